@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+namespace tarvona {
+
+// Exact amount of money in cents; NUMERIC(18,2) maps onto it one to one.
+class Money {
+public:
+    constexpr Money() = default;
+    static constexpr Money fromCents(int64_t cents) { return Money(cents); }
+    static constexpr Money fromUnits(int64_t units) { return Money(units * 100); }
+
+    constexpr int64_t cents() const { return m_cents; }
+    constexpr bool isZero() const { return m_cents == 0; }
+
+    constexpr Money operator+(Money o) const { return Money(m_cents + o.m_cents); }
+    constexpr Money operator-(Money o) const { return Money(m_cents - o.m_cents); }
+    constexpr Money operator-() const { return Money(-m_cents); }
+    Money& operator+=(Money o) { m_cents += o.m_cents; return *this; }
+    Money& operator-=(Money o) { m_cents -= o.m_cents; return *this; }
+    constexpr auto operator<=>(const Money&) const = default;
+
+    // price × quantity, where quantity = qtyScaled / 10^qtyScale; rounded to cents, halves away from zero.
+    Money times(int64_t qtyScaled, int qtyScale = 0) const;
+
+    // Parses what an attendant types: "12", "12,5", "1.234,56", "-3,00"; a leading "R$" is allowed.
+    static std::optional<Money> parse(const QString& text);
+
+private:
+    constexpr explicit Money(int64_t cents) : m_cents(cents) {}
+    int64_t m_cents = 0;
+};
+
+// Integer division of n by d (d > 0) rounding halves away from zero.
+int64_t divRoundHalfAway(__int128 n, int64_t d);
+
+} // namespace tarvona

@@ -1,0 +1,96 @@
+#include "core/codepage.h"
+#include "core/formats.h"
+#include "core/money.h"
+
+#include <QTest>
+
+using namespace tarvona;
+
+class TestCore : public QObject {
+    Q_OBJECT
+private slots:
+    void moneyFormats_data() {
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("grouped");
+        QTest::addColumn<QString>("f8");
+        QTest::addRow("zero") << qint64(0) << "0,00" << "    0,00";
+        QTest::addRow("cents only") << qint64(5) << "0,05" << "    0,05";
+        QTest::addRow("thousands") << qint64(123456) << "1.234,56" << " 1234,56";
+        QTest::addRow("millions") << qint64(123456789) << "1.234.567,89" << "1234567,89";
+        QTest::addRow("negative") << qint64(-1250) << "-12,50" << "  -12,50";
+        QTest::addRow("exactly thousand") << qint64(100000) << "1.000,00" << " 1000,00";
+    }
+    void moneyFormats() {
+        QFETCH(qint64, cents);
+        QFETCH(QString, grouped);
+        QFETCH(QString, f8);
+        QCOMPARE(fmt::money(Money::fromCents(cents)), grouped);
+        QCOMPARE(fmt::f8(Money::fromCents(cents)), f8);
+    }
+
+    void productRounding_data() {
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<qint64>("qty");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<qint64>("expected");
+        QTest::addRow("whole quantity") << qint64(350) << qint64(3) << 0 << qint64(1050);
+        QTest::addRow("half cent rounds up") << qint64(5) << qint64(50) << 2 << qint64(3);
+        QTest::addRow("negative half rounds away") << qint64(-5) << qint64(50) << 2 << qint64(-3);
+        QTest::addRow("below half rounds down") << qint64(333) << qint64(149) << 2 << qint64(496);
+        QTest::addRow("one third of an hour") << qint64(1000) << qint64(33) << 2 << qint64(330);
+    }
+    void productRounding() {
+        QFETCH(qint64, price);
+        QFETCH(qint64, qty);
+        QFETCH(int, scale);
+        QFETCH(qint64, expected);
+        QCOMPARE(Money::fromCents(price).times(qty, scale).cents(), expected);
+    }
+
+    void moneyParse_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("cents");
+        QTest::addRow("units") << "12" << true << qint64(1200);
+        QTest::addRow("one decimal") << "12,5" << true << qint64(1250);
+        QTest::addRow("grouped") << "1.234,56" << true << qint64(123456);
+        QTest::addRow("currency sign") << "R$ 7,00" << true << qint64(700);
+        QTest::addRow("comma only fraction") << ",50" << true << qint64(50);
+        QTest::addRow("three decimals") << "1,234" << false << qint64(0);
+        QTest::addRow("misplaced dot") << "12.34" << false << qint64(0);
+        QTest::addRow("letters") << "abc" << false << qint64(0);
+        QTest::addRow("empty") << "" << false << qint64(0);
+    }
+    void moneyParse() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(qint64, cents);
+        const auto parsed = Money::parse(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid)
+            QCOMPARE(parsed->cents(), cents);
+    }
+
+    void datesAndTimes() {
+        QCOMPARE(fmt::date(QDate(2026, 2, 1)), QStringLiteral("01/02/2026"));
+        QCOMPARE(fmt::time(QTime(7, 5, 9)), QStringLiteral("07:05:09"));
+        QCOMPARE(fmt::parseDate("01/02/2026"), QDate(2026, 2, 1));
+        QVERIFY(!fmt::parseDate("31/02/2026").isValid());
+        QVERIFY(!fmt::parseDate("1/2/26").isValid());
+    }
+
+    void windows1252RoundTrip() {
+        const QString text = QStringLiteral("Cláusula – “Convênio” € ção");
+        const QByteArray bytes = encode(text);
+        QCOMPARE(bytes.size(), text.size());
+        QCOMPARE(static_cast<unsigned char>(bytes[2]), 0xE1u); // á
+        QCOMPARE(static_cast<unsigned char>(bytes.at(text.indexOf(QChar(0x20AC)))), 0x80u);
+        QCOMPARE(decode(bytes), text);
+        QCOMPARE(encode(QStringLiteral("日")), QByteArray("?"));
+        QCOMPARE(decode(encode(QStringLiteral("ção"), CodePage::Cp850), CodePage::Cp850),
+                 QStringLiteral("ção"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "test_core.moc"
