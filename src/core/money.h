@@ -39,3 +39,6 @@ private:
 int64_t divRoundHalfAway(__int128 n, int64_t d);
 
 } // namespace tarvona
+
+#include <QMetaType>
+Q_DECLARE_METATYPE(tarvona::Money)

@@ -1,0 +1,626 @@
+#include "data/database.h"
+
+#include "core/money.h"
+
+#include <firebird/Interface.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTime>
+
+#include <cstring>
+
+using namespace Firebird;
+
+namespace tarvona::data {
+namespace {
+
+IMaster* masterInterface() {
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+
+// A status wrapper that throws FbException and releases its status object.
+class Status : public ThrowStatusWrapper {
+public:
+    Status() : ThrowStatusWrapper(masterInterface()->getStatus()) {}
+    ~Status() { dispose(); }
+};
+
+constexpr unsigned kUtf8 = 4;
+constexpr int kBlobSegment = 32768;
+// Days between the Firebird epoch (17 Nov 1858) and the Julian day count.
+constexpr qint64 kJulianOfEpoch = 2400001;
+constexpr ISC_TIME kTimeUnitsPerSecond = 10000;
+
+ISC_DATE toIscDate(const QDate& d) { return static_cast<ISC_DATE>(d.toJulianDay() - kJulianOfEpoch); }
+QDate fromIscDate(ISC_DATE d) { return QDate::fromJulianDay(d + kJulianOfEpoch); }
+ISC_TIME toIscTime(const QTime& t) {
+    return static_cast<ISC_TIME>(t.msecsSinceStartOfDay()) * (kTimeUnitsPerSecond / 1000);
+}
+QTime fromIscTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10)); }
+
+qint64 pow10(int n) {
+    qint64 r = 1;
+    while (n-- > 0)
+        r *= 10;
+    return r;
+}
+
+QVector<ColumnInfo> describe(IMessageMetadata* meta) {
+    Status st;
+    QVector<ColumnInfo> cols;
+    const unsigned n = meta->getCount(&st);
+    cols.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnInfo c;
+        c.name = QString::fromUtf8(meta->getAlias(&st, i));
+        if (c.name.isEmpty())
+            c.name = QString::fromUtf8(meta->getField(&st, i));
+        c.type = meta->getType(&st, i) & ~1u;
+        c.subType = meta->getSubType(&st, i);
+        c.scale = meta->getScale(&st, i);
+        c.length = meta->getLength(&st, i);
+        c.charSet = meta->getCharSet(&st, i);
+        c.charLength = c.charSet == kUtf8 ? c.length / 4 : c.length;
+        c.offset = meta->getOffset(&st, i);
+        c.nullOffset = meta->getNullOffset(&st, i);
+        cols.append(c);
+    }
+    return cols;
+}
+
+QString clipText(const QByteArray& bytes, const ColumnInfo& c) {
+    QString s = QString::fromUtf8(bytes);
+    // CHAR columns come padded to their byte length; keep the declared characters only.
+    if (c.type == SQL_TEXT && static_cast<unsigned>(s.size()) > c.charLength)
+        s.truncate(c.charLength);
+    return s;
+}
+
+} // namespace
+
+bool ColumnInfo::isText() const { return type == SQL_TEXT || type == SQL_VARYING; }
+bool ColumnInfo::isTextBlob() const { return type == SQL_BLOB && subType == 1; }
+
+// ---------------------------------------------------------------------------------------------
+
+Statement::Statement(Database& db, const QString& sql) : m_db(db), m_sql(sql) {
+    try {
+        Status st;
+        const QByteArray text = sql.toUtf8();
+        m_stmt = db.attachment()->prepare(&st, db.transaction(), static_cast<unsigned>(text.size()),
+                                          text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        m_type = m_stmt->getType(&st);
+        m_inMeta = m_stmt->getInputMetadata(&st);
+        m_outMeta = m_stmt->getOutputMetadata(&st);
+        m_in = describe(m_inMeta);
+        m_out = describe(m_outMeta);
+        m_inBuf = QByteArray(static_cast<int>(m_inMeta->getMessageLength(&st)), '\0');
+        m_outBuf = QByteArray(static_cast<int>(m_outMeta->getMessageLength(&st)), '\0');
+    } catch (const FbException& e) {
+        if (m_stmt)
+            m_stmt->release();
+        if (m_inMeta)
+            m_inMeta->release();
+        if (m_outMeta)
+            m_outMeta->release();
+        db.raise(e);
+    }
+}
+
+Statement::~Statement() {
+    closeCursor();
+    if (m_inMeta)
+        m_inMeta->release();
+    if (m_outMeta)
+        m_outMeta->release();
+    if (m_stmt) {
+        try {
+            Status st;
+            m_stmt->free(&st);
+        } catch (const FbException&) {
+            m_stmt->release();
+        }
+    }
+}
+
+bool Statement::isSelect() const { return m_type == isc_info_sql_stmt_select; }
+
+int Statement::columnIndex(const QString& name) const {
+    for (int i = 0; i < m_out.size(); ++i)
+        if (m_out[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void Statement::bind(const QVector<QVariant>& values) {
+    if (values.size() != m_in.size())
+        throw DbError(QStringLiteral("Número de parâmetros incorreto (%1 em vez de %2) em: %3")
+                          .arg(values.size())
+                          .arg(m_in.size())
+                          .arg(m_sql));
+    char* buf = m_inBuf.data();
+    for (int i = 0; i < m_in.size(); ++i) {
+        const ColumnInfo& c = m_in[i];
+        const QVariant& v = values[i];
+        auto* nullFlag = reinterpret_cast<short*>(buf + c.nullOffset);
+        *nullFlag = v.isNull() ? -1 : 0;
+        if (v.isNull())
+            continue;
+        char* p = buf + c.offset;
+        auto needText = [&]() {
+            return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                                  : v.toString();
+        };
+        switch (c.type) {
+        case SQL_VARYING:
+        case SQL_TEXT: {
+            const QByteArray bytes = needText().toUtf8();
+            if (static_cast<unsigned>(bytes.size()) > c.length - (c.type == SQL_VARYING ? 2 : 0) &&
+                c.type == SQL_VARYING)
+                throw DbError(QStringLiteral("Texto longo demais (máximo %1 caracteres): %2")
+                                  .arg(c.charLength)
+                                  .arg(needText()));
+            if (c.type == SQL_VARYING) {
+                const auto len = static_cast<unsigned short>(bytes.size());
+                std::memcpy(p, &len, 2);
+                std::memcpy(p + 2, bytes.constData(), len);
+            } else {
+                if (static_cast<unsigned>(bytes.size()) > c.length)
+                    throw DbError(QStringLiteral("Texto longo demais (máximo %1 caracteres): %2")
+                                      .arg(c.charLength)
+                                      .arg(needText()));
+                std::memset(p, ' ', c.length);
+                std::memcpy(p, bytes.constData(), static_cast<size_t>(bytes.size()));
+            }
+            break;
+        }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            qint64 scaled;
+            if (v.canConvert<Money>() && v.userType() == qMetaTypeId<Money>()) {
+                // cents → the column's scale
+                const qint64 cents = v.value<Money>().cents();
+                scaled = c.scale <= -2 ? cents * pow10(-c.scale - 2) : cents / pow10(c.scale + 2);
+            } else if (c.scale == 0) {
+                bool ok = false;
+                scaled = v.toLongLong(&ok);
+                if (!ok)
+                    throw DbError(QStringLiteral("Valor numérico inválido: %1").arg(v.toString()));
+            } else {
+                scaled = static_cast<qint64>(std::llround(v.toDouble() * pow10(-c.scale)));
+            }
+            if (c.type == SQL_SHORT) {
+                const auto x = static_cast<qint16>(scaled);
+                std::memcpy(p, &x, sizeof x);
+            } else if (c.type == SQL_LONG) {
+                if (scaled > INT32_MAX || scaled < INT32_MIN)
+                    throw DbError(QStringLiteral("Valor numérico fora do limite: %1").arg(scaled));
+                const auto x = static_cast<qint32>(scaled);
+                std::memcpy(p, &x, sizeof x);
+            } else {
+                std::memcpy(p, &scaled, sizeof scaled);
+            }
+            break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            const double x = v.userType() == qMetaTypeId<Money>() ? v.value<Money>().cents() / 100.0 : v.toDouble();
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_FLOAT: {
+            const float x = static_cast<float>(v.toDouble());
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+            if (!d.isValid())
+                throw DbError(QStringLiteral("Data inválida: %1").arg(v.toString()));
+            const ISC_DATE x = toIscDate(d);
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+            if (!t.isValid())
+                throw DbError(QStringLiteral("Hora inválida: %1").arg(v.toString()));
+            const ISC_TIME x = toIscTime(t);
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+            if (!dt.isValid())
+                throw DbError(QStringLiteral("Data e hora inválidas: %1").arg(v.toString()));
+            ISC_TIMESTAMP x{toIscDate(dt.date()), toIscTime(dt.time())};
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_BOOLEAN: {
+            const unsigned char x = v.toBool() ? 1 : 0;
+            std::memcpy(p, &x, 1);
+            break;
+        }
+        case SQL_BLOB: {
+            const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            try {
+                Status st;
+                ISC_QUAD id;
+                IBlob* blob = m_db.attachment()->createBlob(&st, m_db.transaction(), &id, 0, nullptr);
+                for (qsizetype pos = 0; pos < bytes.size(); pos += kBlobSegment) {
+                    const auto len = static_cast<unsigned>(std::min<qsizetype>(kBlobSegment, bytes.size() - pos));
+                    blob->putSegment(&st, len, bytes.constData() + pos);
+                }
+                blob->close(&st);
+                std::memcpy(p, &id, sizeof id);
+            } catch (const FbException& e) {
+                m_db.raise(e);
+            }
+            break;
+        }
+        default:
+            throw DbError(QStringLiteral("Tipo de parâmetro não suportado (%1)").arg(c.type));
+        }
+    }
+}
+
+quint64 Statement::execute(QVector<QVariant>* singleRow) {
+    closeCursor();
+    try {
+        Status st;
+        m_stmt->execute(&st, m_db.transaction(), m_inMeta, m_inBuf.data(), m_outMeta, m_outBuf.data());
+        if (singleRow && !m_out.isEmpty())
+            decodeRow(*singleRow);
+        return m_stmt->getAffectedRecords(&st);
+    } catch (const FbException& e) {
+        m_db.raise(e);
+    }
+}
+
+void Statement::open() {
+    closeCursor();
+    try {
+        Status st;
+        m_cursor = m_stmt->openCursor(&st, m_db.transaction(), m_inMeta, m_inBuf.data(), m_outMeta, 0);
+    } catch (const FbException& e) {
+        m_db.raise(e);
+    }
+}
+
+bool Statement::fetch(QVector<QVariant>& row) {
+    if (!m_cursor)
+        return false;
+    try {
+        Status st;
+        if (m_cursor->fetchNext(&st, m_outBuf.data()) != IStatus::RESULT_OK) {
+            closeCursor();
+            return false;
+        }
+        decodeRow(row);
+        return true;
+    } catch (const FbException& e) {
+        closeCursor();
+        m_db.raise(e);
+    }
+}
+
+void Statement::closeCursor() {
+    if (!m_cursor)
+        return;
+    try {
+        Status st;
+        m_cursor->close(&st);
+    } catch (const FbException&) {
+        m_cursor->release();
+    }
+    m_cursor = nullptr;
+}
+
+void Statement::decodeRow(QVector<QVariant>& row) {
+    row.resize(m_out.size());
+    const char* buf = m_outBuf.constData();
+    for (int i = 0; i < m_out.size(); ++i) {
+        const ColumnInfo& c = m_out[i];
+        if (*reinterpret_cast<const short*>(buf + c.nullOffset)) {
+            row[i] = QVariant();
+            continue;
+        }
+        const char* p = buf + c.offset;
+        switch (c.type) {
+        case SQL_VARYING: {
+            unsigned short len;
+            std::memcpy(&len, p, 2);
+            if (c.charSet == 1) // OCTETS, e.g. RDB$DB_KEY
+                row[i] = QByteArray(p + 2, len);
+            else
+                row[i] = clipText(QByteArray(p + 2, len), c);
+            break;
+        }
+        case SQL_TEXT:
+            if (c.charSet == 1)
+                row[i] = QByteArray(p, static_cast<int>(c.length));
+            else
+                row[i] = clipText(QByteArray(p, static_cast<int>(c.length)), c);
+            break;
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            qint64 x = 0;
+            if (c.type == SQL_SHORT) {
+                qint16 s;
+                std::memcpy(&s, p, sizeof s);
+                x = s;
+            } else if (c.type == SQL_LONG) {
+                qint32 l;
+                std::memcpy(&l, p, sizeof l);
+                x = l;
+            } else {
+                std::memcpy(&x, p, sizeof x);
+            }
+            if (c.scale == 0)
+                row[i] = x;
+            else if (c.scale == -2)
+                row[i] = QVariant::fromValue(Money::fromCents(x));
+            else if (c.scale < 0)
+                row[i] = static_cast<double>(x) / static_cast<double>(pow10(-c.scale));
+            else
+                row[i] = x * pow10(c.scale);
+            break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double d;
+            std::memcpy(&d, p, sizeof d);
+            row[i] = d;
+            break;
+        }
+        case SQL_FLOAT: {
+            float f;
+            std::memcpy(&f, p, sizeof f);
+            row[i] = static_cast<double>(f);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE d;
+            std::memcpy(&d, p, sizeof d);
+            row[i] = fromIscDate(d);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME t;
+            std::memcpy(&t, p, sizeof t);
+            row[i] = fromIscTime(t);
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, p, sizeof ts);
+            row[i] = QDateTime(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time));
+            break;
+        }
+        case SQL_BOOLEAN:
+            row[i] = *p != 0;
+            break;
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, p, sizeof id);
+            QByteArray bytes;
+            try {
+                Status st;
+                IBlob* blob = m_db.attachment()->openBlob(&st, m_db.transaction(), &id, 0, nullptr);
+                char chunk[kBlobSegment];
+                for (;;) {
+                    unsigned got = 0;
+                    const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
+                    if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                        bytes.append(chunk, static_cast<qsizetype>(got));
+                    else
+                        break;
+                }
+                blob->close(&st);
+            } catch (const FbException& e) {
+                m_db.raise(e);
+            }
+            if (c.subType == 1)
+                row[i] = QString::fromUtf8(bytes);
+            else
+                row[i] = bytes;
+            break;
+        }
+        default:
+            row[i] = QVariant();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, bool create, bool* created) {
+    std::unique_ptr<Database> db(new Database());
+    db->m_path = settings.database;
+    if (created)
+        *created = false;
+    IMaster* master = masterInterface();
+    IUtil* util = master->getUtilInterface();
+    IProvider* prov = master->getDispatcher();
+    try {
+        Status st;
+        IXpbBuilder* dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, settings.user.toUtf8().constData());
+        if (!settings.password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, settings.password.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        // Row identities stay valid across the commit-retaining of the one long transaction.
+        dpb->insertInt(&st, isc_dpb_dbkey_scope, 1);
+        const QByteArray path = settings.database.toUtf8();
+        // A path with a host part ("host:/path") goes to a server; a plain path opens in-process.
+        const bool remote = settings.database.indexOf(QLatin1Char(':')) > 1;
+        const bool mustCreate = create && !remote && !QFileInfo::exists(settings.database);
+        if (mustCreate) {
+            dpb->insertInt(&st, isc_dpb_page_size, 16384);
+            dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+            db->m_att = prov->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            if (created)
+                *created = true;
+        } else {
+            db->m_att = prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        }
+        dpb->dispose();
+        prov->release();
+        db->startTransaction();
+    } catch (const FbException& e) {
+        prov->release();
+        db->raise(e, QStringLiteral("Não foi possível abrir o banco de dados %1").arg(settings.database));
+    }
+    return db;
+}
+
+Database::~Database() {
+    qDeleteAll(m_cache);
+    m_cache.clear();
+    try {
+        Status st;
+        if (m_tra) {
+            m_tra->commit(&st);
+            m_tra = nullptr;
+        }
+        if (m_att) {
+            m_att->detach(&st);
+            m_att = nullptr;
+        }
+    } catch (const FbException& e) {
+        char buf[1024];
+        util()->formatStatus(buf, sizeof buf, e.getStatus());
+        qWarning("Erro ao fechar o banco de dados: %s", buf);
+        if (m_tra)
+            m_tra->release();
+        if (m_att)
+            m_att->release();
+    }
+}
+
+IUtil* Database::util() const { return masterInterface()->getUtilInterface(); }
+IMaster* Database::master() const { return masterInterface(); }
+
+void Database::raise(const FbException& e, const QString& context) const {
+    char buf[2048];
+    util()->formatStatus(buf, sizeof buf, e.getStatus());
+    const QString text = QString::fromUtf8(buf).trimmed();
+    throw DbError(context.isEmpty() ? text : context + QStringLiteral(":\n") + text);
+}
+
+void Database::startTransaction() {
+    try {
+        Status st;
+        IXpbBuilder* tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_nowait);
+        tpb->insertTag(&st, isc_tpb_write);
+        m_tra = m_att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        tpb->dispose();
+    } catch (const FbException& e) {
+        raise(e);
+    }
+}
+
+ITransaction* Database::transaction() {
+    if (!m_tra)
+        startTransaction();
+    return m_tra;
+}
+
+void Database::commitRetaining() {
+    if (!m_tra)
+        return;
+    try {
+        Status st;
+        m_tra->commitRetaining(&st);
+    } catch (const FbException& e) {
+        raise(e);
+    }
+}
+
+void Database::commit() {
+    if (!m_tra)
+        return;
+    try {
+        Status st;
+        m_tra->commit(&st);
+        m_tra = nullptr;
+    } catch (const FbException& e) {
+        raise(e);
+    }
+    startTransaction();
+}
+
+void Database::rollback() {
+    for (Statement* s : std::as_const(m_cache))
+        s->closeCursor();
+    if (m_tra) {
+        try {
+            Status st;
+            m_tra->rollback(&st);
+            m_tra = nullptr;
+        } catch (const FbException& e) {
+            // The transaction is gone either way; a fresh one follows.
+            m_tra->release();
+            m_tra = nullptr;
+            startTransaction();
+            raise(e);
+        }
+    }
+    startTransaction();
+    for (const auto& l : std::as_const(m_rollbackListeners))
+        l.second();
+}
+
+Statement& Database::statement(const QString& sql) {
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end())
+        return **it;
+    if (m_cache.size() > 256) {
+        qDeleteAll(m_cache);
+        m_cache.clear();
+    }
+    auto* s = new Statement(*this, sql);
+    m_cache.insert(sql, s);
+    return *s;
+}
+
+void Database::executeImmediate(const QString& sql) {
+    try {
+        Status st;
+        const QByteArray text = sql.toUtf8();
+        m_att->execute(&st, transaction(), static_cast<unsigned>(text.size()), text.constData(), 3, nullptr,
+                       nullptr, nullptr, nullptr);
+    } catch (const FbException& e) {
+        raise(e);
+    }
+}
+
+QVariant Database::scalar(const QString& sql, const QVector<QVariant>& params) {
+    Statement& s = statement(sql);
+    s.bind(params);
+    s.open();
+    QVector<QVariant> row;
+    const bool got = s.fetch(row);
+    s.closeCursor();
+    return got && !row.isEmpty() ? row[0] : QVariant();
+}
+
+void Database::addRollbackListener(void* owner, std::function<void()> fn) {
+    m_rollbackListeners.append({owner, std::move(fn)});
+}
+
+void Database::removeRollbackListener(void* owner) {
+    m_rollbackListeners.removeIf([owner](const auto& p) { return p.first == owner; });
+}
+
+} // namespace tarvona::data

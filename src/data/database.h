@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+namespace Firebird {
+class IMaster;
+class IUtil;
+class IProvider;
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+class FbException;
+} // namespace Firebird
+
+namespace tarvona::data {
+
+// A database error; the text is the server's own message.
+class DbError : public Error {
+public:
+    using Error::Error;
+};
+
+struct ConnectionSettings {
+    QString database;                       // local file path, or host:/path/file.fdb for a server
+    QString user = QStringLiteral("SYSDBA");
+    QString password;                       // never logged or shown
+};
+
+// How one column or parameter travels; values are QVariant of qint64 (integers), tarvona::Money
+// (NUMERIC with two decimals), double, QString (text and text blobs), QDate, QTime, QDateTime,
+// QByteArray (binary blobs, RDB$DB_KEY), bool; a null QVariant is SQL NULL.
+struct ColumnInfo {
+    QString name;
+    unsigned type = 0;      // SQL_* without the null flag
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;    // bytes in the message
+    unsigned charLength = 0; // characters, for text
+    unsigned charSet = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    bool isText() const;
+    bool isTextBlob() const;
+};
+
+class Database;
+
+// A prepared statement with its message buffers; reused through the database's statement cache.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    const QString& sql() const { return m_sql; }
+    const QVector<ColumnInfo>& columns() const { return m_out; }
+    const QVector<ColumnInfo>& params() const { return m_in; }
+    int columnIndex(const QString& name) const; // case-insensitive, -1 when missing
+
+    void bind(const QVector<QVariant>& values);
+    // Runs a statement that returns at most one row (DML with RETURNING, DDL); returns affected rows.
+    quint64 execute(QVector<QVariant>* singleRow = nullptr);
+    // Opens the cursor; fetch() reads row by row until false.
+    void open();
+    bool fetch(QVector<QVariant>& row);
+    void closeCursor();
+    bool isSelect() const;
+
+private:
+    void decodeRow(QVector<QVariant>& row);
+    Database& m_db;
+    QString m_sql;
+    Firebird::IStatement* m_stmt = nullptr;
+    Firebird::IMessageMetadata* m_inMeta = nullptr;
+    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    Firebird::IResultSet* m_cursor = nullptr;
+    QVector<ColumnInfo> m_in, m_out;
+    QByteArray m_inBuf, m_outBuf;
+    unsigned m_type = 0;
+};
+
+// The one attachment and the one shared transaction (read committed, rec_version, nowait, write).
+class Database {
+public:
+    ~Database(); // commits what is pending and detaches
+
+    // Attaches; a missing local file is created (with `created` set) when create is true.
+    static std::unique_ptr<Database> open(const ConnectionSettings& settings, bool create, bool* created = nullptr);
+
+    const QString& path() const { return m_path; }
+    bool inTransaction() const { return m_tra != nullptr; }
+    void commitRetaining();
+    void rollback();   // rolls back and starts a fresh transaction
+    void commit();     // full commit, starting a fresh transaction
+
+    // Statements are prepared once and cached by text.
+    Statement& statement(const QString& sql);
+    void executeImmediate(const QString& sql); // DDL and other statements run once
+    QVariant scalar(const QString& sql, const QVector<QVariant>& params = {});
+
+    // Called after a rollback so that datasets can drop rows that no longer exist.
+    void addRollbackListener(void* owner, std::function<void()> fn);
+    void removeRollbackListener(void* owner);
+
+    // Internals used by Statement.
+    Firebird::IAttachment* attachment() const { return m_att; }
+    Firebird::ITransaction* transaction();
+    Firebird::IUtil* util() const;
+    Firebird::IMaster* master() const;
+    [[noreturn]] void raise(const Firebird::FbException& e, const QString& context = {}) const;
+
+private:
+    Database() = default;
+    void startTransaction();
+    QString m_path;
+    Firebird::IAttachment* m_att = nullptr;
+    Firebird::ITransaction* m_tra = nullptr;
+    QHash<QString, Statement*> m_cache;
+    QVector<QPair<void*, std::function<void()>>> m_rollbackListeners;
+};
+
+} // namespace tarvona::data

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/table.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+namespace tarvona::data {
+
+// A grid over a dataset: shows the rows the dataset holds around its cursor and asks for more as
+// the view scrolls down, so a grid over a large table never reads it whole.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        QString field;
+        QString title;
+        std::function<QString(const QVariant&)> format; // optional display format
+    };
+
+    DatasetModel(Table* table, QVector<Column> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    int currentRow() const; // the dataset's cursor, -1 when none
+    Table* table() const { return m_table; }
+
+    // Default display of a value: money "###,##0.00", dates dd/mm/yyyy, times hh:mm:ss.
+    static QString display(const QVariant& v);
+
+signals:
+    void currentRowChanged(int row);
+
+private:
+    void resolveColumns();
+    QPointer<Table> m_table;
+    QVector<Column> m_columns;
+    QVector<int> m_fieldIdx;
+    int m_rows = 0;
+};
+
+} // namespace tarvona::data

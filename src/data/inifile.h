@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvona::data {
+
+// A Windows-style profile file: names match without regard to case, missing reads as empty text,
+// a write replaces one key's line and keeps every other line. Windows-1252 on disk.
+class IniFile {
+public:
+    explicit IniFile(const QString& path) : m_path(path) {}
+    const QString& path() const { return m_path; }
+
+    QString read(const QString& section, const QString& key) const;
+    void write(const QString& section, const QString& key, const QString& value); // throws Error naming the file
+
+    static constexpr int kMaxValue = 2047;
+
+private:
+    QString m_path;
+};
+
+} // namespace tarvona::data

@@ -1,0 +1,78 @@
+#include "data/modulo.h"
+
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tarvona::data {
+
+TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(parent) {
+    const bool local = settings.database.indexOf(QLatin1Char(':')) <= 1;
+    if (local)
+        QDir().mkpath(QFileInfo(settings.database).absolutePath());
+    m_db = Database::open(settings, local, &m_created);
+    if (m_created)
+        createSchema(*m_db);
+    else
+        upgradeSchema(*m_db);
+
+    TBServico = new Table(*m_db, QStringLiteral("TBSERVICO"),
+                          {QStringLiteral("PLACA"), QStringLiteral("DATAENTRADA"), QStringLiteral("ENTRADAN")}, this);
+    TBValores = new Table(*m_db, QStringLiteral("TBVALOR"), {}, this);
+    TBCliente = new Table(*m_db, QStringLiteral("TBCLIENTE"), {QStringLiteral("CODCLIENTE")}, this);
+    TBReceber = new Table(*m_db, QStringLiteral("TBRECEBER"), {QStringLiteral("CODIGO")}, this);
+    TBExclusoes = new Table(*m_db, QStringLiteral("TBEXCLUSOES"), {QStringLiteral("CODIGO")}, this);
+    TBCaixa = new Table(*m_db, QStringLiteral("TBCAIXA"), {QStringLiteral("CODIGO")}, this);
+    TBRecebimentos = new Table(*m_db, QStringLiteral("TBRECEBIMENTOS"), {QStringLiteral("CODIGO")}, this);
+    TBRecebimentos->addCalculatedField(QStringLiteral("Placa"));
+    TBRecebimentos->addCalculatedField(QStringLiteral("Veiculo"));
+    TbVeiculo = new Table(*m_db, QStringLiteral("TBVEICULO"), {QStringLiteral("VEICULO")}, this);
+    m_query1 = std::make_unique<Query>(*m_db);
+    Query1 = m_query1.get();
+}
+
+TModulo::~TModulo() {
+    // Datasets go before the connection, which commits what is pending as it closes.
+    qDeleteAll(findChildren<Table*>(Qt::FindDirectChildrenOnly));
+    m_query1.reset();
+    m_db.reset();
+}
+
+void TModulo::ConfirmaTransacao() {
+    if (!m_db->inTransaction())
+        return;
+    try {
+        m_db->commitRetaining();
+    } catch (const DbError& e) {
+        m_db->rollback();
+        throw DbError(QStringLiteral("A gravação falhou e as alterações pendentes foram desfeitas.\n") +
+                      e.message());
+    }
+}
+
+qint64 TModulo::proximoCodigo(const QString& maxSql) {
+    Query1->close();
+    Query1->setSql(maxSql);
+    Query1->open();
+    const QVariant max = Query1->value(QStringLiteral("codigo")).isValid()
+                             ? Query1->value(QStringLiteral("codigo"))
+                             : QVariant();
+    Query1->close();
+    return max.isNull() ? 1 : max.toLongLong() + 1;
+}
+
+QStringList TModulo::nomesClientes() {
+    QStringList names;
+    Query1->close();
+    Query1->setSql(QStringLiteral("Select NomeFantasia from TbCliente order by NomeFantasia"));
+    Query1->open();
+    while (!Query1->eof()) {
+        names << Query1->value(QStringLiteral("NomeFantasia")).toString();
+        Query1->next();
+    }
+    Query1->close();
+    return names;
+}
+
+} // namespace tarvona::data

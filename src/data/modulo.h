@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/database.h"
+#include "data/query.h"
+#include "data/table.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace tarvona::data {
+
+// The data module: the one connection, the shared transaction, one dataset per table and Query1.
+class TModulo : public QObject {
+    Q_OBJECT
+public:
+    // Opens the database; a missing local file is created with its tables.
+    explicit TModulo(const ConnectionSettings& settings, QObject* parent = nullptr);
+    ~TModulo() override;
+
+    Database& db() { return *m_db; }
+    bool created() const { return m_created; }
+
+    // Commit-retaining of the shared transaction; on failure rolls back and rethrows the server's
+    // message, so the failure is never silent.
+    void ConfirmaTransacao();
+
+    // Next number for a numbering column: maximum + 1 through Query1 (1 for an empty table).
+    qint64 proximoCodigo(const QString& maxSql);
+
+    // The client short names, in order, for the client choosers.
+    QStringList nomesClientes();
+
+    Table* TBServico;
+    Table* TBValores;
+    Table* TBCliente;
+    Table* TBReceber;
+    Table* TBExclusoes;
+    Table* TBCaixa;
+    Table* TBRecebimentos;
+    Table* TbVeiculo;
+    Query* Query1;
+
+private:
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<Query> m_query1;
+    bool m_created = false;
+};
+
+} // namespace tarvona::data

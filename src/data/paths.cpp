@@ -1,0 +1,46 @@
+#include "data/paths.h"
+
+#include "data/inifile.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tarvona::data {
+
+QString dataDir(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--data-dir") && i + 1 < arguments.size())
+            return QDir(arguments[i + 1]).absolutePath();
+        if (arguments[i].startsWith(QLatin1String("--data-dir=")))
+            return QDir(arguments[i].mid(11)).absolutePath();
+    }
+    const QString env = qEnvironmentVariable("TARVONA_DATA_DIR");
+    if (!env.isEmpty())
+        return QDir(env).absolutePath();
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:/Tarvona/Arquivos");
+#else
+    return QDir::homePath() + QStringLiteral("/.local/share/Tarvona/Arquivos");
+#endif
+}
+
+QString databasePath(const QString& dir) { return QDir(dir).filePath(QStringLiteral("DbTarvona.fdb")); }
+
+QString iniPath(const QString& dir) { return QDir(dir).filePath(QStringLiteral("tarv.ini")); }
+
+ConnectionSettings connectionSettings(const QString& dir) {
+    const IniFile ini(iniPath(dir));
+    ConnectionSettings s;
+    s.database = ini.read(QStringLiteral("Banco"), QStringLiteral("Caminho"));
+    if (s.database.isEmpty())
+        s.database = databasePath(dir);
+    const QString user = ini.read(QStringLiteral("Banco"), QStringLiteral("Usuario"));
+    if (!user.isEmpty())
+        s.user = user;
+    s.password = qEnvironmentVariable("TARVONA_DB_PASSWORD");
+    if (s.password.isEmpty())
+        s.password = ini.read(QStringLiteral("Banco"), QStringLiteral("Senha"));
+    return s;
+}
+
+} // namespace tarvona::data

@@ -1,0 +1,23 @@
+#include "data/sqltext.h"
+
+namespace tarvona::data::sql {
+
+QString day(const QDate& d) {
+    return QStringLiteral("cast('%1' as date)").arg(d.toString(QStringLiteral("MM/dd/yyyy")));
+}
+
+QString text(const QString& value) {
+    QString v = value;
+    v.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+QString join(const QStringList& parts) {
+    QStringList kept;
+    for (const QString& p : parts)
+        if (!p.trimmed().isEmpty())
+            kept << p;
+    return kept.join(QStringLiteral(" and "));
+}
+
+} // namespace tarvona::data::sql

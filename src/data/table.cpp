@@ -1,0 +1,950 @@
+#include "data/table.h"
+
+#include "core/money.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace tarvona::data {
+namespace {
+
+int compareValues(const QVariant& a, const QVariant& b) {
+    // NULL sorts first, as the server orders ascending columns.
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (a.userType() == qMetaTypeId<Money>() && b.userType() == qMetaTypeId<Money>()) {
+        const auto x = a.value<Money>(), y = b.value<Money>();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less)
+        return -1;
+    if (o == QPartialOrdering::Greater)
+        return 1;
+    return 0;
+}
+
+QString placeholders(int n) {
+    QStringList q;
+    for (int i = 0; i < n; ++i)
+        q << QStringLiteral("?");
+    return q.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+Table::Table(Database& db, const QString& tableName, const QStringList& orderColumns, QObject* parent)
+    : QObject(parent), m_db(db), m_table(tableName.toUpper()), m_order(orderColumns) {
+    m_db.addRollbackListener(this, [this] { onRollback(); });
+}
+
+Table::~Table() { m_db.removeRollbackListener(this); }
+
+void Table::requireActive() const {
+    if (m_state == DsState::Inactive)
+        throw DbError(QStringLiteral("A tabela %1 não está aberta.").arg(m_table));
+}
+
+void Table::checkBrowseMode() {
+    requireActive();
+    if (m_state == DsState::Edit || m_state == DsState::Insert)
+        post();
+}
+
+void Table::describeColumns() {
+    if (!m_cols.isEmpty())
+        return;
+    Statement& s = m_db.statement(QStringLiteral("SELECT * FROM %1").arg(m_table));
+    m_cols = s.columns();
+    m_orderIdx.clear();
+    for (const QString& o : std::as_const(m_order)) {
+        const int i = fieldIndex(o);
+        if (i < 0)
+            throw DbError(QStringLiteral("Campo de ordem %1 inexistente em %2").arg(o, m_table));
+        m_orderIdx << i;
+    }
+}
+
+QStringList Table::fieldNames() const {
+    QStringList names;
+    for (const auto& c : m_cols)
+        names << c.name;
+    return names + m_calcNames;
+}
+
+int Table::fieldIndex(const QString& field) const {
+    for (int i = 0; i < m_cols.size(); ++i)
+        if (m_cols[i].name.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    for (int i = 0; i < m_calcNames.size(); ++i)
+        if (m_calcNames[i].compare(field, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(m_cols.size()) + i;
+    return -1;
+}
+
+const ColumnInfo& Table::fieldInfo(const QString& field) const {
+    const int i = fieldIndex(field);
+    if (i < 0 || i >= m_cols.size())
+        throw DbError(QStringLiteral("Campo %1 não encontrado em %2.").arg(field, m_table));
+    return m_cols[i];
+}
+
+void Table::addCalculatedField(const QString& name) { m_calcNames << name; }
+
+QString Table::selectList() const {
+    QStringList cols{QStringLiteral("RDB$DB_KEY")};
+    for (const auto& c : m_cols)
+        cols << c.name;
+    return cols.join(QStringLiteral(", "));
+}
+
+QString Table::orderBy(bool descending) const {
+    if (m_order.isEmpty())
+        return {};
+    QStringList parts;
+    for (const QString& o : m_order)
+        parts << (descending ? o + QStringLiteral(" DESC") : o);
+    return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+QString Table::whereFilter() const {
+    if (!m_filtered || m_filter.trimmed().isEmpty())
+        return {};
+    return QStringLiteral("(") + m_filter + QStringLiteral(")");
+}
+
+Table::Row Table::makeRow(const QVector<QVariant>& raw) const {
+    Row r;
+    r.dbKey = raw[0].toByteArray();
+    r.values = raw.mid(1);
+    r.values.resize(m_cols.size() + m_calcNames.size());
+    r.key = keyOf(r);
+    return r;
+}
+
+QVector<QVariant> Table::keyOf(const Row& r) const {
+    QVector<QVariant> k;
+    for (int i : m_orderIdx)
+        k << r.values[i];
+    return k;
+}
+
+QVector<Table::Row> Table::readRows(const QString& where, const QVector<QVariant>& params, bool descending,
+                                    int limit, bool* more) {
+    QString sql = QStringLiteral("SELECT ");
+    if (limit > 0)
+        sql += QStringLiteral("FIRST %1 ").arg(limit + 1);
+    sql += selectList() + QStringLiteral(" FROM ") + m_table;
+    const QString filter = whereFilter();
+    QStringList conds;
+    if (!filter.isEmpty())
+        conds << filter;
+    if (!where.isEmpty())
+        conds << where;
+    if (!conds.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql += orderBy(descending);
+    Statement& s = m_db.statement(sql);
+    s.bind(params);
+    s.open();
+    QVector<Row> rows;
+    QVector<QVariant> raw;
+    *more = false;
+    while (s.fetch(raw)) {
+        if (limit > 0 && rows.size() == limit) {
+            *more = true;
+            break;
+        }
+        rows << makeRow(raw);
+        calc(rows.back());
+    }
+    s.closeCursor();
+    m_rowsRead += rows.size();
+    return rows;
+}
+
+// The rows at or after (ge) / at or before (!ge) a key in dataset order, NULL being the smallest value.
+// nullPart: the first key column is compared as a plain value (the caller splits the NULL rows off).
+QString Table::keyCondition(const QVector<QVariant>& key, bool ge, QVector<QVariant>& params, bool nullPart) const {
+    Q_UNUSED(nullPart);
+    QString cond;
+    for (int i = static_cast<int>(key.size()) - 1; i >= 0; --i) {
+        const QString& c = m_order[i];
+        const QVariant& v = key[i];
+        const bool last = i == key.size() - 1;
+        QString strict, eq, nonStrict;
+        QVector<QVariant> pStrict, pEq, pNon;
+        if (v.isNull()) {
+            strict = ge ? c + QStringLiteral(" IS NOT NULL") : QStringLiteral("1=0");
+            eq = c + QStringLiteral(" IS NULL");
+            nonStrict = ge ? QStringLiteral("1=1") : eq;
+        } else if (ge) {
+            strict = c + QStringLiteral(" > ?");
+            eq = c + QStringLiteral(" = ?");
+            nonStrict = c + QStringLiteral(" >= ?");
+            pStrict << v;
+            pEq << v;
+            pNon << v;
+        } else {
+            strict = QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(c);
+            eq = c + QStringLiteral(" = ?");
+            nonStrict = QStringLiteral("(%1 <= ? OR %1 IS NULL)").arg(c);
+            pStrict << v;
+            pEq << v;
+            pNon << v;
+        }
+        if (last) {
+            cond = nonStrict;
+            params = pNon;
+        } else {
+            cond = QStringLiteral("(%1 OR (%2 AND %3))").arg(strict, eq, cond);
+            params = pStrict + pEq + params;
+        }
+    }
+    return cond;
+}
+
+QVector<Table::Row> Table::readFrom(const QVector<QVariant>& key, bool forward, int limit,
+                                    const QSet<QByteArray>& skip, bool* more) {
+    // Rows already held (ties and rows posted here) come back from the >= / <= query and are skipped.
+    QVector<Row> out;
+    auto take = [&](const QVector<Row>& rows) {
+        for (const Row& r : rows)
+            if (!skip.contains(r.dbKey) && out.size() < limit)
+                out << r;
+    };
+    const int ask = limit + static_cast<int>(skip.size());
+    QVector<QVariant> params;
+    QString cond = keyCondition(key, forward, params, false);
+    const QVariant& head = key[0];
+    if (forward) {
+        // A lower bound on the first column lets the server start inside the index.
+        if (!head.isNull()) {
+            cond = m_order[0] + QStringLiteral(" >= ? AND ") + cond;
+            params.prepend(head);
+        }
+        take(readRows(cond, params, false, ask, more));
+        return out;
+    }
+    if (head.isNull()) {
+        take(readRows(cond, params, true, ask, more));
+        return out;
+    }
+    // Descending: the non-NULL part through the index, then the NULL group that sorts last.
+    cond = m_order[0] + QStringLiteral(" <= ? AND ") + cond;
+    params.prepend(head);
+    bool moreA = false;
+    take(readRows(cond, params, true, ask, &moreA));
+    if (moreA) {
+        *more = true;
+        return out;
+    }
+    take(readRows(m_order[0] + QStringLiteral(" IS NULL"), {}, true, ask, more));
+    return out;
+}
+
+QSet<QByteArray> Table::windowKeys() const {
+    QSet<QByteArray> keys;
+    keys.reserve(m_rows.size());
+    for (const Row& r : m_rows)
+        keys.insert(r.dbKey);
+    return keys;
+}
+
+void Table::loadFirstPage() {
+    m_rows = readRows({}, {}, false, m_order.isEmpty() ? 0 : kPage, &m_hasAfter);
+    m_hasBefore = false;
+    m_cur = m_rows.isEmpty() ? -1 : 0;
+    notifyLayout();
+}
+
+void Table::loadLastPage() {
+    if (m_order.isEmpty()) {
+        loadFirstPage();
+    } else {
+        m_rows = readRows({}, {}, true, kPage, &m_hasBefore);
+        std::reverse(m_rows.begin(), m_rows.end());
+        m_hasAfter = false;
+    }
+    m_cur = static_cast<int>(m_rows.size()) - 1;
+    notifyLayout();
+}
+
+void Table::loadAround(const QVector<QVariant>& key, const QByteArray& dbKey) {
+    if (m_order.isEmpty()) {
+        loadFirstPage();
+    } else {
+        QVector<Row> after = readFrom(key, true, kPage, {}, &m_hasAfter);
+        QSet<QByteArray> got;
+        for (const Row& r : after)
+            got.insert(r.dbKey);
+        QVector<Row> before = readFrom(key, false, kPage / 2, got, &m_hasBefore);
+        std::reverse(before.begin(), before.end());
+        m_rows = before + after;
+        m_cur = after.isEmpty() ? static_cast<int>(m_rows.size()) - 1 : static_cast<int>(before.size());
+    }
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].dbKey == dbKey) {
+            m_cur = i;
+            break;
+        }
+    notifyLayout();
+}
+
+bool Table::extendAfter() {
+    if (!m_hasAfter)
+        return false;
+    auto it = std::find_if(m_rows.crbegin(), m_rows.crend(), [](const Row& r) { return r.inOrder; });
+    QVector<Row> rows;
+    if (it == m_rows.crend())
+        rows = readRows({}, {}, false, kPage + static_cast<int>(m_rows.size()), &m_hasAfter);
+    else
+        rows = readFrom(it->key, true, kPage, windowKeys(), &m_hasAfter);
+    const QSet<QByteArray> held = windowKeys();
+    int added = 0;
+    for (const Row& r : std::as_const(rows))
+        if (!held.contains(r.dbKey)) {
+            m_rows << r;
+            ++added;
+        }
+    if (added)
+        trim(true);
+    notifyLayout();
+    return added > 0;
+}
+
+bool Table::extendBefore() {
+    if (!m_hasBefore)
+        return false;
+    auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [](const Row& r) { return r.inOrder; });
+    if (it == m_rows.cend())
+        return false;
+    QVector<Row> rows = readFrom(it->key, false, kPage, windowKeys(), &m_hasBefore);
+    std::reverse(rows.begin(), rows.end());
+    m_rows = rows + m_rows;
+    m_cur += static_cast<int>(rows.size());
+    if (!rows.isEmpty())
+        trim(false);
+    notifyLayout();
+    return !rows.isEmpty();
+}
+
+void Table::trim(bool keepEnd) {
+    // Memory stays bounded however far the user scrolls: drop the far side of the window.
+    const int excess = static_cast<int>(m_rows.size()) - kMaxWindow;
+    if (excess <= 0)
+        return;
+    if (keepEnd) {
+        const int drop = std::min(excess, m_cur);
+        if (drop <= 0)
+            return;
+        m_rows.remove(0, drop);
+        m_cur -= drop;
+        m_hasBefore = true;
+    } else {
+        const int drop = std::min(excess, static_cast<int>(m_rows.size()) - 1 - m_cur);
+        if (drop <= 0)
+            return;
+        m_rows.resize(m_rows.size() - drop);
+        m_hasAfter = true;
+    }
+}
+
+int Table::compareKeys(const QVector<QVariant>& a, const QVector<QVariant>& b) const {
+    for (int i = 0; i < a.size() && i < b.size(); ++i)
+        if (const int c = compareValues(a[i], b[i]))
+            return c;
+    return 0;
+}
+
+void Table::calc(Row& r) {
+    if (m_calcNames.isEmpty() || onCalcFields.hooks.empty())
+        return;
+    // The hooks see the row being calculated as the current one.
+    const int saved = m_cur;
+    m_rows.append(r);
+    m_cur = static_cast<int>(m_rows.size()) - 1;
+    try {
+        onCalcFields(*this);
+    } catch (...) {
+        m_rows.removeLast();
+        m_cur = saved;
+        throw;
+    }
+    r = m_rows.takeLast();
+    m_cur = saved;
+}
+
+void Table::notifyData() {
+    if (m_controlsDisabled)
+        m_pendingNotify = true;
+    else
+        emit dataChanged();
+}
+
+void Table::notifyLayout() {
+    if (m_controlsDisabled)
+        m_pendingLayout = true;
+    else
+        emit layoutReset();
+}
+
+void Table::enableControls() {
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0) {
+        if (m_pendingLayout)
+            emit layoutReset();
+        if (m_pendingLayout || m_pendingNotify)
+            emit dataChanged();
+        m_pendingLayout = m_pendingNotify = false;
+    }
+}
+
+void Table::scrolled() {
+    afterScroll(*this);
+    notifyData();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Table::open() {
+    if (active())
+        return;
+    beforeOpen(*this);
+    describeColumns();
+    m_state = DsState::Browse;
+    try {
+        loadFirstPage();
+    } catch (...) {
+        m_state = DsState::Inactive;
+        m_rows.clear();
+        m_cur = -1;
+        throw;
+    }
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    afterOpen(*this);
+    scrolled();
+}
+
+void Table::close() {
+    if (!active())
+        return;
+    beforeClose(*this);
+    m_state = DsState::Inactive;
+    m_rows.clear();
+    m_cur = -1;
+    m_bof = m_eof = true;
+    m_hasAfter = m_hasBefore = false;
+    notifyLayout();
+    notifyData();
+}
+
+void Table::refresh() {
+    checkBrowseMode();
+    if (m_cur < 0) {
+        loadFirstPage();
+    } else {
+        const Row cur = m_rows[m_cur];
+        loadAround(cur.key, cur.dbKey);
+    }
+    m_bof = m_eof = m_rows.isEmpty();
+    notifyData();
+}
+
+void Table::first() {
+    checkBrowseMode();
+    if (m_hasBefore || m_rows.isEmpty())
+        loadFirstPage();
+    m_cur = m_rows.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    scrolled();
+}
+
+void Table::last() {
+    checkBrowseMode();
+    if (m_hasAfter || m_rows.isEmpty())
+        loadLastPage();
+    m_cur = static_cast<int>(m_rows.size()) - 1;
+    m_eof = true;
+    m_bof = m_rows.isEmpty();
+    scrolled();
+}
+
+void Table::next() {
+    checkBrowseMode();
+    if (m_eof)
+        return;
+    m_bof = false;
+    if (m_cur + 1 < m_rows.size() || extendAfter())
+        ++m_cur;
+    else
+        m_eof = true;
+    scrolled();
+}
+
+void Table::prior() {
+    checkBrowseMode();
+    if (m_bof)
+        return;
+    m_eof = false;
+    if (m_cur > 0 || extendBefore())
+        --m_cur;
+    else
+        m_bof = true;
+    scrolled();
+}
+
+void Table::moveToWindowIndex(int index) {
+    checkBrowseMode();
+    if (index < 0 || index >= m_rows.size() || index == m_cur)
+        return;
+    m_cur = index;
+    m_bof = m_eof = false;
+    scrolled();
+}
+
+void Table::fetchMoreAfter() {
+    requireActive();
+    extendAfter();
+}
+
+QVariant Table::windowValue(int row, int column) const {
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].values.size())
+        return {};
+    return m_rows[row].values[column];
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Table::insert() {
+    checkBrowseMode();
+    beforeInsert(*this);
+    Row r;
+    r.values.resize(m_cols.size() + m_calcNames.size());
+    r.inOrder = false;
+    const int pos = m_cur < 0 ? 0 : m_cur;
+    m_savedCur = m_cur;
+    m_rows.insert(pos, r);
+    m_cur = pos;
+    m_state = DsState::Insert;
+    m_dirty.fill(false, m_cols.size());
+    m_bof = m_eof = false;
+    notifyLayout();
+    afterInsert(*this);
+    scrolled();
+}
+
+void Table::append() {
+    checkBrowseMode();
+    beforeInsert(*this);
+    if (m_hasAfter)
+        loadLastPage();
+    Row r;
+    r.values.resize(m_cols.size() + m_calcNames.size());
+    r.inOrder = false;
+    m_savedCur = static_cast<int>(m_rows.size()) - 1;
+    m_rows.append(r);
+    m_cur = static_cast<int>(m_rows.size()) - 1;
+    m_state = DsState::Insert;
+    m_dirty.fill(false, m_cols.size());
+    m_bof = false;
+    m_eof = true;
+    notifyLayout();
+    afterInsert(*this);
+    scrolled();
+}
+
+void Table::edit() {
+    requireActive();
+    if (m_state == DsState::Edit || m_state == DsState::Insert)
+        return;
+    if (m_rows.isEmpty()) {
+        insert();
+        return;
+    }
+    beforeEdit(*this);
+    m_saved = m_rows[m_cur];
+    m_state = DsState::Edit;
+    m_dirty.fill(false, m_cols.size());
+    afterEdit(*this);
+    notifyData();
+}
+
+bool Table::modified() const {
+    return (m_state == DsState::Edit || m_state == DsState::Insert) && m_dirty.contains(true);
+}
+
+QVariant Table::value(const QString& field) const {
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw DbError(QStringLiteral("Campo %1 não encontrado em %2.").arg(field, m_table));
+    if (m_cur < 0 || m_cur >= m_rows.size())
+        return {};
+    return m_rows[m_cur].values[i];
+}
+
+namespace {
+
+QVariant coerce(const ColumnInfo& c, const QString& table, const QVariant& v) {
+    if (v.isNull())
+        return {};
+    auto bad = [&]() {
+        return DbError(QStringLiteral("Valor inválido para o campo %1 de %2: %3").arg(c.name, table, v.toString()));
+    };
+    if (c.isText() || c.isTextBlob()) {
+        const QString s = v.toString();
+        if (s.isEmpty())
+            return {}; // an empty text is stored as NULL
+        if (c.isText() && static_cast<unsigned>(s.size()) > c.charLength)
+            throw DbError(QStringLiteral("O texto \"%1\" excede o tamanho do campo %2 (%3 caracteres).")
+                              .arg(s, c.name)
+                              .arg(c.charLength));
+        return s;
+    }
+    switch (c.type) {
+    case 500: // SQL_SHORT
+    case 496: // SQL_LONG
+    case 580: // SQL_INT64
+        if (c.scale == -2) {
+            if (v.userType() == qMetaTypeId<Money>())
+                return v;
+            bool ok = false;
+            const qint64 units = v.toLongLong(&ok);
+            if (!ok)
+                throw bad();
+            return QVariant::fromValue(Money::fromUnits(units));
+        }
+        if (c.scale == 0) {
+            bool ok = false;
+            const qint64 x = v.toLongLong(&ok);
+            if (!ok)
+                throw bad();
+            return x;
+        }
+        return v.toDouble();
+    case 480: // SQL_DOUBLE
+    case 482: // SQL_FLOAT
+        if (v.userType() == qMetaTypeId<Money>())
+            return v.value<Money>().cents() / 100.0;
+        {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok)
+                throw bad();
+            return d;
+        }
+    case 570: // SQL_TYPE_DATE
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        if (!v.toDate().isValid())
+            throw bad();
+        return v.toDate();
+    case 560: // SQL_TYPE_TIME
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().time();
+        if (!v.toTime().isValid())
+            throw bad();
+        return v.toTime();
+    case 510: // SQL_TIMESTAMP
+        if (v.typeId() == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        if (!v.toDateTime().isValid())
+            throw bad();
+        return v.toDateTime();
+    default:
+        return v;
+    }
+}
+
+} // namespace
+
+void Table::setValue(const QString& field, const QVariant& value) {
+    requireActive();
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw DbError(QStringLiteral("Campo %1 não encontrado em %2.").arg(field, m_table));
+    if (m_cur < 0)
+        throw DbError(QStringLiteral("Não há registro atual em %1.").arg(m_table));
+    if (i >= m_cols.size()) { // calculated field
+        m_rows[m_cur].values[i] = value;
+        return;
+    }
+    if (m_state != DsState::Edit && m_state != DsState::Insert)
+        throw DbError(QStringLiteral("A tabela %1 não está em edição ou inclusão.").arg(m_table));
+    const QVariant v = coerce(m_cols[i], m_table, value);
+    QVariant& slot = m_rows[m_cur].values[i];
+    if (slot.isNull() == v.isNull() && slot == v && m_dirty[i])
+        return;
+    slot = v;
+    m_dirty[i] = true;
+    if (!m_controlsDisabled)
+        emit fieldChanged(i);
+}
+
+void Table::writeInsert(Row& r) {
+    QStringList names;
+    QVector<QVariant> params;
+    for (int i = 0; i < m_cols.size(); ++i) {
+        if (r.values[i].isNull())
+            continue;
+        names << m_cols[i].name;
+        params << r.values[i];
+    }
+    QString sql;
+    if (names.isEmpty())
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING RDB$DB_KEY").arg(m_table);
+    else
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING RDB$DB_KEY")
+                  .arg(m_table, names.join(QStringLiteral(", ")), placeholders(static_cast<int>(names.size())));
+    Statement& s = m_db.statement(sql);
+    s.bind(params);
+    QVector<QVariant> ret;
+    s.execute(&ret);
+    r.dbKey = ret.value(0).toByteArray();
+}
+
+void Table::writeUpdate(Row& r) {
+    QStringList sets;
+    QVector<QVariant> params;
+    for (int i = 0; i < m_cols.size(); ++i)
+        if (m_dirty[i]) {
+            sets << m_cols[i].name + QStringLiteral(" = ?");
+            params << r.values[i];
+        }
+    if (sets.isEmpty())
+        return;
+    params << r.dbKey;
+    Statement& s = m_db.statement(
+        QStringLiteral("UPDATE %1 SET %2 WHERE RDB$DB_KEY = ?").arg(m_table, sets.join(QStringLiteral(", "))));
+    s.bind(params);
+    if (s.execute() != 1)
+        throw DbError(QStringLiteral("O registro de %1 não existe mais; releia os dados.").arg(m_table));
+}
+
+void Table::post() {
+    requireActive();
+    if (m_state != DsState::Edit && m_state != DsState::Insert)
+        throw DbError(QStringLiteral("A tabela %1 não está em edição ou inclusão.").arg(m_table));
+    emit updateRecord();
+    beforePost(*this);
+    Row& r = m_rows[m_cur];
+    if (m_state == DsState::Insert)
+        writeInsert(r);
+    else
+        writeUpdate(r);
+    // The row keeps its place until the next re-read; its key now says where the server has it.
+    r.key = keyOf(r);
+    if (m_state == DsState::Insert || m_dirty.contains(true))
+        r.inOrder = r.inOrder && m_state == DsState::Edit && r.key == m_saved.key;
+    calc(r);
+    m_state = DsState::Browse;
+    afterPost(*this);
+    notifyData();
+}
+
+void Table::cancel() {
+    requireActive();
+    if (m_state == DsState::Browse)
+        return;
+    beforeCancel(*this);
+    if (m_state == DsState::Insert) {
+        m_rows.remove(m_cur);
+        m_cur = m_rows.isEmpty() ? -1 : std::min(m_cur, static_cast<int>(m_rows.size()) - 1);
+        if (m_savedCur >= 0 && m_savedCur < m_rows.size())
+            m_cur = m_savedCur;
+        m_bof = m_eof = m_rows.isEmpty();
+        notifyLayout();
+    } else {
+        m_rows[m_cur] = m_saved;
+    }
+    m_state = DsState::Browse;
+    afterCancel(*this);
+    notifyData();
+}
+
+void Table::remove() {
+    requireActive();
+    if (m_state == DsState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_rows.isEmpty())
+        throw DbError(QStringLiteral("Não há registro para excluir em %1.").arg(m_table));
+    beforeDelete(*this);
+    if (m_state == DsState::Edit)
+        m_rows[m_cur] = m_saved;
+    Statement& s = m_db.statement(QStringLiteral("DELETE FROM %1 WHERE RDB$DB_KEY = ?").arg(m_table));
+    s.bind({m_rows[m_cur].dbKey});
+    if (s.execute() != 1)
+        throw DbError(QStringLiteral("O registro de %1 não existe mais; releia os dados.").arg(m_table));
+    m_state = DsState::Browse;
+    m_rows.remove(m_cur);
+    // The cursor stands on the following row, or on the last one.
+    if (m_cur >= m_rows.size() && !extendAfter())
+        m_cur = static_cast<int>(m_rows.size()) - 1;
+    if (m_rows.isEmpty() && (m_hasBefore || m_hasAfter))
+        loadLastPage();
+    m_bof = m_eof = m_rows.isEmpty();
+    notifyLayout();
+    afterDelete(*this);
+    scrolled();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool Table::locate(const QString& field, const QVariant& value, LocateMode mode) {
+    checkBrowseMode();
+    const int fi = fieldIndex(field);
+    if (fi < 0 || fi >= m_cols.size())
+        throw DbError(QStringLiteral("Campo %1 não encontrado em %2.").arg(field, m_table));
+    const QString col = m_cols[fi].name;
+    QString cond;
+    QVector<QVariant> params;
+    if (mode == LocateMode::PrefixNoCase) {
+        QString s = value.toString();
+        while (!s.isEmpty() && s.back().isSpace())
+            s.chop(1);
+        cond = QStringLiteral("UPPER(%1) STARTING WITH ?").arg(col);
+        params << s.toUpper();
+    } else if (value.isNull()) {
+        cond = col + QStringLiteral(" IS NULL");
+    } else {
+        cond = col + QStringLiteral(" = ?");
+        params << value;
+    }
+    if (m_order.isEmpty()) {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const QVariant& v = m_rows[i].values[fi];
+            const bool hit = mode == LocateMode::PrefixNoCase
+                                 ? !v.isNull() && v.toString().toUpper().startsWith(params[0].toString())
+                                 : compareValues(v, value) == 0 && v.toString() == value.toString();
+            if (hit) {
+                m_cur = i;
+                m_bof = m_eof = false;
+                scrolled();
+                return true;
+            }
+        }
+        return false;
+    }
+    // The matches are few for the searches in use: read their keys through the column's index and
+    // pick the first in dataset order here; only a very common value falls back to the ordered read.
+    constexpr int kCandidates = 1000;
+    QStringList keyCols{QStringLiteral("RDB$DB_KEY")};
+    keyCols << m_order;
+    QString where = cond;
+    if (!whereFilter().isEmpty())
+        where = whereFilter() + QStringLiteral(" AND ") + cond;
+    Statement& s = m_db.statement(QStringLiteral("SELECT FIRST %1 %2 FROM %3 WHERE %4")
+                                      .arg(kCandidates + 1)
+                                      .arg(keyCols.join(QStringLiteral(", ")), m_table, where));
+    s.bind(params);
+    s.open();
+    QVector<QVariant> raw, best;
+    int count = 0;
+    while (s.fetch(raw)) {
+        if (++count > kCandidates)
+            break;
+        const QVector<QVariant> key = raw.mid(1);
+        if (best.isEmpty() || compareKeys(key, best.mid(1)) < 0 ||
+            (compareKeys(key, best.mid(1)) == 0 && raw[0].toByteArray() < best[0].toByteArray()))
+            best = raw;
+    }
+    s.closeCursor();
+    if (count > kCandidates) {
+        Statement& o = m_db.statement(QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3%4")
+                                          .arg(keyCols.join(QStringLiteral(", ")), m_table, where, orderBy(false)));
+        o.bind(params);
+        o.open();
+        o.fetch(best);
+        o.closeCursor();
+    }
+    // Rows posted here but not yet re-read count too.
+    if (best.isEmpty())
+        return false;
+    const QByteArray dbKey = best[0].toByteArray();
+    int at = -1;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].dbKey == dbKey) {
+            at = i;
+            break;
+        }
+    if (at >= 0)
+        m_cur = at;
+    else
+        loadAround(best.mid(1), dbKey);
+    m_bof = m_eof = false;
+    scrolled();
+    return true;
+}
+
+Table::Bookmark Table::bookmark() const {
+    if (m_cur < 0 || m_cur >= m_rows.size())
+        return {};
+    return {m_rows[m_cur].dbKey, m_rows[m_cur].key};
+}
+
+bool Table::bookmarkValid(const Bookmark& bm) {
+    if (!bm.isValid() || !active())
+        return false;
+    const QVariant n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RDB$DB_KEY = ?").arg(m_table),
+                                   {bm.dbKey});
+    return n.toLongLong() > 0;
+}
+
+void Table::gotoBookmark(const Bookmark& bm) {
+    checkBrowseMode();
+    if (!bm.isValid())
+        throw DbError(QStringLiteral("Marcador inválido em %1.").arg(m_table));
+    int at = -1;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].dbKey == bm.dbKey)
+            at = i;
+    if (at < 0) {
+        loadAround(bm.key, bm.dbKey);
+        if (m_cur < 0 || m_rows[m_cur].dbKey != bm.dbKey)
+            throw DbError(QStringLiteral("Registro não encontrado em %1.").arg(m_table));
+        at = m_cur;
+    }
+    m_cur = at;
+    m_bof = m_eof = false;
+    scrolled();
+}
+
+void Table::setFilter(const QString& condition) {
+    if (condition == m_filter)
+        return;
+    m_filter = condition;
+    if (m_filtered && active()) {
+        close();
+        open();
+    }
+}
+
+void Table::setFiltered(bool on) {
+    if (on == m_filtered)
+        return;
+    m_filtered = on;
+    if (active()) {
+        close();
+        open();
+    }
+}
+
+void Table::onRollback() {
+    if (!active())
+        return;
+    m_state = DsState::Browse;
+    try {
+        refresh();
+    } catch (const DbError&) {
+        m_rows.clear();
+        m_cur = -1;
+        m_state = DsState::Inactive;
+        notifyLayout();
+    }
+}
+
+} // namespace tarvona::data

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
+namespace tarvona::data {
+
+enum class DsState { Inactive, Browse, Edit, Insert };
+enum class LocateMode { Exact, PrefixNoCase };
+
+// A table dataset over one table: a window of rows around the cursor is read on demand in the
+// table's order, so opening, reaching either end and locating cost an index look-up, not a scan.
+class Table : public QObject {
+    Q_OBJECT
+public:
+    using Hook = std::function<void(Table&)>;
+
+    // orderColumns: the columns giving the dataset order (an index should cover them, with a
+    // descending twin); empty for tiny tables that are read whole.
+    Table(Database& db, const QString& tableName, const QStringList& orderColumns, QObject* parent = nullptr);
+    ~Table() override;
+
+    const QString& tableName() const { return m_table; }
+    Database& database() const { return m_db; }
+
+    void open();
+    void close();
+    bool active() const { return m_state != DsState::Inactive; }
+    void refresh(); // re-reads, staying on the current row when it still exists
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+
+    void insert(); // a new row before the current one
+    void append(); // a new row after the last one
+    void edit();   // on an empty dataset, inserts instead
+    void post();
+    void cancel();
+    void remove();
+    DsState state() const { return m_state; }
+    bool modified() const;
+
+    // Fields by case-insensitive name; a null QVariant is NULL. Writing "" into text stores NULL.
+    QVariant value(const QString& field) const;
+    void setValue(const QString& field, const QVariant& value);
+    bool isNull(const QString& field) const { return value(field).isNull(); }
+    QString text(const QString& field) const { return value(field).toString(); }
+    qint64 integer(const QString& field) const { return value(field).toLongLong(); }
+    bool hasField(const QString& field) const { return fieldIndex(field) >= 0; }
+    QStringList fieldNames() const;
+    const ColumnInfo& fieldInfo(const QString& field) const;
+
+    // Calculated fields: not stored; the calculation hooks fill them for every row read.
+    void addCalculatedField(const QString& name);
+
+    bool locate(const QString& field, const QVariant& value, LocateMode mode = LocateMode::Exact);
+
+    struct Bookmark {
+        QByteArray dbKey;
+        QVector<QVariant> key;
+        bool isValid() const { return !dbKey.isEmpty(); }
+    };
+    Bookmark bookmark() const;
+    void gotoBookmark(const Bookmark& bm); // throws when the row no longer exists
+    bool bookmarkValid(const Bookmark& bm);
+
+    void disableControls() { ++m_controlsDisabled; }
+    void enableControls();
+    bool controlsDisabled() const { return m_controlsDisabled > 0; }
+
+    // Server-side filter: an SQL search condition over the table's columns.
+    void setFilter(const QString& condition);
+    const QString& filter() const { return m_filter; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    // Rule hooks, run in the order added; a hook may throw Abort to cancel the operation.
+    struct Event {
+        void add(Hook h) { hooks.push_back(std::move(h)); }
+        void operator()(Table& t) const {
+            for (const auto& h : hooks)
+                h(t);
+        }
+        std::vector<Hook> hooks;
+    };
+    Event beforeOpen, afterOpen, beforeClose, beforePost, afterPost, beforeDelete, afterDelete, beforeEdit,
+        afterEdit, beforeInsert, afterInsert, beforeCancel, afterCancel, afterScroll, onCalcFields;
+
+    // For the grid: the rows held in memory and the cursor among them.
+    int windowCount() const { return static_cast<int>(m_rows.size()); }
+    int windowIndex() const { return m_cur; }
+    QVariant windowValue(int row, int column) const;
+    int fieldIndex(const QString& field) const;
+    bool hasMoreAfter() const { return m_hasAfter; }
+    bool hasMoreBefore() const { return m_hasBefore; }
+    void fetchMoreAfter();
+    void moveToWindowIndex(int index);
+
+    // Rows read from the server since creation (for tests and benchmarks of lazy reading).
+    qint64 rowsRead() const { return m_rowsRead; }
+
+    static constexpr int kPage = 64;
+    static constexpr int kMaxWindow = 2048;
+
+signals:
+    // For bound controls; not emitted while controls are disabled.
+    void dataChanged();                 // current row, its values or the state changed
+    void layoutReset();                 // the rows in memory were replaced
+    void fieldChanged(int fieldIndex);  // one value of the current row changed
+    void updateRecord();                // controls must write pending edits now (before a post)
+
+private:
+    struct Row {
+        QVector<QVariant> values; // stored columns, then calculated ones
+        QByteArray dbKey;
+        QVector<QVariant> key;    // order values as read; positions the window on the server
+        bool inOrder = true;      // false for rows posted here: not used as a reading boundary
+    };
+
+    void requireActive() const;
+    void requireBrowseOrPost();
+    void checkBrowseMode(); // posts a pending insert or edit before moving
+    void describeColumns();
+    QString selectList() const;
+    QString orderBy(bool descending) const;
+    QString whereFilter() const;
+    QVector<Row> readRows(const QString& where, const QVector<QVariant>& params, bool descending, int limit,
+                          bool* more);
+    QString keyCondition(const QVector<QVariant>& key, bool ge, QVector<QVariant>& params, bool nullPart) const;
+    QVector<Row> readFrom(const QVector<QVariant>& key, bool forward, int limit, const QSet<QByteArray>& skip,
+                          bool* more);
+    void loadAround(const QVector<QVariant>& key, const QByteArray& dbKey);
+    void loadFirstPage();
+    void loadLastPage();
+    bool extendAfter();
+    bool extendBefore();
+    void trim(bool keepEnd);
+    Row makeRow(const QVector<QVariant>& raw) const;
+    QVector<QVariant> keyOf(const Row& r) const;
+    QSet<QByteArray> windowKeys() const;
+    int compareKeys(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
+    void scrolled();
+    void notifyData();
+    void notifyLayout();
+    void calc(Row& r);
+    void writeInsert(Row& r);
+    void writeUpdate(Row& r);
+    void onRollback();
+
+    Database& m_db;
+    QString m_table;
+    QStringList m_order;
+    QVector<int> m_orderIdx;
+    QVector<ColumnInfo> m_cols; // stored columns (without RDB$DB_KEY)
+    QStringList m_calcNames;
+    QString m_filter;
+    bool m_filtered = false;
+
+    DsState m_state = DsState::Inactive;
+    QVector<Row> m_rows;
+    int m_cur = -1;
+    bool m_bof = true, m_eof = true;
+    bool m_hasBefore = false, m_hasAfter = false;
+    Row m_saved;        // the row before edit, for cancel
+    int m_savedCur = -1; // cursor before insert, for cancel
+    QVector<bool> m_dirty;
+    int m_controlsDisabled = 0;
+    bool m_pendingNotify = false, m_pendingLayout = false;
+    qint64 m_rowsRead = 0;
+};
+
+} // namespace tarvona::data
