@@ -1,0 +1,133 @@
+#include "printing/lines.h"
+
+#include <algorithm>
+
+namespace tarvona {
+
+QString centraliza(const QString& text, int width) {
+    if (text.size() >= width)
+        return text;
+    const qsizetype k = (width - text.size()) / 2;
+    QString out = QString(k, u' ') + text + QString(k, u' ');
+    if (out.size() < width)
+        out += u' ';
+    return out;
+}
+
+QString alinhaDireita(const QString& text, int width) {
+    width = std::max(width, 0);
+    if (text.size() > width)
+        return text.left(width);
+    return QString(width - text.size(), u' ') + text;
+}
+
+QString alinhaEsquerda(const QString& text, int width) {
+    width = std::max(width, 0);
+    if (text.size() > width)
+        return text.left(width);
+    return text + QString(width - text.size(), u' ');
+}
+
+namespace {
+
+int digito(QChar c, int base) {
+    const char16_t u = c.unicode();
+    int d = -1;
+    if (u >= u'0' && u <= u'9')
+        d = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        d = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        d = u - u'A' + 10;
+    return d < base ? d : -1;
+}
+
+// Integer value of the characters after "#": leading blanks and a sign are accepted, "$", "x" or "0x"
+// makes the rest hexadecimal; anything that is not a number is 0.
+int valorCodigo(QStringView s) {
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    bool negativo = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negativo = s[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == s.size())
+        return 0;
+    int valor = 0;
+    for (; i < s.size(); ++i) {
+        const int d = digito(s[i], base);
+        if (d < 0)
+            return 0;
+        valor = valor * base + d;
+    }
+    return negativo ? -valor : valor;
+}
+
+} // namespace
+
+QByteArray expandeCodigos(const QString& text, CodePage cp) {
+    QByteArray out;
+    out.reserve(text.size());
+    const QStringView s(text);
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype hash = s.indexOf(u'#', i);
+        const qsizetype fim = hash < 0 ? s.size() : hash;
+        out += encode(s.sliced(i, fim - i).toString(), cp);
+        if (hash < 0)
+            break;
+        const QStringView codigo = s.sliced(hash + 1).left(3);
+        out += static_cast<char>(valorCodigo(codigo) & 0xFF);
+        i = hash + 1 + codigo.size();
+    }
+    return out;
+}
+
+QByteArray quebraLinhas(const QByteArray& command) {
+    QByteArray out;
+    out.reserve(command.size() + command.size() / kColunas + 1);
+    for (QByteArray linha : command.split('\n')) {
+        if (linha.endsWith('\r'))
+            linha.chop(1);
+        if (linha.isEmpty())
+            out += '\n';
+        for (qsizetype p = 0; p < linha.size(); p += kColunas) {
+            out += linha.mid(p, kColunas);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+QString regua() {
+    return kMargem + centraliza(QString(34, u'-'), kCampo);
+}
+
+QStringList linhasCabecalho(const QString& flag, const CabecalhoDados& dados, qint64 entradaN) {
+    QStringList linhas{
+        regua(),
+        kMargem + centraliza(dados.nome, kCampo),
+        kMargem + centraliza(dados.endereco, kCampo),
+        kMargem + centraliza(QStringLiteral("Fone: ") + dados.fone, kCampo),
+        kMargem + centraliza(QStringLiteral("E-mail: ") + dados.email, kCampo),
+        QStringLiteral(" "),
+    };
+    if (flag != u"N")
+        linhas << kMargem + kExpandidoLiga
+                      + centraliza(QStringLiteral("Entrada n*:  ") + QString::number(entradaN), kCampoExpandido)
+                      + kExpandidoDesliga;
+    linhas << regua();
+    return linhas;
+}
+
+} // namespace tarvona
