@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "core/errors.h"
 
 namespace tarvona {
 
 // The printer could not take a receipt; the message is for the attendant.
-class PrinterError : public std::runtime_error {
+class PrinterError : public Error {
 public:
-    explicit PrinterError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Error::Error;
 };
 
 } // namespace tarvona
