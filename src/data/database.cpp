@@ -157,7 +157,7 @@ void Statement::bind(const QVector<QVariant>& values) {
         switch (c.type) {
         case SQL_VARYING:
         case SQL_TEXT: {
-            const QByteArray bytes = needText().toUtf8();
+            const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : needText().toUtf8();
             if (static_cast<unsigned>(bytes.size()) > c.length - (c.type == SQL_VARYING ? 2 : 0) &&
                 c.type == SQL_VARYING)
                 throw DbError(QStringLiteral("Texto longo demais (máximo %1 caracteres): %2")

@@ -12,6 +12,12 @@ DatasetModel::DatasetModel(Table* table, QVector<Column> columns, QObject* paren
         resolveColumns();
         endResetModel();
     });
+    connect(table, &Table::rowsAboutToBeAdded, this,
+            [this](int first, int count) { beginInsertRows({}, first, first + count - 1); });
+    connect(table, &Table::rowsAdded, this, [this](int, int count) {
+        m_rows += count;
+        endInsertRows();
+    });
     connect(table, &Table::dataChanged, this, [this] {
         if (!m_table)
             return;

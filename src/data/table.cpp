@@ -3,6 +3,7 @@
 #include "core/money.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -209,10 +210,20 @@ QVector<Table::Row> Table::readFrom(const QVector<QVariant>& key, bool forward, 
                                     const QSet<QByteArray>& skip, bool* more) {
     // Rows already held (ties and rows posted here) come back from the >= / <= query and are skipped.
     QVector<Row> out;
+    bool overflow = false; // rows left over past the limit: there is more to read later
     auto take = [&](const QVector<Row>& rows) {
-        for (const Row& r : rows)
-            if (!skip.contains(r.dbKey) && out.size() < limit)
+        for (const Row& r : rows) {
+            if (skip.contains(r.dbKey))
+                continue;
+            if (out.size() < limit)
                 out << r;
+            else
+                overflow = true;
+        }
+    };
+    auto done = [&]() {
+        *more = *more || overflow;
+        return out;
     };
     const int ask = limit + static_cast<int>(skip.size());
     QVector<QVariant> params;
@@ -225,23 +236,23 @@ QVector<Table::Row> Table::readFrom(const QVector<QVariant>& key, bool forward, 
             params.prepend(head);
         }
         take(readRows(cond, params, false, ask, more));
-        return out;
+        return done();
     }
     if (head.isNull()) {
         take(readRows(cond, params, true, ask, more));
-        return out;
+        return done();
     }
     // Descending: the non-NULL part through the index, then the NULL group that sorts last.
     cond = m_order[0] + QStringLiteral(" <= ? AND ") + cond;
     params.prepend(head);
     bool moreA = false;
     take(readRows(cond, params, true, ask, &moreA));
-    if (moreA) {
+    if (moreA || overflow) {
         *more = true;
         return out;
     }
     take(readRows(m_order[0] + QStringLiteral(" IS NULL"), {}, true, ask, more));
-    return out;
+    return done();
 }
 
 QSet<QByteArray> Table::windowKeys() const {
@@ -293,7 +304,7 @@ void Table::loadAround(const QVector<QVariant>& key, const QByteArray& dbKey) {
 }
 
 bool Table::extendAfter() {
-    if (!m_hasAfter)
+    if (!m_hasAfter || m_adding)
         return false;
     auto it = std::find_if(m_rows.crbegin(), m_rows.crend(), [](const Row& r) { return r.inOrder; });
     QVector<Row> rows;
@@ -302,53 +313,66 @@ bool Table::extendAfter() {
     else
         rows = readFrom(it->key, true, kPage, windowKeys(), &m_hasAfter);
     const QSet<QByteArray> held = windowKeys();
-    int added = 0;
+    QVector<Row> fresh;
     for (const Row& r : std::as_const(rows))
-        if (!held.contains(r.dbKey)) {
-            m_rows << r;
-            ++added;
-        }
-    if (added)
-        trim(true);
-    notifyLayout();
-    return added > 0;
+        if (!held.contains(r.dbKey))
+            fresh << r;
+    addRows(static_cast<int>(m_rows.size()), fresh, true);
+    return !fresh.isEmpty();
 }
 
 bool Table::extendBefore() {
-    if (!m_hasBefore)
+    if (!m_hasBefore || m_adding)
         return false;
     auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [](const Row& r) { return r.inOrder; });
     if (it == m_rows.cend())
         return false;
     QVector<Row> rows = readFrom(it->key, false, kPage, windowKeys(), &m_hasBefore);
     std::reverse(rows.begin(), rows.end());
-    m_rows = rows + m_rows;
-    m_cur += static_cast<int>(rows.size());
-    if (!rows.isEmpty())
-        trim(false);
-    notifyLayout();
+    addRows(0, rows, false);
     return !rows.isEmpty();
 }
 
-void Table::trim(bool keepEnd) {
+bool Table::trim(bool keepEnd) {
     // Memory stays bounded however far the user scrolls: drop the far side of the window.
     const int excess = static_cast<int>(m_rows.size()) - kMaxWindow;
     if (excess <= 0)
-        return;
+        return false;
     if (keepEnd) {
         const int drop = std::min(excess, m_cur);
         if (drop <= 0)
-            return;
+            return false;
         m_rows.remove(0, drop);
         m_cur -= drop;
         m_hasBefore = true;
     } else {
         const int drop = std::min(excess, static_cast<int>(m_rows.size()) - 1 - m_cur);
         if (drop <= 0)
-            return;
+            return false;
         m_rows.resize(m_rows.size() - drop);
         m_hasAfter = true;
     }
+    return true;
+}
+
+void Table::addRows(int at, const QVector<Row>& rows, bool atEnd) {
+    if (rows.isEmpty())
+        return;
+    const int n = static_cast<int>(rows.size());
+    const bool announce = !m_controlsDisabled && !m_pendingLayout && m_rows.size() + n <= kMaxWindow;
+    const QScopedValueRollback guard(m_adding, true);
+    if (announce)
+        emit rowsAboutToBeAdded(at, n);
+    if (atEnd) {
+        m_rows += rows;
+    } else {
+        m_rows = rows + m_rows;
+        m_cur += n;
+    }
+    if (announce)
+        emit rowsAdded(at, n);
+    if (trim(atEnd) || !announce)
+        notifyLayout();
 }
 
 int Table::compareKeys(const QVector<QVariant>& a, const QVector<QVariant>& b) const {

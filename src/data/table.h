@@ -116,6 +116,9 @@ signals:
     // For bound controls; not emitted while controls are disabled.
     void dataChanged();                 // current row, its values or the state changed
     void layoutReset();                 // the rows in memory were replaced
+    // Rows read on demand at either end, nothing else moved (announced before and after).
+    void rowsAboutToBeAdded(int first, int count);
+    void rowsAdded(int first, int count);
     void fieldChanged(int fieldIndex);  // one value of the current row changed
     void updateRecord();                // controls must write pending edits now (before a post)
 
@@ -144,7 +147,8 @@ private:
     void loadLastPage();
     bool extendAfter();
     bool extendBefore();
-    void trim(bool keepEnd);
+    bool trim(bool keepEnd);
+    void addRows(int at, const QVector<Row>& rows, bool atEnd);
     Row makeRow(const QVector<QVariant>& raw) const;
     QVector<QVariant> keyOf(const Row& r) const;
     QSet<QByteArray> windowKeys() const;
@@ -177,6 +181,7 @@ private:
     int m_controlsDisabled = 0;
     bool m_pendingNotify = false, m_pendingLayout = false;
     qint64 m_rowsRead = 0;
+    bool m_adding = false; // a view asking for more while rows are being added must wait
 };
 
 } // namespace tarvona::data
