@@ -1,0 +1,797 @@
+#include "backup/backupfile.h"
+
+#include "backup/archive.h"
+#include "backup/archiveflag.h"
+#include "backup/blockcodec.h"
+#include "core/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace tarvona {
+
+using namespace archive;
+
+QString backupErrorText(qint32 code) {
+    switch (code) {
+    case beReadFile:
+        return QStringLiteral("Cannot read file");
+    case beOverwrite:
+        return QStringLiteral("Overwriting file failed");
+    case beReadArchive:
+        return QStringLiteral("Cannot read archive");
+    case beWriteArchive:
+        return QStringLiteral("Cannot write to archive");
+    case beArchiveType:
+        return QStringLiteral("Invalid archive type");
+    case beCompression:
+        return QStringLiteral("Compression error");
+    case beFileIdList:
+        return QStringLiteral("Cannot create temporary file to save the file IDs");
+    case beVolumeSize:
+        return QStringLiteral("Maximum volume size must be 0 or at least %1 bytes").arg(kMinVolumeSize);
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+[[noreturn]] void raise(qint32 code) {
+    throw BackupException(backupErrorText(code));
+}
+
+int zlibLevel(TCompressionLevel level) {
+    switch (level) {
+    case clNone:
+        return 0;
+    case clDefault:
+        return -1;
+    case clMax:
+        return 9;
+    case clFastest:
+        break;
+    }
+    return 1;
+}
+
+int threadCount(int wanted) {
+    if (wanted > 0)
+        return wanted;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+QString absolutePath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+struct BusyGuard {
+    explicit BusyGuard(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyGuard() { m_busy = false; }
+    bool& m_busy;
+};
+
+bool readExact(QIODevice* in, char* data, qint64 size) {
+    while (size > 0) {
+        const qint64 n = in->read(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+qint32 readInt(QIODevice* in) {
+    unsigned char b[4];
+    if (!readExact(in, reinterpret_cast<char*>(b), 4))
+        raise(beReadArchive);
+    return qint32(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
+}
+
+// One spec of the file list; " /s" at its end (any case) asks for every subfolder as well.
+struct Gatherer {
+    QStringList names;
+    QSet<QString> seen;
+    QString archive;
+    bool incremental = false;
+
+    void add(const QString& spec) {
+        static const QRegularExpression subfolders(QStringLiteral("\\s+/s$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        QString pattern = spec.trimmed();
+        const bool recurse = pattern.contains(subfolders);
+        if (recurse)
+            pattern = pattern.remove(subfolders).trimmed();
+        gather(pattern, recurse);
+    }
+
+    void gather(const QString& pattern, bool recurse) {
+        const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
+        const QString folder = absolutePath(slash < 0 ? QStringLiteral(".") : pattern.left(slash + 1));
+        const QString filePart = pattern.mid(slash + 1);
+        const QDir dir(folder);
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        if (recurse) {
+            // Symbolic links to folders are not followed: they could lead round in a circle.
+            const auto subs = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                            QDir::Name);
+            for (const QString& sub : subs)
+                gather(prefix + sub + QLatin1Char('/') + filePart, true);
+        }
+        // Regular files only: a FIFO or device would never end.
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            if (!wildcardMatch(filePart, name))
+                continue;
+            const QString full = prefix + name;
+            if (full == archive || seen.contains(full))
+                continue;
+            if (incremental && !archiveFlagSet(full))
+                continue;
+            seen.insert(full);
+            names.append(full);
+        }
+    }
+};
+
+} // namespace
+
+TBackupFile::TBackupFile() = default;
+TBackupFile::~TBackupFile() = default;
+
+void TBackupFile::setBackupMode(TBackupMode mode) {
+    if (mode == bmIncremental && m_backupMode != bmIncremental)
+        m_setArchiveFlag = true;
+    m_backupMode = mode;
+}
+
+void TBackupFile::setError(qint32 code) {
+    m_errorCode = code;
+    m_continue = false;
+}
+
+void TBackupFile::reportError() {
+    if (m_errorCode == 0)
+        return;
+    const QString text = backupErrorText(m_errorCode);
+    if (onError)
+        onError(*this, m_errorCode, text);
+    else if (showMessage)
+        showMessage(TBackupMessage::Error, text);
+}
+
+void TBackupFile::progress(const QString& file) {
+    if (onProgress)
+        onProgress(*this, file, percentage(quint32(m_bytesDone), quint32(m_totalBytes)), m_continue);
+}
+
+void TBackupFile::progressDone() {
+    if (onProgress)
+        onProgress(*this, QString(), 100, m_continue);
+}
+
+bool TBackupFile::askDisk(int disk) {
+    if (onNeedDisk)
+        onNeedDisk(*this, quint16(disk), m_continue);
+    else if (showMessage)
+        m_continue = showMessage(TBackupMessage::InsertDisk,
+                                 QStringLiteral("Please insert disk %1 and click OK to continue.").arg(disk));
+    else
+        m_continue = false;
+    return m_continue;
+}
+
+QStringList TBackupFile::gather(const QStringList& fileList, const QString& archiveName) const {
+    Gatherer g;
+    g.incremental = m_backupMode == bmIncremental;
+    if (archiveName != QLatin1String(kStreamName))
+        g.archive = absolutePath(archiveName);
+    for (const QString& spec : fileList)
+        g.add(spec);
+    return g.names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Backup
+
+class TBackupFile::Writer {
+public:
+    Writer(TBackupFile& c, const QString& archiveName)
+        : c(c), m_archiveName(archiveName), m_stream(archiveName == QLatin1String(kStreamName)) {}
+
+    bool run(const QStringList& fileList);
+
+private:
+    bool put(const char* data, qint64 size) {
+        if (!m_out || m_out->write(data, size) != size)
+            return false;
+        m_volumePos += size;
+        return true;
+    }
+    bool putInt(qint32 value) {
+        const quint32 v = quint32(value);
+        const char b[4] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+        return put(b, 4);
+    }
+    bool volumeFull() const { return c.m_maxSize != 0 && m_volumePos >= c.m_maxSize - kVolumeMargin; }
+    bool openFirstVolume();
+    bool closeVolume(bool keep);
+    bool nextVolume();
+    bool storeFile(QFile& file);
+
+    TBackupFile& c;
+    QString m_archiveName;
+    bool m_stream;
+    QIODevice* m_out = nullptr;
+    std::unique_ptr<QSaveFile> m_first;
+    std::unique_ptr<QFile> m_volume;
+    qint64 m_volumePos = 0;
+    int m_disk = 1;
+    std::unique_ptr<CompressPipeline> m_pipe;
+};
+
+bool TBackupFile::backup(const QStringList& fileList, const QString& archiveName) {
+    return Writer(*this, archiveName).run(fileList);
+}
+
+bool TBackupFile::Writer::run(const QStringList& fileList) {
+    BusyGuard busy(c.m_busy);
+    c.m_errorCode = 0;
+    if (c.m_maxSize != 0 && c.m_maxSize < kMinVolumeSize) {
+        c.setError(beVolumeSize);
+        c.reportError();
+        return false;
+    }
+    QStringList names = c.gather(fileList, m_archiveName);
+    c.m_continue = true;
+    if (c.onProgress)
+        c.onProgress(c, QString(), 0, c.m_continue);
+
+    quint32 total = 0;
+    c.m_filesDone = 0;
+    QByteArray fileIds;
+    for (const QString& name : names) {
+        QFile f(name);
+        if (!f.exists())
+            continue;
+        if (!f.open(QIODevice::ReadOnly))
+            throw BackupException(QStringLiteral("Cannot open file \"%1\": %2").arg(name, f.errorString()));
+        total += quint32(f.size());
+        if (c.m_saveFileID)
+            fileIds += encode(storedName(name) + QLatin1Char('\t') +
+                              QString::number(qint32(toDosDateTime(f.fileTime(QFileDevice::FileModificationTime)))) +
+                              QLatin1Char('=') + QString::number(f.size()) + QStringLiteral("\r\n"));
+    }
+
+    QTemporaryFile idFile(QDir::tempPath() + QStringLiteral("/FIDXXXXXX"));
+    bool hasIdList = false;
+    if (c.m_saveFileID) {
+        if (idFile.open() && idFile.write(fileIds) == fileIds.size() && idFile.flush()) {
+            idFile.close();
+            names.prepend(idFile.fileName());
+            total += quint32(fileIds.size());
+            hasIdList = true;
+        } else {
+            c.setError(beFileIdList);
+        }
+    }
+    c.m_totalBytes = qint32(total);
+
+    c.m_fileCount = qint32(names.size() - (hasIdList ? 1 : 0));
+    const QByteArray title = encode(c.m_backupTitle);
+    if (!openFirstVolume() || !putInt(qint32(title.size())) || !put(title.constData(), title.size()) ||
+        !putInt(c.m_totalBytes) || !putInt(c.m_fileCount))
+        c.setError(beWriteArchive);
+    c.m_bytesDone = 0;
+    c.m_archiveBytes = 0;
+
+    m_pipe = std::make_unique<CompressPipeline>(zlibLevel(c.m_compressionLevel), threadCount(c.m_threads));
+    struct Stored {
+        QString path;
+        FileStamp stamp;
+    };
+    QList<Stored> stored;
+    for (qsizetype i = 0; i < names.size() && c.m_continue; ++i) {
+        const QString& name = names[i];
+        if (!QFile::exists(name))
+            continue;
+        const bool isIdList = hasIdList && i == 0;
+        const QByteArray entry = isIdList ? QByteArray(kFileListName) : encode(storedName(name));
+        if (!putInt(qint32(entry.size())) || !put(entry.constData(), entry.size()))
+            raise(beWriteArchive);
+        c.m_currentFile = name;
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly) ||
+            !putInt(qint32(toDosDateTime(f.fileTime(QFileDevice::FileModificationTime))))) {
+            c.setError(beReadFile);
+            break;
+        }
+        const FileStamp stamp = fileStamp(name);
+        if (storeFile(f) && !isIdList) {
+            ++c.m_filesDone;
+            stored.append({name, stamp});
+        }
+    }
+    m_pipe.reset();
+
+    bool result = false;
+    if (c.m_continue) {
+        result = putInt(0);
+        if (!result)
+            c.setError(beWriteArchive);
+    }
+    if (!closeVolume(result) && result) {
+        result = false;
+        c.setError(beWriteArchive);
+    }
+    // Only a complete archive holds the files; after a failure they stay marked for the next run.
+    if (result && c.m_setArchiveFlag)
+        for (const Stored& s : stored)
+            clearArchiveFlag(s.path, s.stamp);
+
+    c.progressDone();
+    c.m_busy = false;
+    c.reportError();
+    return result;
+}
+
+bool TBackupFile::Writer::openFirstVolume() {
+    m_volumePos = 0;
+    m_disk = 1;
+    if (m_stream) {
+        m_out = c.m_outputStream;
+        return m_out != nullptr;
+    }
+    // Written beside its final name and put in place once complete, so a backup that fails in its
+    // first volume leaves the previous archive as it was.
+    m_first = std::make_unique<QSaveFile>(m_archiveName);
+    m_first->setDirectWriteFallback(false);
+    if (!m_first->open(QIODevice::WriteOnly))
+        return false;
+    m_out = m_first.get();
+    return true;
+}
+
+bool TBackupFile::Writer::closeVolume(bool keep) {
+    m_out = nullptr;
+    bool ok = true;
+    if (m_first) {
+        if (keep)
+            ok = m_first->commit();
+        else
+            m_first->cancelWriting();
+        m_first.reset();
+    }
+    if (m_volume) {
+        ok = m_volume->flush();
+        m_volume->close();
+        m_volume.reset();
+    }
+    return ok;
+}
+
+bool TBackupFile::Writer::nextVolume() {
+    // Numbers wrap after 999: a thousandth volume would be written over the second.
+    if (++m_disk > 999) {
+        c.setError(beWriteArchive);
+        return false;
+    }
+    const QString number = diskNumberText(m_disk);
+    const QByteArray record = QByteArray(kNextDisk) + number.toLatin1();
+    if (!putInt(qint32(record.size())) || !put(record.constData(), record.size()) || !closeVolume(true)) {
+        c.setError(beWriteArchive);
+        return false;
+    }
+    if (!c.askDisk(m_disk))
+        return false;
+    m_volumePos = 0;
+    if (m_stream) {
+        m_out = c.m_outputStream;
+    } else {
+        m_volume = std::make_unique<QFile>(volumeName(m_archiveName, number));
+        if (m_volume->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            m_out = m_volume.get();
+    }
+    if (!m_out) {
+        c.setError(beWriteArchive);
+        return false;
+    }
+    return true;
+}
+
+// The file's segments, one per volume it reaches; true when all of its data went in.
+bool TBackupFile::Writer::storeFile(QFile& file) {
+    qint64 toRead = file.size();
+    qint64 toWrite = toRead;
+    CompressPipeline& pipe = *m_pipe;
+    for (;;) {
+        if (!put(kSegmentMarker, 4)) {
+            c.setError(beWriteArchive);
+            return false;
+        }
+        c.m_archiveBytes += 4;
+        while (toWrite > 0 && c.m_continue && !volumeFull()) {
+            // Read ahead so that the workers always have blocks to compress.
+            while (pipe.canFill() && toRead > 0) {
+                Block& b = pipe.slotToFill();
+                const qint64 n = file.read(b.data, std::min<qint64>(kBlockSize, toRead));
+                if (n == 0) {
+                    toRead = 0;
+                    break;
+                }
+                b.readFailed = n < 0;
+                b.size = int(std::max<qint64>(n, 0));
+                toRead = n < 0 ? 0 : toRead - n;
+                pipe.submit();
+            }
+            // A file that yields fewer bytes than its size ends where its data ends.
+            if (!pipe.pending()) {
+                toWrite = 0;
+                break;
+            }
+            const Block& b = pipe.front();
+            if (b.readFailed) {
+                c.setError(beReadFile);
+                break;
+            }
+            if (b.length == 0) {
+                c.setError(beCompression);
+                break;
+            }
+            const int size = std::abs(b.length);
+            if (!putInt(b.length) || !put(b.length > 0 ? b.packed : b.data, size)) {
+                c.setError(beWriteArchive);
+                break;
+            }
+            c.m_archiveBytes += size + 4;
+            c.m_bytesDone += b.size;
+            toWrite -= b.size;
+            pipe.pop();
+            if (c.processMessages)
+                c.processMessages();
+            c.progress(c.m_currentFile);
+        }
+        if (!c.m_continue)
+            pipe.clear();
+        if (!putInt(0)) {
+            c.setError(beWriteArchive);
+            return false;
+        }
+        if (toWrite <= 0)
+            return true;
+        if (!c.m_continue || !nextVolume())
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restore and scan
+
+namespace {
+
+// Archives from Windows hold lower-case names: there, an existing file whose name differs only in
+// case is the one meant. Files this restore wrote itself are never taken that way, so two
+// entries that differ only in case stay two files.
+QString resolveCase(const QString& base, const QString& target, const QSet<QString>& written) {
+    QString cur = base;
+    const QStringList parts = target.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const QString sep = cur.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+        QString next = cur + sep + part;
+        if (!QFileInfo(next).exists() && !QFileInfo(next).isSymLink()) {
+            QStringList matches;
+            const auto entries = QDir(cur).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                     QDir::NoDotAndDotDot);
+            for (const QString& e : entries)
+                if (e.compare(part, Qt::CaseInsensitive) == 0 && !written.contains(cur + sep + e))
+                    matches.append(e);
+            if (matches.size() == 1)
+                next = cur + sep + matches.first();
+        }
+        cur = next;
+    }
+    return cur;
+}
+
+bool hasUpperAscii(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar ch) { return ch >= u'A' && ch <= u'Z'; });
+}
+
+} // namespace
+
+class TBackupFile::Reader {
+public:
+    Reader(TBackupFile& c, const QString& archiveName)
+        : c(c), m_archiveName(archiveName), m_stream(archiveName == QLatin1String(kStreamName)),
+          m_buffers(std::make_unique<Block>()) {}
+
+    bool run(const QString& restorePath);
+    std::function<void(const TArchiveEntry&)> onEntry;
+    bool scanning = false;
+
+private:
+    struct Current {
+        TArchiveEntry entry;
+        QString target;
+        bool write = false;
+        std::unique_ptr<QSaveFile> file;
+    };
+
+    void openArchive();
+    void readHeader();
+    void beginEntry(const QByteArray& rawName);
+    void switchVolume(const QByteArray& record);
+    void segment();
+    void readBlocks(bool writing);
+    void finishEntry();
+    bool wantsFile(const QString& target, qint32 stored) const;
+
+    TBackupFile& c;
+    QString m_archiveName;
+    bool m_stream;
+    QString m_restorePath;
+    QIODevice* m_in = nullptr;
+    std::unique_ptr<QFile> m_volume;
+    std::unique_ptr<Block> m_buffers;
+    Inflater m_inflater;
+    Current m_cur;
+    QSet<QString> m_written;
+};
+
+bool TBackupFile::restore(const QString& archiveName, const QString& restorePath) {
+    return Reader(*this, archiveName).run(restorePath);
+}
+
+bool TBackupFile::scan(const QString& archiveName, const std::function<void(const TArchiveEntry&)>& onEntry) {
+    Reader r(*this, archiveName);
+    r.scanning = true;
+    r.onEntry = onEntry;
+    return r.run(QString());
+}
+
+bool TBackupFile::Reader::run(const QString& restorePath) {
+    m_restorePath = restorePath;
+    if (!m_restorePath.isEmpty() && !m_restorePath.endsWith(QLatin1Char('/')))
+        m_restorePath += QLatin1Char('/');
+    c.m_errorCode = 0;
+    c.m_filesDone = 0;
+    c.m_continue = true;
+    if (!m_stream && !QFile::exists(m_archiveName))
+        return false;
+    BusyGuard busy(c.m_busy);
+    openArchive();
+    readHeader();
+    c.m_bytesDone = 0;
+
+    while (c.m_continue) {
+        const qint32 length = readInt(m_in);
+        if (length == 0) {
+            finishEntry();
+            break;
+        }
+        if (length < 0 || length > kMaxNameLength)
+            raise(beReadArchive);
+        QByteArray text(length, Qt::Uninitialized);
+        if (!readExact(m_in, text.data(), length))
+            raise(beReadArchive);
+        if (text.startsWith(kNextDisk)) {
+            switchVolume(text);
+        } else {
+            finishEntry();
+            beginEntry(text);
+        }
+    }
+    m_cur = {}; // an entry left unfinished is dropped; its target keeps what it held before
+
+    if (m_volume)
+        m_volume->close();
+    const bool result = c.m_errorCode == 0 && c.m_continue;
+    c.progressDone();
+    c.m_busy = false;
+    c.reportError();
+    return result;
+}
+
+void TBackupFile::Reader::openArchive() {
+    if (m_stream) {
+        m_in = c.m_inputStream;
+    } else {
+        m_volume = std::make_unique<QFile>(m_archiveName);
+        if (m_volume->open(QIODevice::ReadOnly))
+            m_in = m_volume.get();
+    }
+    if (!m_in)
+        raise(beReadArchive);
+}
+
+void TBackupFile::Reader::readHeader() {
+    const qint32 titleLength = readInt(m_in);
+    if (titleLength < 0)
+        raise(beReadArchive);
+    // The title is not needed to restore: keep a readable amount, skip the rest.
+    QByteArray title(std::min(titleLength, 65536), Qt::Uninitialized);
+    if (!readExact(m_in, title.data(), title.size()) ||
+        (titleLength > title.size() && m_in->skip(titleLength - title.size()) != titleLength - title.size()))
+        raise(beReadArchive);
+    c.m_archiveTitle = decode(title);
+    c.m_totalBytes = readInt(m_in);
+    c.m_fileCount = readInt(m_in);
+}
+
+bool TBackupFile::Reader::wantsFile(const QString& target, qint32 stored) const {
+    const QFileInfo info(target);
+    const bool exists = info.exists();
+    // Compared unsigned: the packed date turns negative from 2044 on.
+    const bool older = exists && toDosDateTime(info.lastModified()) < quint32(stored);
+    switch (c.m_restoreMode) {
+    case rmAll:
+        return true;
+    case rmNoOverwrite:
+        return !exists;
+    case rmNewer:
+        return !exists || older;
+    case rmExisting:
+        return exists;
+    case rmExistingNewer:
+        return older;
+    }
+    return false;
+}
+
+void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
+    m_cur = {};
+    m_cur.entry.name = decode(rawName);
+    m_cur.entry.fileDate = readInt(m_in);
+    if (scanning) {
+        m_cur.write = true;
+    } else if (rawName != kFileListName) {
+        const auto target = restoreTarget(m_cur.entry.name, m_restorePath, c.m_restoreFullPath);
+        c.m_currentFile = target.value_or(m_cur.entry.name);
+        if (!target) {
+            // The name would lead outside the destination, or names no file at all.
+            c.setError(beReadFile);
+            return;
+        }
+        QString path = *target;
+        const QString base = m_restorePath.isEmpty() && path.startsWith(QLatin1Char('/')) ? QStringLiteral("/")
+                                                                                          : m_restorePath;
+        if (!base.isEmpty() && !hasUpperAscii(m_cur.entry.name))
+            path = resolveCase(base, path, m_written);
+        c.m_currentFile = path;
+        bool doRestore = wantsFile(path, m_cur.entry.fileDate);
+        if (c.onRestoreFile)
+            c.onRestoreFile(c, path, m_cur.entry.fileDate, doRestore);
+        c.m_currentFile = path;
+        m_cur.target = path;
+        if (doRestore) {
+            const QString folder = QFileInfo(path).absolutePath();
+            m_cur.file = std::make_unique<QSaveFile>(path);
+            m_cur.file->setDirectWriteFallback(false);
+            if (!QDir().mkpath(folder) || !m_cur.file->open(QIODevice::WriteOnly)) {
+                c.setError(beReadFile);
+                m_cur.file.reset();
+                return;
+            }
+            m_cur.write = true;
+            ++c.m_filesDone;
+        }
+    }
+    segment();
+}
+
+void TBackupFile::Reader::switchVolume(const QByteArray& record) {
+    const QByteArray numberText = record.mid(9);
+    if (numberText.size() != 3 ||
+        !std::all_of(numberText.begin(), numberText.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        raise(beReadArchive);
+    if (m_volume)
+        m_volume->close();
+    const QString name = volumeName(m_archiveName, QString::fromLatin1(numberText));
+    do {
+        if (!c.askDisk(numberText.toInt()))
+            return;
+    } while (!m_stream && !QFile::exists(name));
+    if (m_stream) {
+        m_in = c.m_inputStream;
+    } else {
+        m_volume = std::make_unique<QFile>(name);
+        m_in = m_volume->open(QIODevice::ReadOnly) ? m_volume.get() : nullptr;
+    }
+    if (!m_in)
+        raise(beReadArchive);
+    segment();
+}
+
+// The current entry's segment in this volume: decoded into its target, or skipped.
+void TBackupFile::Reader::segment() {
+    if (!m_cur.write) {
+        readBlocks(false);
+        return;
+    }
+    // A file being written ends with an error of its own instead of raising.
+    try {
+        readBlocks(true);
+    } catch (const BackupException&) {
+        c.setError(beReadFile);
+    }
+    if (m_cur.file && c.m_continue && c.onFileRestored) {
+        QString name = m_cur.target;
+        c.onFileRestored(c, name, *m_cur.file);
+    }
+}
+
+void TBackupFile::Reader::readBlocks(bool writing) {
+    char marker[4];
+    if (!readExact(m_in, marker, 4))
+        raise(beReadArchive);
+    if (std::memcmp(marker, kSegmentMarker, 4) != 0)
+        raise(beArchiveType);
+    Block& buf = *m_buffers;
+    while (c.m_continue) {
+        const qint32 length = readInt(m_in);
+        int produced = 0;
+        if (length != 0) {
+            const qint64 n = std::abs(qint64(length));
+            if (n > kBlockSize)
+                raise(beReadArchive);
+            if (writing) {
+                if (!readExact(m_in, buf.packed, n))
+                    raise(beReadArchive);
+                const char* data = buf.packed;
+                produced = int(n);
+                if (length > 0) {
+                    produced = m_inflater.decompress(buf.packed, int(n), buf.data);
+                    if (produced < 0) {
+                        c.setError(beCompression);
+                        break;
+                    }
+                    data = buf.data;
+                }
+                if (m_cur.file && m_cur.file->write(data, produced) != produced) {
+                    c.setError(beReadFile);
+                    break;
+                }
+                m_cur.entry.size += produced;
+            } else if (m_in->skip(n) != n) {
+                raise(beReadArchive);
+            }
+        }
+        if (c.processMessages)
+            c.processMessages();
+        if (writing) {
+            c.m_bytesDone += produced;
+            c.progress(c.m_currentFile);
+        }
+        if (length == 0)
+            break;
+    }
+}
+
+void TBackupFile::Reader::finishEntry() {
+    if (scanning && onEntry && !m_cur.entry.name.isEmpty())
+        onEntry(m_cur.entry);
+    if (m_cur.file) {
+        const QDateTime stamp = fromDosDateTime(quint32(m_cur.entry.fileDate));
+        bool ok = m_cur.file->flush();
+        if (ok && stamp.isValid())
+            m_cur.file->setFileTime(stamp, QFileDevice::FileModificationTime);
+        if (!ok || !m_cur.file->commit())
+            c.setError(beReadFile);
+        else
+            m_written.insert(m_cur.target);
+    }
+    m_cur = {};
+}
+
+} // namespace tarvona

@@ -1,0 +1,130 @@
+#include "backup/blockcodec.h"
+
+namespace tarvona::archive {
+
+Deflater::Deflater(int level) {
+    m_ready = deflateInit(&m_z, level) == Z_OK;
+}
+
+Deflater::~Deflater() {
+    if (m_ready)
+        deflateEnd(&m_z);
+}
+
+int Deflater::compress(const char* in, int n, char* out) {
+    if (!m_ready || deflateReset(&m_z) != Z_OK)
+        return 0;
+    m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+    m_z.avail_in = uInt(n);
+    m_z.next_out = reinterpret_cast<Bytef*>(out);
+    m_z.avail_out = kBlockSize;
+    switch (deflate(&m_z, Z_FINISH)) {
+    case Z_STREAM_END:
+        return int(m_z.total_out);
+    case Z_OK:
+        return -n;
+    default:
+        return 0;
+    }
+}
+
+Inflater::Inflater() {
+    m_ready = inflateInit(&m_z) == Z_OK;
+}
+
+Inflater::~Inflater() {
+    if (m_ready)
+        inflateEnd(&m_z);
+}
+
+int Inflater::decompress(const char* in, int n, char* out) {
+    if (!m_ready || inflateReset(&m_z) != Z_OK)
+        return -1;
+    m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+    m_z.avail_in = uInt(n);
+    m_z.next_out = reinterpret_cast<Bytef*>(out);
+    m_z.avail_out = kBlockSize;
+    return inflate(&m_z, Z_NO_FLUSH) == Z_STREAM_END ? int(m_z.total_out) : -1;
+}
+
+CompressPipeline::CompressPipeline(int level, int threads) : m_level(level) {
+    const int workers = threads > 1 ? threads : 0;
+    m_ring.resize(workers > 0 ? size_t(workers) * 4 : 1);
+    for (auto& b : m_ring)
+        b = std::make_unique<Block>();
+    m_done.assign(m_ring.size(), 0);
+    if (workers == 0)
+        m_inline = std::make_unique<Deflater>(level);
+    for (int i = 0; i < workers; ++i)
+        m_threads.emplace_back([this] { work(); });
+}
+
+CompressPipeline::~CompressPipeline() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_work.notify_all();
+    for (auto& t : m_threads)
+        t.join();
+}
+
+void CompressPipeline::submit() {
+    Block& b = slotToFill();
+    if (m_inline) {
+        if (!b.readFailed)
+            b.length = m_inline->compress(b.data, b.size, b.packed);
+        m_done[m_submitted % m_ring.size()] = 1;
+        ++m_submitted;
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_submitted;
+    }
+    m_work.notify_one();
+}
+
+Block& CompressPipeline::front() {
+    if (!m_inline) {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return isDone(m_taken); });
+    }
+    return *m_ring[m_taken % m_ring.size()];
+}
+
+void CompressPipeline::pop() {
+    std::lock_guard lock(m_mutex);
+    m_done[m_taken % m_ring.size()] = 0;
+    ++m_taken;
+}
+
+void CompressPipeline::clear() {
+    std::unique_lock lock(m_mutex);
+    m_next = m_submitted; // workers take no more of them
+    m_finished.wait(lock, [this] { return m_inFlight == 0; });
+    std::fill(m_done.begin(), m_done.end(), 0);
+    m_taken = m_submitted;
+}
+
+void CompressPipeline::work() {
+    Deflater deflater(m_level);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_work.wait(lock, [this] { return m_stop || m_next < m_submitted; });
+        if (m_stop)
+            return;
+        Block& b = *m_ring[m_next++ % m_ring.size()];
+        const size_t seq = m_next - 1;
+        ++m_inFlight;
+        lock.unlock();
+        if (!b.readFailed)
+            b.length = deflater.compress(b.data, b.size, b.packed);
+        lock.lock();
+        --m_inFlight;
+        m_done[seq % m_ring.size()] = 1;
+        m_finished.notify_all();
+    }
+}
+
+} // namespace tarvona::archive

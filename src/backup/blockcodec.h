@@ -1,0 +1,92 @@
+#pragma once
+
+#include "backup/archive.h"
+
+#include <zlib.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarvona::archive {
+
+// One deflate stream reused for every block: deflateReset gives the same bytes as a stream set up
+// and released per block, without faulting zlib's state in again for each block.
+class Deflater {
+public:
+    explicit Deflater(int level);
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The block's archive length: above 0 for a zlib stream of that size written to `out`
+    // (kBlockSize bytes), below 0 when the block must be stored as it is, 0 when zlib failed.
+    int compress(const char* in, int n, char* out);
+
+private:
+    z_stream m_z{};
+    bool m_ready = false;
+};
+
+class Inflater {
+public:
+    Inflater();
+    ~Inflater();
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Decodes one block's zlib stream into `out` (kBlockSize bytes); -1 unless a whole stream
+    // ends within the input and kBlockSize bytes of output.
+    int decompress(const char* in, int n, char* out);
+
+private:
+    z_stream m_z{};
+    bool m_ready = false;
+};
+
+struct Block {
+    char data[kBlockSize];
+    char packed[kBlockSize];
+    int size = 0;     // source bytes in data
+    int length = 0;   // as Deflater::compress returns it
+    bool readFailed = false;
+};
+
+// Compresses blocks on worker threads while the caller reads and writes; blocks come back in the
+// order they went in, so the archive is the same whatever the number of threads. Memory is the
+// fixed ring of blocks.
+class CompressPipeline {
+public:
+    CompressPipeline(int level, int threads);
+    ~CompressPipeline();
+    CompressPipeline(const CompressPipeline&) = delete;
+    CompressPipeline& operator=(const CompressPipeline&) = delete;
+
+    bool canFill() const { return m_submitted - m_taken < m_ring.size(); }
+    Block& slotToFill() { return *m_ring[m_submitted % m_ring.size()]; }
+    void submit();
+
+    bool pending() const { return m_submitted > m_taken; }
+    Block& front();  // waits for the oldest block
+    void pop();
+    void clear();    // drops every pending block
+
+private:
+    void work();
+    bool isDone(size_t seq) const { return m_done[seq % m_ring.size()]; }
+
+    std::vector<std::unique_ptr<Block>> m_ring;
+    std::vector<char> m_done;
+    size_t m_submitted = 0, m_taken = 0, m_next = 0;
+    int m_inFlight = 0;
+    bool m_stop = false;
+    std::unique_ptr<Deflater> m_inline;
+    int m_level;
+    std::mutex m_mutex;
+    std::condition_variable m_work, m_finished;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace tarvona::archive
