@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 
 #include <fcntl.h>
 #include <poll.h>
