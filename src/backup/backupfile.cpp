@@ -723,6 +723,8 @@ void TBackupFile::Reader::segment() {
     try {
         readBlocks(true);
     } catch (const BackupException&) {
+        if (scanning)
+            throw;
         c.setError(beReadFile);
     }
     if (m_cur.file && c.m_continue && c.onFileRestored) {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/errors.h"
+
 #include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 
 namespace tarvona {
 
@@ -32,13 +33,9 @@ QString backupErrorText(qint32 code);
 
 // Failures that an operation raises to its caller instead of reporting them (unreadable header,
 // wrong segment marker, damaged structure, an unreadable file while sizes are summed).
-class BackupException : public std::runtime_error {
+class BackupException : public Error {
 public:
-    explicit BackupException(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+    using Error::Error;
 };
 
 class TBackupFile;

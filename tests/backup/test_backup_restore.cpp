@@ -69,7 +69,7 @@ class TestBackupRestore : public QObject {
         } catch (const BackupException& e) {
             if (r.busy())
                 return "busy after raise";
-            return e.text();
+            return e.message();
         }
     }
     QString restoreBytes(const QByteArray& bytes, const QString& dir) {

@@ -1,0 +1,276 @@
+// tarvona-backup: backups for cron and checks of archives, with the component the program uses.
+#include "backup/archive.h"
+#include "backup/backupfile.h"
+#include "core/formats.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+using namespace tarvona;
+
+namespace {
+
+const char kUsage[] =
+    "uso:\n"
+    "  tarvona-backup create ARQUIVO ESPEC... [--title TEXTO] [--max-size BYTES]\n"
+    "                 [--level fastest|none|default|max] [--file-ids] [--incremental] [--clear-archive-flag]\n"
+    "  tarvona-backup restore ARQUIVO [PASTA] [--mode all|no-overwrite|newer|existing|existing-newer]\n"
+    "                 [--full-path]\n"
+    "  tarvona-backup list ARQUIVO\n"
+    "  tarvona-backup verify ARQUIVO\n"
+    "ESPEC é um caminho com curingas, entre aspas (\"/srv/dados/*.*\"); \" /s\" no fim inclui as subpastas.\n";
+
+void err(const QString& text) {
+    std::fprintf(stderr, "tarvona-backup: %s\n", text.toLocal8Bit().constData());
+}
+
+QString describeError(qint32 code) {
+    static const QMap<qint32, QString> texts = {
+        {beReadFile, QStringLiteral("não foi possível ler ou gravar um arquivo")},
+        {beReadArchive, QStringLiteral("não foi possível ler o arquivo de back-up")},
+        {beWriteArchive, QStringLiteral("não foi possível gravar o arquivo de back-up")},
+        {beArchiveType, QStringLiteral("o arquivo não é um back-up válido")},
+        {beCompression, QStringLiteral("dados compactados danificados")},
+        {beFileIdList, QStringLiteral("não foi possível criar a lista de arquivos")},
+        {beVolumeSize, QStringLiteral("tamanho máximo de volume inválido")},
+    };
+    return QStringLiteral("%1 (%2)").arg(texts.value(code, QStringLiteral("falha")), backupErrorText(code));
+}
+
+struct Args {
+    QString command;
+    QStringList positional;
+    QMap<QString, QString> values;
+    QStringList flags;
+};
+
+std::optional<Args> parse(const QStringList& argv) {
+    static const QStringList valued = {"--title", "--max-size", "--level", "--mode"};
+    static const QStringList flags = {"--file-ids", "--incremental", "--clear-archive-flag", "--full-path"};
+    if (argv.size() < 2)
+        return std::nullopt;
+    Args a;
+    a.command = argv[1];
+    for (qsizetype i = 2; i < argv.size(); ++i) {
+        QString arg = argv[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            a.positional << arg;
+            continue;
+        }
+        QString value;
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            value = arg.mid(eq + 1);
+            arg.truncate(eq);
+        }
+        if (valued.contains(arg)) {
+            if (eq < 0) {
+                if (++i == argv.size()) {
+                    err(QStringLiteral("falta o valor de %1").arg(arg));
+                    return std::nullopt;
+                }
+                value = argv[i];
+            }
+            a.values[arg] = value;
+        } else if (flags.contains(arg) && eq < 0) {
+            a.flags << arg;
+        } else {
+            err(QStringLiteral("opção desconhecida: %1").arg(argv[i]));
+            return std::nullopt;
+        }
+    }
+    return a;
+}
+
+// One line on standard error, rewritten in place, when a person is watching.
+class ProgressLine {
+public:
+    ProgressLine() : m_on(isatty(STDERR_FILENO)) {}
+    ~ProgressLine() { finish(); }
+    void attach(TBackupFile& b) {
+        if (!m_on)
+            return;
+        b.onProgress = [this](TBackupFile&, const QString& file, int pct, bool&) { show(file, pct); };
+    }
+    void finish() {
+        if (m_shown)
+            std::fputs("\n", stderr);
+        m_shown = false;
+    }
+
+private:
+    void show(const QString& file, int pct) {
+        if (pct == m_pct && file == m_file)
+            return;
+        m_pct = pct;
+        m_file = file;
+        QString name = QFileInfo(file).fileName();
+        if (name.size() > 60)
+            name = QStringLiteral("…") + name.right(59);
+        std::fprintf(stderr, "\r%3d%% %-60s", pct, name.toLocal8Bit().constData());
+        std::fflush(stderr);
+        m_shown = true;
+    }
+    bool m_on;
+    bool m_shown = false;
+    int m_pct = -1;
+    QString m_file;
+};
+
+// Further volumes lie beside the first; a missing one ends the run.
+void volumesBeside(TBackupFile& b, const QString& archive, QString* missing) {
+    b.onNeedDisk = [=](TBackupFile&, quint16 disk, bool& cont) {
+        const QString name = archive::volumeName(archive, archive::diskNumberText(disk));
+        cont = QFile::exists(name);
+        if (!cont)
+            *missing = name;
+    };
+}
+
+int finish(TBackupFile& b, bool ok, const QString& missing, ProgressLine& line) {
+    line.finish();
+    if (ok)
+        return 0;
+    if (!missing.isEmpty())
+        err(QStringLiteral("volume não encontrado: %1").arg(missing));
+    else if (b.errorCode() != 0)
+        err(describeError(b.errorCode()));
+    else
+        err(QStringLiteral("operação interrompida"));
+    return 1;
+}
+
+int create(const Args& a) {
+    if (a.positional.size() < 2) {
+        err(QStringLiteral("informe o arquivo de back-up e ao menos uma especificação de arquivos"));
+        return 1;
+    }
+    TBackupFile b;
+    b.setBackupTitle(a.values.value("--title"));
+    if (a.values.contains("--max-size")) {
+        bool ok = false;
+        const int size = a.values["--max-size"].toInt(&ok);
+        if (!ok) {
+            err(QStringLiteral("tamanho máximo inválido: %1").arg(a.values["--max-size"]));
+            return 1;
+        }
+        b.setMaxSize(size);
+    }
+    static const QMap<QString, TCompressionLevel> levels = {
+        {"fastest", clFastest}, {"none", clNone}, {"default", clDefault}, {"max", clMax}};
+    const QString level = a.values.value("--level", "fastest");
+    if (!levels.contains(level)) {
+        err(QStringLiteral("nível de compactação inválido: %1").arg(level));
+        return 1;
+    }
+    b.setCompressionLevel(levels[level]);
+    b.setSaveFileID(a.flags.contains("--file-ids"));
+    if (a.flags.contains("--incremental"))
+        b.setBackupMode(bmIncremental);
+    if (a.flags.contains("--clear-archive-flag"))
+        b.setSetArchiveFlag(true);
+
+    ProgressLine line;
+    line.attach(b);
+    b.onNeedDisk = [](TBackupFile&, quint16, bool&) {}; // next volume beside the previous one
+    b.onError = [](TBackupFile&, qint32, const QString&) {};
+    const bool ok = b.backup(a.positional.mid(1), a.positional[0]);
+    return finish(b, ok, {}, line);
+}
+
+int restore(const Args& a) {
+    if (a.positional.isEmpty() || a.positional.size() > 2) {
+        err(QStringLiteral("informe o arquivo de back-up e, se quiser, a pasta de destino"));
+        return 1;
+    }
+    const QString archive = a.positional[0];
+    if (!QFile::exists(archive)) {
+        err(QStringLiteral("arquivo não encontrado: %1").arg(archive));
+        return 1;
+    }
+    static const QMap<QString, TRestoreMode> modes = {{"all", rmAll},
+                                                      {"no-overwrite", rmNoOverwrite},
+                                                      {"newer", rmNewer},
+                                                      {"existing", rmExisting},
+                                                      {"existing-newer", rmExistingNewer}};
+    const QString mode = a.values.value("--mode", "all");
+    if (!modes.contains(mode)) {
+        err(QStringLiteral("modo de restauração inválido: %1").arg(mode));
+        return 1;
+    }
+    TBackupFile b;
+    b.setRestoreMode(modes[mode]);
+    b.setRestoreFullPath(a.flags.contains("--full-path"));
+    ProgressLine line;
+    line.attach(b);
+    QString missing;
+    volumesBeside(b, archive, &missing);
+    b.onError = [](TBackupFile&, qint32, const QString&) {};
+    const bool ok = b.restore(archive, a.positional.value(1));
+    return finish(b, ok, missing, line);
+}
+
+int scan(const Args& a, bool list) {
+    if (a.positional.size() != 1) {
+        err(QStringLiteral("informe um arquivo de back-up"));
+        return 1;
+    }
+    const QString archive = a.positional[0];
+    if (!QFile::exists(archive)) {
+        err(QStringLiteral("arquivo não encontrado: %1").arg(archive));
+        return 1;
+    }
+    TBackupFile b;
+    ProgressLine line;
+    if (!list)
+        line.attach(b);
+    QString missing;
+    volumesBeside(b, archive, &missing);
+    b.onError = [](TBackupFile&, qint32, const QString&) {};
+    qint64 entries = 0, bytes = 0;
+    const bool ok = b.scan(archive, [&](const TArchiveEntry& e) {
+        ++entries;
+        bytes += e.size;
+        if (!list)
+            return;
+        const QDateTime when = archive::fromDosDateTime(quint32(e.fileDate));
+        const QString date = when.isValid() ? fmt::dateTime(when) : QStringLiteral("data inválida      ");
+        std::printf("%s  %12lld  %s\n", qPrintable(date), qlonglong(e.size), e.name.toLocal8Bit().constData());
+    });
+    const int rc = finish(b, ok, missing, line);
+    if (rc == 0 && !list)
+        std::printf("arquivo íntegro: %lld entradas, %lld bytes\n", qlonglong(entries), qlonglong(bytes));
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const auto args = parse(app.arguments());
+    if (!args) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    try {
+        if (args->command == "create")
+            return create(*args);
+        if (args->command == "restore")
+            return restore(*args);
+        if (args->command == "list")
+            return scan(*args, true);
+        if (args->command == "verify")
+            return scan(*args, false);
+    } catch (const Error& e) {
+        err(e.message());
+        return 1;
+    }
+    std::fputs(kUsage, stderr);
+    return 1;
+}
