@@ -1,28 +1,33 @@
-#include "data/modulo.h"
+#include "app/principal.h"
 #include "data/paths.h"
+#include "ui/guard.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QApplication>
+#include <QSettings>
 
 using namespace tarvona;
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tarvona"));
-    QTextStream out(stdout);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tarvona"));
+    QApplication::setApplicationName(QStringLiteral("Tarvona"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarvona"));
     const QString dir = data::dataDir(app.arguments());
-    try {
-        data::TModulo modulo(data::connectionSettings(dir));
-        out << "Pasta de dados: " << dir << "\n";
-        out << (modulo.created() ? "Banco de dados criado: " : "Banco de dados aberto: ") << modulo.db().path() << "\n";
-        for (data::Table* t : {modulo.TBServico, modulo.TBValores, modulo.TBCliente, modulo.TBReceber,
-                               modulo.TBRecebimentos, modulo.TBExclusoes, modulo.TBCaixa}) {
-            const qint64 n = modulo.db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t->tableName()).toLongLong();
-            out << "  " << t->tableName() << ": " << n << " registro(s)\n";
-        }
-    } catch (const Error& e) {
-        QTextStream(stderr) << "Erro: " << e.message() << "\n";
+
+    std::unique_ptr<data::TModulo> modulo;
+    std::unique_ptr<app::TFrmPrincipal> principal;
+    const bool started = ui::guarded([&] {
+        QSettings settings;
+        if (app::CriaAlias(settings, dir))
+            ui::Prompt::info(QStringLiteral("Alias Banco de Dados Criado Com Sucesso!!!"));
+        modulo = std::make_unique<data::TModulo>(data::connectionSettings(dir));
+        principal = std::make_unique<app::TFrmPrincipal>(*modulo, dir);
+    });
+    if (!started)
         return 1;
-    }
-    return 0;
+    principal->show();
+    const int rc = app.exec();
+    principal.reset();
+    modulo.reset();
+    return rc;
 }

@@ -1,0 +1,173 @@
+#include "app/principal.h"
+#include "core/clock.h"
+#include "data/inifile.h"
+#include "data/paths.h"
+#include "ui/prompt.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tarvona;
+using namespace tarvona::data;
+using tarvona::ui::Prompt;
+
+class TestPrincipal : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TModulo> m_modulo;
+    std::unique_ptr<app::TFrmPrincipal> m_win;
+
+    // One program start on the data folder: data module, main window created and shown.
+    void start() {
+        m_win.reset();
+        m_modulo.reset();
+        m_modulo = std::make_unique<TModulo>(connectionSettings(m_dir->path()));
+        m_win = std::make_unique<app::TFrmPrincipal>(*m_modulo, m_dir->path());
+        m_win->show();
+    }
+    qint64 count(const QString& sql) { return m_modulo->db().scalar(sql).toLongLong(); }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        Prompt::setTestMode(true);
+        Prompt::clear();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(8, 30, 0))); // a Monday
+    }
+    void cleanup() {
+        m_win.reset();
+        m_modulo.reset();
+        Clock::reset();
+    }
+
+    void firstStartCreatesEverythingOnce() {
+        start();
+        QVERIFY(m_modulo->created());
+        QCOMPARE(count("SELECT COUNT(*) FROM TBVALOR"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM TBVALOR WHERE TIPODIA = 'U' AND NOME IS NULL AND VRHORA IS NULL "
+                       "AND CLAUSULA IS NULL"),
+                 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TBVEICULO'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_VEICULO'"), 1);
+        QVERIFY(Prompt::asked().isEmpty());
+
+        start();
+        QVERIFY(!m_modulo->created());
+        QCOMPARE(count("SELECT COUNT(*) FROM TBVALOR"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'TBVEICULO'"), 1);
+        QVERIFY(Prompt::asked().isEmpty());
+    }
+
+    void dayTypeOfToday_data() {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("Saturday over a holiday") << QDate(2026, 12, 19) << "F" << "D";
+        QTest::addRow("Sunday") << QDate(2026, 12, 20) << "U" << "D";
+        QTest::addRow("Monday over a holiday") << QDate(2026, 12, 14) << "F" << "U";
+        QTest::addRow("Friday") << QDate(2026, 12, 18) << "D" << "U";
+    }
+    void dayTypeOfToday() {
+        QFETCH(QDate, day);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        start();
+        m_modulo->db().executeImmediate(QStringLiteral("UPDATE TBVALOR SET TIPODIA = '%1'").arg(stored));
+        m_modulo->ConfirmaTransacao();
+        Clock::setFixed(QDateTime(day, QTime(7, 0)));
+        start();
+        QCOMPARE(m_modulo->db().scalar("SELECT TIPODIA FROM TBVALOR").toString(), expected);
+        QCOMPARE(count("SELECT COUNT(*) FROM TBVALOR"), 1);
+    }
+
+    void captionCarriesVersionAndToday() {
+        start();
+        QCOMPARE(m_win->windowTitle(),
+                 QStringLiteral("Vornex Tarvona       -       Versão: 1.6.00          -           Dia: 14/12/2026"));
+    }
+
+    void printerPortFromSettings() {
+        start();
+        QCOMPARE(m_win->ACBrECFnf().impressora().porta(), QStringLiteral("COM2"));
+        QCOMPARE(m_win->CaixaVornexLoja, QString());
+        IniFile ini(iniPath(m_dir->path()));
+        ini.write("Impressora", "Porta", "");
+        start();
+        QCOMPARE(m_win->ACBrECFnf().impressora().porta(), QStringLiteral("COM2"));
+        ini.write("Impressora", "Porta", "COM1");
+        ini.write("Vornex", "CaixaVornexTerminal", "007");
+        start();
+        QCOMPARE(m_win->ACBrECFnf().impressora().porta(), QStringLiteral("COM1"));
+        QCOMPARE(m_win->CaixaVornexTerminal, QStringLiteral("007"));
+    }
+
+    void menuHasEveryItem() {
+        start();
+        const QList<QPair<const char*, QString>> items = {
+            {"Cadastro1", "&Cadastro"}, {"Vackup1", "&Backup"},        {"Sair1", "&Sair"},
+            {"Lanamentos1", "&Lançamentos"}, {"Relatrios1", "&Relatórios"}, {"Convnio1", "&Convênio"},
+            {"Caixa1", "Caixa"},        {"Sair2", "&Sair"}};
+        for (const auto& [name, caption] : items) {
+            QAction* a = m_win->action(QLatin1String(name));
+            QVERIFY2(a, name);
+            QCOMPARE(a->text(), caption);
+        }
+    }
+
+    void backupRefusedWhileTicketUnsaved_data() {
+        QTest::addColumn<bool>("inserting");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("opens");
+        QTest::addRow("browsing opens the backup") << false << false << true;
+        QTest::addRow("a new ticket blocks it") << true << false << false;
+        QTest::addRow("a correction blocks it") << false << true << false;
+    }
+    void backupRefusedWhileTicketUnsaved() {
+        QFETCH(bool, inserting);
+        QFETCH(bool, editing);
+        QFETCH(bool, opens);
+        start();
+        bool opened = false;
+        m_win->abrirBackup = [&] { opened = true; };
+        Table* s = m_modulo->TBServico;
+        m_modulo->db().executeImmediate("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')");
+        s->open();
+        if (inserting)
+            s->insert();
+        if (editing)
+            s->edit();
+        Prompt::clear();
+        if (!opens)
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        m_win->action("Vackup1")->trigger();
+        QCOMPARE(opened, opens);
+        if (!opens) {
+            QCOMPARE(Prompt::asked().size(), 1);
+            const Prompt::Asked a = Prompt::asked().first();
+            QCOMPARE(a.text, QStringLiteral("Você precisa Gravar ou Cancelar o registro atual,\r"
+                                            "antes de realizar esta operação."));
+            QCOMPARE(a.title, QStringLiteral("Atenção"));
+            QCOMPARE(a.icon, Prompt::Icon::Error);
+            QVERIFY(s->state() != DsState::Browse); // nothing changed
+        }
+    }
+
+    void aliasRegisteredOnce() {
+        QSettings settings(m_dir->filePath("config.ini"), QSettings::IniFormat);
+        QVERIFY(app::CriaAlias(settings, "/dados/um"));
+        QVERIFY(!app::CriaAlias(settings, "/dados/dois"));
+        QCOMPARE(app::pastaDoAlias(settings), QStringLiteral("/dados/um"));
+        QSettings other(m_dir->filePath("config2.ini"), QSettings::IniFormat);
+        other.setValue("Alias/DBTARVONA", "/dados/tres");
+        QVERIFY(!app::CriaAlias(other, "/dados/quatro"));
+        QCOMPARE(app::pastaDoAlias(other), QStringLiteral("/dados/tres"));
+    }
+};
+
+QTEST_MAIN(TestPrincipal)
+#include "test_principal.moc"
