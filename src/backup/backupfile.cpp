@@ -238,7 +238,7 @@ private:
     std::unique_ptr<QFile> m_volume;
     qint64 m_volumePos = 0;
     int m_disk = 1;
-    std::unique_ptr<CompressPipeline> m_pipe;
+    std::unique_ptr<BlockPipeline> m_pipe;
 };
 
 bool TBackupFile::backup(const QStringList& fileList, const QString& archiveName) {
@@ -296,7 +296,8 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
     c.m_bytesDone = 0;
     c.m_archiveBytes = 0;
 
-    m_pipe = std::make_unique<CompressPipeline>(zlibLevel(c.m_compressionLevel), threadCount(c.m_threads));
+    m_pipe = std::make_unique<BlockPipeline>(BlockPipeline::Direction::Compress, zlibLevel(c.m_compressionLevel),
+                                             threadCount(c.m_threads));
     struct Stored {
         QString path;
         FileStamp stamp;
@@ -414,7 +415,7 @@ bool TBackupFile::Writer::nextVolume() {
 bool TBackupFile::Writer::storeFile(QFile& file) {
     qint64 toRead = file.size();
     qint64 toWrite = toRead;
-    CompressPipeline& pipe = *m_pipe;
+    BlockPipeline& pipe = *m_pipe;
     for (;;) {
         if (!put(kSegmentMarker, 4)) {
             c.setError(beWriteArchive);
@@ -430,7 +431,7 @@ bool TBackupFile::Writer::storeFile(QFile& file) {
                     toRead = 0;
                     break;
                 }
-                b.readFailed = n < 0;
+                b.failed = n < 0;
                 b.size = int(std::max<qint64>(n, 0));
                 toRead = n < 0 ? 0 : toRead - n;
                 pipe.submit();
@@ -441,7 +442,7 @@ bool TBackupFile::Writer::storeFile(QFile& file) {
                 break;
             }
             const Block& b = pipe.front();
-            if (b.readFailed) {
+            if (b.failed) {
                 c.setError(beReadFile);
                 break;
             }
@@ -514,7 +515,7 @@ class TBackupFile::Reader {
 public:
     Reader(TBackupFile& c, const QString& archiveName)
         : c(c), m_archiveName(archiveName), m_stream(archiveName == QLatin1String(kStreamName)),
-          m_buffers(std::make_unique<Block>()) {}
+          m_pipe(BlockPipeline::Direction::Decompress, 0, threadCount(c.m_threads)) {}
 
     bool run(const QString& restorePath);
     std::function<void(const TArchiveEntry&)> onEntry;
@@ -533,7 +534,9 @@ private:
     void beginEntry(const QByteArray& rawName);
     void switchVolume(const QByteArray& record);
     void segment();
-    void readBlocks(bool writing);
+    void skipBlocks();
+    void decodeBlocks();
+    bool readBlock(Block& b);
     void finishEntry();
     bool wantsFile(const QString& target, qint32 stored) const;
 
@@ -543,8 +546,7 @@ private:
     QString m_restorePath;
     QIODevice* m_in = nullptr;
     std::unique_ptr<QFile> m_volume;
-    std::unique_ptr<Block> m_buffers;
-    Inflater m_inflater;
+    BlockPipeline m_pipe;
     Current m_cur;
     QSet<QString> m_written;
 };
@@ -715,13 +717,22 @@ void TBackupFile::Reader::switchVolume(const QByteArray& record) {
 
 // The current entry's segment in this volume: decoded into its target, or skipped.
 void TBackupFile::Reader::segment() {
+    const auto readMarker = [this] {
+        char marker[4];
+        if (!readExact(m_in, marker, 4))
+            raise(beReadArchive);
+        if (std::memcmp(marker, kSegmentMarker, 4) != 0)
+            raise(beArchiveType);
+    };
     if (!m_cur.write) {
-        readBlocks(false);
+        readMarker();
+        skipBlocks();
         return;
     }
     // A file being written ends with an error of its own instead of raising.
     try {
-        readBlocks(true);
+        readMarker();
+        decodeBlocks();
     } catch (const BackupException&) {
         if (scanning)
             throw;
@@ -733,51 +744,79 @@ void TBackupFile::Reader::segment() {
     }
 }
 
-void TBackupFile::Reader::readBlocks(bool writing) {
-    char marker[4];
-    if (!readExact(m_in, marker, 4))
-        raise(beReadArchive);
-    if (std::memcmp(marker, kSegmentMarker, 4) != 0)
-        raise(beArchiveType);
-    Block& buf = *m_buffers;
+void TBackupFile::Reader::skipBlocks() {
     while (c.m_continue) {
         const qint32 length = readInt(m_in);
-        int produced = 0;
-        if (length != 0) {
-            const qint64 n = std::abs(qint64(length));
-            if (n > kBlockSize)
-                raise(beReadArchive);
-            if (writing) {
-                if (!readExact(m_in, buf.packed, n))
-                    raise(beReadArchive);
-                const char* data = buf.packed;
-                produced = int(n);
-                if (length > 0) {
-                    produced = m_inflater.decompress(buf.packed, int(n), buf.data);
-                    if (produced < 0) {
-                        c.setError(beCompression);
-                        break;
-                    }
-                    data = buf.data;
-                }
-                if (m_cur.file && m_cur.file->write(data, produced) != produced) {
-                    c.setError(beReadFile);
-                    break;
-                }
-                m_cur.entry.size += produced;
-            } else if (m_in->skip(n) != n) {
-                raise(beReadArchive);
-            }
-        }
+        const qint64 n = std::abs(qint64(length));
+        if (n > kBlockSize || m_in->skip(n) != n)
+            raise(beReadArchive);
         if (c.processMessages)
             c.processMessages();
-        if (writing) {
-            c.m_bytesDone += produced;
-            c.progress(c.m_currentFile);
-        }
         if (length == 0)
             break;
     }
+}
+
+// Reads the next block of the segment into `b`; false at the end of the segment. A block that
+// cannot be read is marked and raised when its turn comes, after the blocks before it.
+bool TBackupFile::Reader::readBlock(Block& b) {
+    b.failed = false;
+    unsigned char raw[4];
+    if (!readExact(m_in, reinterpret_cast<char*>(raw), 4)) {
+        b.failed = true;
+        return true;
+    }
+    b.length = qint32(quint32(raw[0]) | quint32(raw[1]) << 8 | quint32(raw[2]) << 16 | quint32(raw[3]) << 24);
+    if (b.length == 0)
+        return false;
+    const qint64 n = std::abs(qint64(b.length));
+    b.failed = n > kBlockSize || !readExact(m_in, b.packed, n);
+    if (!b.failed && b.length < 0)
+        std::memcpy(b.data, b.packed, size_t(n));
+    return true;
+}
+
+// Blocks are read ahead and decoded on the worker threads; they are written, and the events
+// called, in archive order.
+void TBackupFile::Reader::decodeBlocks() {
+    bool more = true;
+    struct ClearOnExit {
+        BlockPipeline& pipe;
+        ~ClearOnExit() { pipe.clear(); }
+    } clearOnExit{m_pipe};
+    for (;;) {
+        while (more && m_pipe.canFill()) {
+            Block& b = m_pipe.slotToFill();
+            more = readBlock(b) && !b.failed;
+            if (b.failed || b.length != 0)
+                m_pipe.submit();
+        }
+        if (!m_pipe.pending())
+            break;
+        const Block& b = m_pipe.front();
+        if (b.failed)
+            raise(beReadArchive);
+        if (b.size < 0) {
+            c.setError(beCompression);
+            return;
+        }
+        if (m_cur.file && m_cur.file->write(b.data, b.size) != b.size) {
+            c.setError(beReadFile);
+            return;
+        }
+        m_cur.entry.size += b.size;
+        c.m_bytesDone += b.size;
+        m_pipe.pop();
+        if (c.processMessages)
+            c.processMessages();
+        c.progress(c.m_currentFile);
+        if (!c.m_continue)
+            return;
+    }
+    // The end of the segment is a step of its own.
+    if (c.processMessages)
+        c.processMessages();
+    c.progress(c.m_currentFile);
 }
 
 void TBackupFile::Reader::finishEntry() {

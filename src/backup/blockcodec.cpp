@@ -47,19 +47,39 @@ int Inflater::decompress(const char* in, int n, char* out) {
     return inflate(&m_z, Z_NO_FLUSH) == Z_STREAM_END ? int(m_z.total_out) : -1;
 }
 
-CompressPipeline::CompressPipeline(int level, int threads) : m_level(level) {
+// One thread's zlib state for the pipeline's direction.
+struct BlockPipeline::Codec {
+    Codec(Direction direction, int level) {
+        if (direction == Direction::Compress)
+            deflater = std::make_unique<Deflater>(level);
+        else
+            inflater = std::make_unique<Inflater>();
+    }
+    void run(Block& b) {
+        if (b.failed)
+            return;
+        if (deflater)
+            b.length = deflater->compress(b.data, b.size, b.packed);
+        else
+            b.size = b.length > 0 ? inflater->decompress(b.packed, b.length, b.data) : -b.length;
+    }
+    std::unique_ptr<Deflater> deflater;
+    std::unique_ptr<Inflater> inflater;
+};
+
+BlockPipeline::BlockPipeline(Direction direction, int level, int threads) : m_direction(direction), m_level(level) {
     const int workers = threads > 1 ? threads : 0;
     m_ring.resize(workers > 0 ? size_t(workers) * 4 : 1);
     for (auto& b : m_ring)
         b = std::make_unique<Block>();
     m_done.assign(m_ring.size(), 0);
     if (workers == 0)
-        m_inline = std::make_unique<Deflater>(level);
+        m_inline = std::make_unique<Codec>(direction, level);
     for (int i = 0; i < workers; ++i)
         m_threads.emplace_back([this] { work(); });
 }
 
-CompressPipeline::~CompressPipeline() {
+BlockPipeline::~BlockPipeline() {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -69,11 +89,9 @@ CompressPipeline::~CompressPipeline() {
         t.join();
 }
 
-void CompressPipeline::submit() {
-    Block& b = slotToFill();
+void BlockPipeline::submit() {
     if (m_inline) {
-        if (!b.readFailed)
-            b.length = m_inline->compress(b.data, b.size, b.packed);
+        m_inline->run(slotToFill());
         m_done[m_submitted % m_ring.size()] = 1;
         ++m_submitted;
         return;
@@ -85,7 +103,7 @@ void CompressPipeline::submit() {
     m_work.notify_one();
 }
 
-Block& CompressPipeline::front() {
+Block& BlockPipeline::front() {
     if (!m_inline) {
         std::unique_lock lock(m_mutex);
         m_finished.wait(lock, [this] { return isDone(m_taken); });
@@ -93,13 +111,13 @@ Block& CompressPipeline::front() {
     return *m_ring[m_taken % m_ring.size()];
 }
 
-void CompressPipeline::pop() {
+void BlockPipeline::pop() {
     std::lock_guard lock(m_mutex);
     m_done[m_taken % m_ring.size()] = 0;
     ++m_taken;
 }
 
-void CompressPipeline::clear() {
+void BlockPipeline::clear() {
     std::unique_lock lock(m_mutex);
     m_next = m_submitted; // workers take no more of them
     m_finished.wait(lock, [this] { return m_inFlight == 0; });
@@ -107,19 +125,18 @@ void CompressPipeline::clear() {
     m_taken = m_submitted;
 }
 
-void CompressPipeline::work() {
-    Deflater deflater(m_level);
+void BlockPipeline::work() {
+    Codec codec(m_direction, m_level);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_work.wait(lock, [this] { return m_stop || m_next < m_submitted; });
         if (m_stop)
             return;
-        Block& b = *m_ring[m_next++ % m_ring.size()];
-        const size_t seq = m_next - 1;
+        const size_t seq = m_next++;
+        Block& b = *m_ring[seq % m_ring.size()];
         ++m_inFlight;
         lock.unlock();
-        if (!b.readFailed)
-            b.length = deflater.compress(b.data, b.size, b.packed);
+        codec.run(b);
         lock.lock();
         --m_inFlight;
         m_done[seq % m_ring.size()] = 1;

@@ -47,43 +47,46 @@ private:
 };
 
 struct Block {
-    char data[kBlockSize];
-    char packed[kBlockSize];
-    int size = 0;     // source bytes in data
-    int length = 0;   // as Deflater::compress returns it
-    bool readFailed = false;
+    char data[kBlockSize];   // the file's bytes
+    char packed[kBlockSize]; // the block as the archive holds it
+    int size = 0;            // bytes in data; -1 when they could not be decoded
+    int length = 0;          // archive length: above 0 compressed, below 0 stored, 0 when deflate failed
+    bool failed = false;     // the block could not be read: reported when its turn comes
 };
 
-// Compresses blocks on worker threads while the caller reads and writes; blocks come back in the
-// order they went in, so the archive is the same whatever the number of threads. Memory is the
-// fixed ring of blocks.
-class CompressPipeline {
+// Compresses or decodes blocks on worker threads while the caller reads and writes; blocks come
+// back in the order they went in, so the archive and the events are the same whatever the number
+// of threads. Memory is the fixed ring of blocks.
+class BlockPipeline {
 public:
-    CompressPipeline(int level, int threads);
-    ~CompressPipeline();
-    CompressPipeline(const CompressPipeline&) = delete;
-    CompressPipeline& operator=(const CompressPipeline&) = delete;
+    enum class Direction { Compress, Decompress };
+    BlockPipeline(Direction direction, int level, int threads);
+    ~BlockPipeline();
+    BlockPipeline(const BlockPipeline&) = delete;
+    BlockPipeline& operator=(const BlockPipeline&) = delete;
 
     bool canFill() const { return m_submitted - m_taken < m_ring.size(); }
     Block& slotToFill() { return *m_ring[m_submitted % m_ring.size()]; }
     void submit();
 
     bool pending() const { return m_submitted > m_taken; }
-    Block& front();  // waits for the oldest block
+    Block& front(); // waits for the oldest block
     void pop();
-    void clear();    // drops every pending block
+    void clear();   // drops every pending block
 
 private:
+    struct Codec;
     void work();
     bool isDone(size_t seq) const { return m_done[seq % m_ring.size()]; }
 
+    Direction m_direction;
+    int m_level;
     std::vector<std::unique_ptr<Block>> m_ring;
     std::vector<char> m_done;
     size_t m_submitted = 0, m_taken = 0, m_next = 0;
     int m_inFlight = 0;
     bool m_stop = false;
-    std::unique_ptr<Deflater> m_inline;
-    int m_level;
+    std::unique_ptr<Codec> m_inline;
     std::mutex m_mutex;
     std::condition_variable m_work, m_finished;
     std::vector<std::thread> m_threads;

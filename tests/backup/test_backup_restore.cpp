@@ -121,6 +121,7 @@ private slots:
         QVERIFY(b.backup({path("src/*.*")}, path("out/a.bck")));
 
         TBackupFile r;
+        r.setThreads(threads);
         r.onNeedDisk = [](TBackupFile&, quint16, bool&) {};
         QVERIFY(r.restore(path("out/a.bck"), path("dst")));
         QCOMPARE(filesUnder(path("dst")), QStringList({"DbTarvona.fdb", "tarv.ini"}));
