@@ -93,11 +93,19 @@ bool readExact(QIODevice* in, char* data, qint64 size) {
     return true;
 }
 
-qint32 readInt(QIODevice* in) {
+bool readInt(QIODevice* in, qint32& value) {
     unsigned char b[4];
     if (!readExact(in, reinterpret_cast<char*>(b), 4))
+        return false;
+    value = qint32(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
+    return true;
+}
+
+qint32 readInt(QIODevice* in) {
+    qint32 value = 0;
+    if (!readInt(in, value))
         raise(beReadArchive);
-    return qint32(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
+    return value;
 }
 
 // One spec of the file list; " /s" at its end (any case) asks for every subfolder as well.
@@ -760,13 +768,9 @@ void TBackupFile::Reader::skipBlocks() {
 // Reads the next block of the segment into `b`; false at the end of the segment. A block that
 // cannot be read is marked and raised when its turn comes, after the blocks before it.
 bool TBackupFile::Reader::readBlock(Block& b) {
-    b.failed = false;
-    unsigned char raw[4];
-    if (!readExact(m_in, reinterpret_cast<char*>(raw), 4)) {
-        b.failed = true;
+    b.failed = !readInt(m_in, b.length);
+    if (b.failed)
         return true;
-    }
-    b.length = qint32(quint32(raw[0]) | quint32(raw[1]) << 8 | quint32(raw[2]) << 16 | quint32(raw[3]) << 24);
     if (b.length == 0)
         return false;
     const qint64 n = std::abs(qint64(b.length));
