@@ -25,6 +25,10 @@ QString f8(Money value) { return plainAmount(value, false).rightJustified(8, QLa
 
 QString reais(Money value) { return QStringLiteral("R$") + f8(value); }
 
+QString currency(Money value) {
+    return value.cents() < 0 ? QStringLiteral("-R$ ") + money(-value) : QStringLiteral("R$ ") + money(value);
+}
+
 QString date(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
 QString time(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("hh:mm:ss")) : QString(); }

@@ -15,6 +15,8 @@ QString money(Money value);
 QString f8(Money value);
 // "R$" followed by "%8f", as totals are shown on screen.
 QString reais(Money value);
+// Currency as receipts print it: "R$ 1.234,56", "-R$ 8,00".
+QString currency(Money value);
 
 QString date(const QDate& d);             // dd/mm/yyyy
 QString time(const QTime& t);             // hh:mm:ss

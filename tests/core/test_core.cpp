@@ -26,6 +26,8 @@ private slots:
         QFETCH(QString, f8);
         QCOMPARE(fmt::money(Money::fromCents(cents)), grouped);
         QCOMPARE(fmt::f8(Money::fromCents(cents)), f8);
+        QCOMPARE(fmt::currency(Money::fromCents(cents)),
+                 (cents < 0 ? QStringLiteral("-R$ ") + grouped.mid(1) : QStringLiteral("R$ ") + grouped));
     }
 
     void productRounding_data() {

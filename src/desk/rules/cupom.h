@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace tarvona::desk {
+
+// A row read by field name: the current ticket, or the settings row.
+using Campos = std::function<QVariant(const QString&)>;
+
+// The lines of the ticket receipts, between the header and the paper feed, exactly as printed.
+QStringList cupomDados(const Campos& ticket);
+QStringList cupomServicos(const Campos& ticket);
+QStringList corpoCupomEntrada(const Campos& ticket, const Campos& valores);
+QStringList corpoCupomSaida(const Campos& ticket, const Campos& valores);
+
+// The stay line's value: "2:05 hs" for an hourly stay, decimal prepaid hours as hours and minutes,
+// whole hours of a daily ticket as "3 hs".
+QString permanencia(const Campos& ticket);
+
+} // namespace tarvona::desk
