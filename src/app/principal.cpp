@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSettings>
 
 namespace tarvona::app {
@@ -49,6 +50,11 @@ TFrmPrincipal::TFrmPrincipal(data::TModulo& modulo, const QString& dataDir, QWid
     fundo->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1d3557, "
                                         "stop:1 #457b9d);"));
     setCentralWidget(fundo);
+    // The printer's waiting and busy messages; an empty text clears the bar.
+    connect(&m_printer.impressora(), &Printer::mensagem, this, [this](const QString& text) {
+        statusBar()->showMessage(text);
+        statusBar()->repaint();
+    });
     buildMenu();
     FormCreate();
 }

@@ -458,6 +458,10 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         // Row identities stay valid across the commit-retaining of the one long transaction.
         dpb->insertInt(&st, isc_dpb_dbkey_scope, 1);
+        if (settings.asyncWrites)
+            dpb->insertInt(&st, isc_dpb_force_write, 0);
+        if (settings.pageBuffers > 0)
+            dpb->insertInt(&st, isc_dpb_num_buffers, settings.pageBuffers);
         const QByteArray path = settings.database.toUtf8();
         // A path with a host part ("host:/path") goes to a server; a plain path opens in-process.
         const bool remote = settings.database.indexOf(QLatin1Char(':')) > 1;

@@ -36,6 +36,8 @@ struct ConnectionSettings {
     QString database;                       // local file path, or host:/path/file.fdb for a server
     QString user = QStringLiteral("SYSDBA");
     QString password;                       // never logged or shown
+    int pageBuffers = 0;                    // page cache size; 0 keeps the database's own
+    bool asyncWrites = false;               // test databases only: no flush after each page write
 };
 
 // How one column or parameter travels; values are QVariant of qint64 (integers), tarvona::Money
