@@ -1,6 +1,28 @@
 #include "backup/archive.h"
 
 namespace tarvona::archive {
+namespace {
+
+// The parts of a stored name below its drive or root, without empty and "." parts.
+QStringList storedComponents(const QString& stored, bool& hasRoot) {
+    QStringView rest(stored);
+    hasRoot = false;
+    if (rest.size() >= 2 && rest[1] == QLatin1Char(':') && rest[0].isLetter()) {
+        rest = rest.mid(2);
+        hasRoot = true;
+    }
+    if (!rest.isEmpty() && (rest[0] == QLatin1Char('\\') || rest[0] == QLatin1Char('/')))
+        hasRoot = true;
+    QStringList parts;
+    for (QStringView part : rest.tokenize(u'\\')) {
+        for (QStringView p : part.tokenize(u'/'))
+            if (!p.isEmpty() && p != u".")
+                parts.append(p.toString());
+    }
+    return parts;
+}
+
+} // namespace
 
 QString diskNumberText(int disk) {
     return (QStringLiteral("00") + QString::number(disk)).right(3);
@@ -55,29 +77,9 @@ QString storedName(const QString& absolutePath) {
     return name.startsWith(QLatin1Char('\\')) ? QStringLiteral("c:") + name : name;
 }
 
-QStringList storedComponents(const QString& stored, bool* hasRoot) {
-    QStringView rest(stored);
-    bool root = false;
-    if (rest.size() >= 2 && rest[1] == QLatin1Char(':') && rest[0].isLetter()) {
-        rest = rest.mid(2);
-        root = true;
-    }
-    if (!rest.isEmpty() && (rest[0] == QLatin1Char('\\') || rest[0] == QLatin1Char('/')))
-        root = true;
-    QStringList parts;
-    for (QStringView part : rest.tokenize(u'\\')) {
-        for (QStringView p : part.tokenize(u'/'))
-            if (!p.isEmpty() && p != u".")
-                parts.append(p.toString());
-    }
-    if (hasRoot)
-        *hasRoot = root;
-    return parts;
-}
-
 std::optional<QString> restoreTarget(const QString& stored, const QString& restorePath, bool fullPath) {
     bool root = false;
-    const QStringList parts = storedComponents(stored, &root);
+    const QStringList parts = storedComponents(stored, root);
     if (parts.isEmpty())
         return std::nullopt;
     for (const QString& p : parts)

@@ -40,7 +40,6 @@ int percentage(quint32 done, quint32 total);
 // Names inside archives are Windows paths: the root of this file system stands as drive c:,
 // and every name keeps its own case (file names here are case-sensitive).
 QString storedName(const QString& absolutePath);
-QStringList storedComponents(const QString& stored, bool* hasRoot = nullptr);
 
 // Where a stored name goes on restore; nullopt when the name cannot name a file below the
 // destination (empty, "..", NUL characters).
