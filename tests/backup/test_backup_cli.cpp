@@ -58,7 +58,7 @@ private slots:
 
         const Run r = run({"restore", path("a.bck"), path("out"), "--full-path"});
         QCOMPARE(r.status, 0);
-        const QString below = path("out") + path("data").mid(0);
+        const QString below = path("out") + path("data"); // the stored path below the folder
         for (const QString f : {"DbTarvona.fdb", "tarv.ini", "sub/old.log"})
             QCOMPARE(readFile(below + "/" + f), readFile(path("data/") + f));
 
