@@ -667,9 +667,9 @@ void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
         m_cur.write = true;
     } else if (rawName != kFileListName) {
         const auto target = restoreTarget(m_cur.entry.name, m_restorePath, c.m_restoreFullPath);
-        c.m_currentFile = target.value_or(m_cur.entry.name);
         if (!target) {
             // The name would lead outside the destination, or names no file at all.
+            c.m_currentFile = m_cur.entry.name;
             c.setError(beReadFile);
             return;
         }
