@@ -51,10 +51,19 @@ public:
 
 private:
     void fillRecords(QByteArray& p, int end) {
-        static const char* makes[] = {"FIAT UNO", "VW GOL", "CHEVROLET ONIX", "HONDA CIVIC", "TOYOTA COROLLA",
-                                      "HYUNDAI HB20", "RENAULT SANDERO", "FORD KA", "JEEP RENEGADE", "VW POLO"};
-        static const char* notes[] = {"", "lavagem completa", "cliente aguarda", "convenio mensal", "",
-                                      "retirar ate 18h", "cera e motor", "", "pago em dinheiro", "troco R$ 5,00"};
+        static const char* makes[] = {"FIAT UNO",       "VW GOL",       "CHEVROLET ONIX",  "HONDA CIVIC",
+                                      "TOYOTA COROLLA", "HYUNDAI HB20", "RENAULT SANDERO", "FORD KA",
+                                      "JEEP RENEGADE",  "VW POLO"};
+        static const char* notes[] = {"",
+                                      "lavagem completa",
+                                      "cliente aguarda",
+                                      "convenio mensal",
+                                      "",
+                                      "retirar ate 18h",
+                                      "cera e motor",
+                                      "",
+                                      "pago em dinheiro",
+                                      "troco R$ 5,00"};
         int at = 16;
         while (at + 128 < end) {
             char rec[128] = {};
@@ -167,7 +176,8 @@ void print(const Result& r) {
         std::printf("  %-46s skipped (tool missing or failed)\n", qPrintable(r.what));
         return;
     }
-    std::printf("  %-46s %7.2f s  %7.1f MB/s", qPrintable(r.what), r.seconds, double(r.inputBytes) / kMB / r.seconds);
+    std::printf("  %-46s %7.2f s  %7.1f MB/s", qPrintable(r.what), r.seconds,
+                double(r.inputBytes) / kMB / r.seconds);
     if (r.outputBytes > 0)
         std::printf("  -> %6.1f MB", double(r.outputBytes) / kMB);
     std::printf("\n");
@@ -198,7 +208,8 @@ int main(int argc, char** argv) {
     QTemporaryDir tmp;
     tmp.setAutoRemove(!args.contains("--keep"));
     const QString data = tmp.filePath("Arquivos");
-    std::printf("generating %lld MB database and the data folder in %s ...\n", sizeMB, qPrintable(tmp.path()));
+    std::printf("generating %lld MB database and the data folder in %s ...\n", sizeMB,
+                qPrintable(tmp.path()));
     const qint64 total = generate(data, sizeMB * kMB);
     const QStringList files = {data + "/DbTarvona.fdb", data + "/acbrlog.txt", data + "/tarv.ini"};
     std::printf("data folder: %.1f MB in 3 files; best of %d runs each\n\n", double(total) / kMB, repeat);
@@ -210,9 +221,9 @@ int main(int argc, char** argv) {
     TBackupFile b;
     b.setThreads(threads);
     const int usedThreads = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    const Result backup = timed(QStringLiteral("tarvona backup, %1 threads").arg(usedThreads), repeat, total, [&] {
-        return b.backup({data + "/*.*"}, archive) ? QFileInfo(archive).size() : -1;
-    });
+    const Result backup =
+        timed(QStringLiteral("tarvona backup, %1 threads").arg(usedThreads), repeat, total,
+              [&] { return b.backup({data + "/*.*"}, archive) ? QFileInfo(archive).size() : -1; });
     const QByteArray parallelDigest = digest(archive);
     const qint64 archiveSize = QFileInfo(archive).size();
 
@@ -289,7 +300,8 @@ int main(int argc, char** argv) {
                 identical ? "the same" : "DIFFERENT", sameFiles ? "identical to the sources" : "DIFFER");
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("  peak resident memory of this whole benchmark process: %.1f MB\n\n", double(ru.ru_maxrss) / 1024);
+    std::printf("  peak resident memory of this whole benchmark process: %.1f MB\n\n",
+                double(ru.ru_maxrss) / 1024);
 
     std::printf("ratios (rates over the same bytes, measured side by side):\n");
     ratio("backup / pigz -1 -p 2", backup, pigz1, 0.9);

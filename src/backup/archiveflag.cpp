@@ -33,7 +33,8 @@ bool archiveFlagSet(const QString& path) {
 
 bool clearArchiveFlag(const QString& path, const FileStamp& stamp) {
     const QByteArray text = stampText(stamp);
-    return ::setxattr(QFile::encodeName(path).constData(), kAttr, text.constData(), size_t(text.size()), 0) == 0;
+    return ::setxattr(QFile::encodeName(path).constData(), kAttr, text.constData(), size_t(text.size()), 0) ==
+           0;
 }
 
 void setArchiveFlag(const QString& path) {

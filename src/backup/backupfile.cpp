@@ -133,8 +133,8 @@ struct Gatherer {
         const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         if (recurse) {
             // Symbolic links to folders are not followed: they could lead round in a circle.
-            const auto subs = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                                            QDir::Name);
+            const auto subs = dir.entryList(
+                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
             for (const QString& sub : subs)
                 gather(prefix + sub + QLatin1Char('/') + filePart, true);
         }
@@ -277,9 +277,10 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
             throw BackupException(QStringLiteral("Cannot open file \"%1\": %2").arg(name, f.errorString()));
         total += quint32(f.size());
         if (c.m_saveFileID)
-            fileIds += encode(storedName(name) + QLatin1Char('\t') +
-                              QString::number(qint32(toDosDateTime(f.fileTime(QFileDevice::FileModificationTime)))) +
-                              QLatin1Char('=') + QString::number(f.size()) + QStringLiteral("\r\n"));
+            fileIds +=
+                encode(storedName(name) + QLatin1Char('\t') +
+                       QString::number(qint32(toDosDateTime(f.fileTime(QFileDevice::FileModificationTime)))) +
+                       QLatin1Char('=') + QString::number(f.size()) + QStringLiteral("\r\n"));
     }
 
     QTemporaryFile idFile(QDir::tempPath() + QStringLiteral("/FIDXXXXXX"));
@@ -304,8 +305,8 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
     c.m_bytesDone = 0;
     c.m_archiveBytes = 0;
 
-    m_pipe = std::make_unique<BlockPipeline>(BlockPipeline::Direction::Compress, zlibLevel(c.m_compressionLevel),
-                                             threadCount(c.m_threads));
+    m_pipe = std::make_unique<BlockPipeline>(BlockPipeline::Direction::Compress,
+                                             zlibLevel(c.m_compressionLevel), threadCount(c.m_threads));
     struct Stored {
         QString path;
         FileStamp stamp;
@@ -500,8 +501,8 @@ QString resolveCase(const QString& base, const QString& target, const QSet<QStri
         QString next = cur + sep + part;
         if (!QFileInfo(next).exists() && !QFileInfo(next).isSymLink()) {
             QStringList matches;
-            const auto entries = QDir(cur).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                     QDir::NoDotAndDotDot);
+            const auto entries =
+                QDir(cur).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             for (const QString& e : entries)
                 if (e.compare(part, Qt::CaseInsensitive) == 0 && !written.contains(cur + sep + e))
                     matches.append(e);
@@ -674,8 +675,9 @@ void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
             return;
         }
         QString path = *target;
-        const QString base = m_restorePath.isEmpty() && path.startsWith(QLatin1Char('/')) ? QStringLiteral("/")
-                                                                                          : m_restorePath;
+        const QString base = m_restorePath.isEmpty() && path.startsWith(QLatin1Char('/'))
+                                 ? QStringLiteral("/")
+                                 : m_restorePath;
         if (!base.isEmpty() && !hasUpperAscii(m_cur.entry.name))
             path = resolveCase(base, path, m_written);
         c.m_currentFile = path;

@@ -39,10 +39,11 @@ public:
 };
 
 class TBackupFile;
-using TProgressEvent = std::function<void(TBackupFile& sender, const QString& filename, TPercentage percent,
-                                          bool& cont)>;
+using TProgressEvent =
+    std::function<void(TBackupFile& sender, const QString& filename, TPercentage percent, bool& cont)>;
 using TNeedDiskEvent = std::function<void(TBackupFile& sender, quint16 diskId, bool& cont)>;
-using TRestoreFileEvent = std::function<void(TBackupFile& sender, QString& filename, qint32 fa, bool& doRestore)>;
+using TRestoreFileEvent =
+    std::function<void(TBackupFile& sender, QString& filename, qint32 fa, bool& doRestore)>;
 using TFileRestoredEvent = std::function<void(TBackupFile& sender, QString& filename, QFileDevice& stream)>;
 using TBackupErrorEvent = std::function<void(TBackupFile& sender, qint32 error, const QString& errString)>;
 

@@ -67,7 +67,8 @@ struct BlockPipeline::Codec {
     std::unique_ptr<Inflater> inflater;
 };
 
-BlockPipeline::BlockPipeline(Direction direction, int level, int threads) : m_direction(direction), m_level(level) {
+BlockPipeline::BlockPipeline(Direction direction, int level, int threads)
+    : m_direction(direction), m_level(level) {
     const int workers = threads > 1 ? threads : 0;
     m_ring.resize(workers > 0 ? size_t(workers) * 4 : 1);
     for (auto& b : m_ring)

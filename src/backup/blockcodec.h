@@ -72,7 +72,7 @@ public:
     bool pending() const { return m_submitted > m_taken; }
     Block& front(); // waits for the oldest block
     void pop();
-    void clear();   // drops every pending block
+    void clear(); // drops every pending block
 
 private:
     struct Codec;

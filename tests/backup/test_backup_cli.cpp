@@ -25,7 +25,8 @@ class TestBackupCli : public QObject {
         p.start(QStringLiteral(TARVONA_BACKUP_EXE), args);
         if (!p.waitForFinished(60000))
             return {-1, {}, QStringLiteral("did not finish")};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, QString::fromLocal8Bit(p.readAllStandardOutput()),
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromLocal8Bit(p.readAllStandardOutput()),
                 QString::fromLocal8Bit(p.readAllStandardError())};
     }
 
@@ -64,14 +65,16 @@ private slots:
 
         const Run flat = run({"restore", path("a.bck"), path("flat"), "--mode", "no-overwrite"});
         QCOMPARE(flat.status, 0);
-        QCOMPARE(QDir(path("flat")).entryList(QDir::Files), QStringList({"DbTarvona.fdb", "old.log", "tarv.ini"}));
+        QCOMPARE(QDir(path("flat")).entryList(QDir::Files),
+                 QStringList({"DbTarvona.fdb", "old.log", "tarv.ini"}));
     }
 
     void restoresAnArchiveFromWindows() {
         const QByteArray data = textBytes(20000);
-        const QByteArray bytes = text("Back-up") + le32(20000) + le32(1) + text("c:\\tarvona\\arquivos\\dbtarvona.fdb") +
-                                 le32(0x5C2F6B4F) + marker() + le32(-16384) + data.left(16384) + le32(-3616) +
-                                 data.mid(16384) + le32(0) + le32(0);
+        const QByteArray bytes = text("Back-up") + le32(20000) + le32(1) +
+                                 text("c:\\tarvona\\arquivos\\dbtarvona.fdb") + le32(0x5C2F6B4F) + marker() +
+                                 le32(-16384) + data.left(16384) + le32(-3616) + data.mid(16384) + le32(0) +
+                                 le32(0);
         writeFile(path("win.bck"), bytes);
         writeFile(path("dst/DbTarvona.fdb"), "old");
         const Run r = run({"restore", path("win.bck"), path("dst")});
@@ -99,8 +102,7 @@ private slots:
             QCOMPARE(run({"create", path("d.bck"), path("data/sub/*.*")}).status, 0);
             bytes = readFile(path("d.bck"));
             bytes[bytes.size() - 20] = char(bytes[bytes.size() - 20] ^ 0x10);
-        }
-        else if (damage == "marker")
+        } else if (damage == "marker")
             bytes[bytes.indexOf("EC2")] = 'e';
         else if (damage == "volume")
             QVERIFY(QFile::remove(path("d.002")));

@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -60,10 +60,14 @@ private slots:
     void volumeNames_data() {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("volume");
-        QTest::addRow("extension replaced") << "/b/tabs_Bak.bck" << "/b/tabs_Bak.002";
-        QTest::addRow("no extension") << "/b/backup" << "/b/backup.002";
-        QTest::addRow("dot only in folder") << "/b.d/backup" << "/b.d/backup.002";
-        QTest::addRow("last extension only") << "/b/x.tar.bck" << "/b/x.tar.002";
+        QTest::addRow("extension replaced") << "/b/tabs_Bak.bck"
+                                            << "/b/tabs_Bak.002";
+        QTest::addRow("no extension") << "/b/backup"
+                                      << "/b/backup.002";
+        QTest::addRow("dot only in folder") << "/b.d/backup"
+                                            << "/b.d/backup.002";
+        QTest::addRow("last extension only") << "/b/x.tar.bck"
+                                             << "/b/x.tar.002";
     }
     void volumeNames() {
         QFETCH(QString, archive);
@@ -93,9 +97,9 @@ private slots:
     }
 
     void damagedDosDatesAreInvalid() {
-        QVERIFY(!ar::fromDosDateTime(0).isValid()); // month 0
+        QVERIFY(!ar::fromDosDateTime(0).isValid());                                      // month 0
         QVERIFY(!ar::fromDosDateTime((46u << 9 | 1u << 5 | 15u) << 16 | 30u).isValid()); // second 60
-        QVERIFY(!ar::fromDosDateTime((46u << 9 | 2u << 5 | 30u) << 16).isValid());        // 30 February
+        QVERIFY(!ar::fromDosDateTime((46u << 9 | 2u << 5 | 30u) << 16).isValid());       // 30 February
     }
 
     void percentages_data() {
@@ -120,18 +124,30 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("match");
-        QTest::addRow("*.* with extension") << "*.*" << "DbTarvona.fdb" << true;
-        QTest::addRow("*.* without extension") << "*.*" << "LEIAME" << true;
-        QTest::addRow("*.* dot file") << "*.*" << ".hidden" << true;
-        QTest::addRow("extension") << "*.fdb" << "DbTarvona.fdb" << true;
-        QTest::addRow("other extension") << "*.fdb" << "tarv.ini" << false;
-        QTest::addRow("case kept") << "*.FDB" << "DbTarvona.fdb" << false;
-        QTest::addRow("name.* without extension") << "tarv.*" << "tarv" << true;
-        QTest::addRow("question mark") << "log?.txt" << "log1.txt" << true;
-        QTest::addRow("question mark needs a char") << "log?.txt" << "log.txt" << false;
-        QTest::addRow("star backtracks") << "a*b*c" << "axxbyybzc" << true;
-        QTest::addRow("star backtracks and fails") << "a*b*c" << "axxbyybz" << false;
-        QTest::addRow("exact") << "tarv.ini" << "tarv.ini" << true;
+        QTest::addRow("*.* with extension") << "*.*"
+                                            << "DbTarvona.fdb" << true;
+        QTest::addRow("*.* without extension") << "*.*"
+                                               << "LEIAME" << true;
+        QTest::addRow("*.* dot file") << "*.*"
+                                      << ".hidden" << true;
+        QTest::addRow("extension") << "*.fdb"
+                                   << "DbTarvona.fdb" << true;
+        QTest::addRow("other extension") << "*.fdb"
+                                         << "tarv.ini" << false;
+        QTest::addRow("case kept") << "*.FDB"
+                                   << "DbTarvona.fdb" << false;
+        QTest::addRow("name.* without extension") << "tarv.*"
+                                                  << "tarv" << true;
+        QTest::addRow("question mark") << "log?.txt"
+                                       << "log1.txt" << true;
+        QTest::addRow("question mark needs a char") << "log?.txt"
+                                                    << "log.txt" << false;
+        QTest::addRow("star backtracks") << "a*b*c"
+                                         << "axxbyybzc" << true;
+        QTest::addRow("star backtracks and fails") << "a*b*c"
+                                                   << "axxbyybz" << false;
+        QTest::addRow("exact") << "tarv.ini"
+                               << "tarv.ini" << true;
     }
     void wildcards() {
         QFETCH(QString, pattern);
@@ -152,8 +168,8 @@ private slots:
     void resetStreamMatchesFreshStream() {
         QFETCH(int, level);
         ar::Deflater reused(level);
-        const QList<QByteArray> blocks = {textBytes(ar::kBlockSize), randomBytes(ar::kBlockSize), textBytes(700),
-                                          randomBytes(300), textBytes(ar::kBlockSize)};
+        const QList<QByteArray> blocks = {textBytes(ar::kBlockSize), randomBytes(ar::kBlockSize),
+                                          textBytes(700), randomBytes(300), textBytes(ar::kBlockSize)};
         for (const QByteArray& block : blocks) {
             QByteArray fresh(ar::kBlockSize, 0);
             z_stream z{};
@@ -178,7 +194,8 @@ private slots:
         QTest::addColumn<bool>("fileIds");
         QTest::addColumn<QString>("shape");
         QTest::addRow("plain") << false << "header 'Back-up' total=0 count=0 | end";
-        QTest::addRow("with file-ID list") << true << "header 'Back-up' total=0 count=0 | entry FILE:LIST | seg [] | end";
+        QTest::addRow("with file-ID list")
+            << true << "header 'Back-up' total=0 count=0 | entry FILE:LIST | seg [] | end";
     }
     void selectionMatchingNothing() {
         QFETCH(bool, fileIds);
@@ -197,9 +214,10 @@ private slots:
         setMTime(path("d/empty.txt"), QDateTime(QDate(2026, 1, 15), QTime(13, 45, 30)));
         TBackupFile b;
         const QByteArray bytes = archiveOf(b, {path("d/*.*")});
-        const QByteArray expected = text({}) + le32(0) + le32(1) + text(encode(stored("d/empty.txt"))) +
-                                    le32(qint32(ar::toDosDateTime(QDateTime(QDate(2026, 1, 15), QTime(13, 45, 30))))) +
-                                    marker() + le32(0) + le32(0);
+        const QByteArray expected =
+            text({}) + le32(0) + le32(1) + text(encode(stored("d/empty.txt"))) +
+            le32(qint32(ar::toDosDateTime(QDateTime(QDate(2026, 1, 15), QTime(13, 45, 30))))) + marker() +
+            le32(0) + le32(0);
         QCOMPARE(bytes, expected);
         QVERIFY(bytes.endsWith(QByteArray(8, '\0')));
     }
@@ -211,7 +229,8 @@ private slots:
         TBackupFile b;
         const QByteArray bytes = archiveOf(b, {path("d/x.bin")});
         const QByteArray name = encode(stored("d/x.bin"));
-        const QByteArray head = text({}) + le32(qint32(data.size())) + le32(1) + text(name) + le32(dosDate(path("d/x.bin")));
+        const QByteArray head =
+            text({}) + le32(qint32(data.size())) + le32(1) + text(name) + le32(dosDate(path("d/x.bin")));
         QVERIFY(bytes.startsWith(head + marker() + le32(-ar::kBlockSize) + data.left(ar::kBlockSize)));
         QVERIFY(describe(bytes, true).endsWith("seg [-16384 z] | end"));
     }
@@ -259,11 +278,13 @@ private slots:
             listText += encode(stored(f)) + '\t' + QByteArray::number(dosDate(path(f))) + '=' +
                         QByteArray::number(QFileInfo(path(f)).size()) + "\r\n";
         const QByteArray bytes = archiveOf(b, {path("d/*.*")});
-        QVERIFY(bytes.startsWith(text({}) + le32(qint32(130 + listText.size())) + le32(2) + text("FILE:LIST")));
-        QCOMPARE(describe(bytes, true), QStringLiteral("header '' total=%1 count=2 | entry FILE:LIST | seg [z] | "
-                                                       "entry %2 | seg [z] | entry %3 | seg [z] | end")
-                                            .arg(130 + listText.size())
-                                            .arg(stored("d/a.txt"), stored("d/b.bin")));
+        QVERIFY(
+            bytes.startsWith(text({}) + le32(qint32(130 + listText.size())) + le32(2) + text("FILE:LIST")));
+        QCOMPARE(describe(bytes, true),
+                 QStringLiteral("header '' total=%1 count=2 | entry FILE:LIST | seg [z] | "
+                                "entry %2 | seg [z] | entry %3 | seg [z] | end")
+                     .arg(130 + listText.size())
+                     .arg(stored("d/a.txt"), stored("d/b.bin")));
         // The list entry decodes to the lines.
         const qsizetype at = bytes.indexOf("FILE:LIST") + 9 + 4 + 4;
         const qint32 len = qFromLittleEndian<qint32>(bytes.constData() + at);
@@ -279,8 +300,8 @@ private slots:
         TBackupFile b;
         const QString archive = path("d/self.bck");
         writeFile(archive, "old archive");
-        const QStringList names = b.gather({path("d/*.*"), path("d/a.txt"), path("d/*.* /s"), path("d/sub/*.txt")},
-                                           archive);
+        const QStringList names =
+            b.gather({path("d/*.*"), path("d/a.txt"), path("d/*.* /s"), path("d/sub/*.txt")}, archive);
         QCOMPARE(names, QStringList({path("d/a.txt"), path("d/sub/b.txt")}));
         QVERIFY(b.backup({path("d/*.*")}, archive));
         QVERIFY(!readFile(archive).contains("old archive"));
@@ -295,10 +316,11 @@ private slots:
         QVERIFY(QFile::link(root + "/sub1", root + "/link-to-sub1"));
         TBackupFile b;
         const QStringList want = {root + "/sub1/deep/y.txt", root + "/sub1/w.txt", root + "/sub2/x.txt",
-                                  root + "/.oculto", root + "/a.txt", root + "/z.txt"};
+                                  root + "/.oculto",         root + "/a.txt",      root + "/z.txt"};
         QCOMPARE(b.gather({root + "/*.* /s"}, {}), want);
         QCOMPARE(b.gather({root + "/*.* /S  "}, {}), want);
-        QCOMPARE(b.gather({root + "/*.*"}, {}), QStringList({root + "/.oculto", root + "/a.txt", root + "/z.txt"}));
+        QCOMPARE(b.gather({root + "/*.*"}, {}),
+                 QStringList({root + "/.oculto", root + "/a.txt", root + "/z.txt"}));
     }
 
     void specialFilesAreLeftOut() {
@@ -344,10 +366,13 @@ private slots:
                  QStringLiteral("header '' total=%1 count=2 | entry %2 | seg [] | next NEXT:DISK002")
                      .arg(data.size() + 40)
                      .arg(big));
-        QCOMPARE(describe(readFile(path("v.002")), false), QStringLiteral("seg [-16384] | next NEXT:DISK003"));
-        QCOMPARE(describe(readFile(path("v.003")), false), QStringLiteral("seg [-16384] | next NEXT:DISK004"));
-        QCOMPARE(describe(readFile(path("v.004")), false),
-                 QStringLiteral("seg [z] | entry %1 | seg [] | next NEXT:DISK005").arg(stored("d/small.txt")));
+        QCOMPARE(describe(readFile(path("v.002")), false),
+                 QStringLiteral("seg [-16384] | next NEXT:DISK003"));
+        QCOMPARE(describe(readFile(path("v.003")), false),
+                 QStringLiteral("seg [-16384] | next NEXT:DISK004"));
+        QCOMPARE(
+            describe(readFile(path("v.004")), false),
+            QStringLiteral("seg [z] | entry %1 | seg [] | next NEXT:DISK005").arg(stored("d/small.txt")));
         QCOMPARE(describe(readFile(path("v.005")), false), QStringLiteral("seg [z] | end"));
         QVERIFY(readFile(path("v.bck")).endsWith(marker() + le32(0) + text("NEXT:DISK002")));
     }

@@ -145,8 +145,12 @@ private slots:
         QVERIFY(r.scan(path("s.bck"), [&](const TArchiveEntry& e) {
             seen << QStringLiteral("%1 %2 %3").arg(e.name).arg(e.size).arg(e.fileDate);
         }));
-        QCOMPARE(seen, QStringList({QStringLiteral("%1 50000 %2").arg(ar::storedName(path("src/a.txt"))).arg(dosDate(path("src/a.txt"))),
-                                    QStringLiteral("%1 0 %2").arg(ar::storedName(path("src/b.bin"))).arg(dosDate(path("src/b.bin")))}));
+        QCOMPARE(seen, QStringList({QStringLiteral("%1 50000 %2")
+                                        .arg(ar::storedName(path("src/a.txt")))
+                                        .arg(dosDate(path("src/a.txt"))),
+                                    QStringLiteral("%1 0 %2")
+                                        .arg(ar::storedName(path("src/b.bin")))
+                                        .arg(dosDate(path("src/b.bin")))}));
     }
 
     void targets_data() {
@@ -154,19 +158,32 @@ private slots:
         QTest::addColumn<QString>("restorePath");
         QTest::addColumn<bool>("fullPath");
         QTest::addColumn<QString>("target"); // empty: refused
-        QTest::addRow("file name only") << "c:\\x\\y.txt" << "/r" << false << "/r/y.txt";
-        QTest::addRow("full path below") << "c:\\x\\y.txt" << "/r/" << true << "/r/x/y.txt";
-        QTest::addRow("stored path") << "c:\\x\\y.txt" << "" << false << "/x/y.txt";
-        QTest::addRow("forward slashes") << "c:/x/y.txt" << "/r" << true << "/r/x/y.txt";
-        QTest::addRow("no drive") << "\\x\\y.txt" << "/r" << true << "/r/x/y.txt";
-        QTest::addRow("dot parts dropped") << "c:\\x\\.\\y.txt" << "/r" << true << "/r/x/y.txt";
-        QTest::addRow("climbing out under full path") << "c:\\..\\..\\etc\\passwd" << "/r" << true << "";
-        QTest::addRow("climbing out in the middle") << "c:\\x\\..\\..\\y" << "/r" << true << "";
-        QTest::addRow("parent as file name") << "c:\\x\\.." << "/r" << false << "";
-        QTest::addRow("climbing from stored path") << "c:\\x\\..\\y" << "" << false << "";
-        QTest::addRow("only a drive") << "c:\\" << "/r" << false << "";
-        QTest::addRow("empty") << "" << "/r" << false << "";
-        QTest::addRow("NUL inside") << QStringLiteral("c:\\x\\a") + QChar(0) + "b" << "/r" << false << "";
+        QTest::addRow("file name only") << "c:\\x\\y.txt"
+                                        << "/r" << false << "/r/y.txt";
+        QTest::addRow("full path below") << "c:\\x\\y.txt"
+                                         << "/r/" << true << "/r/x/y.txt";
+        QTest::addRow("stored path") << "c:\\x\\y.txt"
+                                     << "" << false << "/x/y.txt";
+        QTest::addRow("forward slashes") << "c:/x/y.txt"
+                                         << "/r" << true << "/r/x/y.txt";
+        QTest::addRow("no drive") << "\\x\\y.txt"
+                                  << "/r" << true << "/r/x/y.txt";
+        QTest::addRow("dot parts dropped") << "c:\\x\\.\\y.txt"
+                                           << "/r" << true << "/r/x/y.txt";
+        QTest::addRow("climbing out under full path") << "c:\\..\\..\\etc\\passwd"
+                                                      << "/r" << true << "";
+        QTest::addRow("climbing out in the middle") << "c:\\x\\..\\..\\y"
+                                                    << "/r" << true << "";
+        QTest::addRow("parent as file name") << "c:\\x\\.."
+                                             << "/r" << false << "";
+        QTest::addRow("climbing from stored path") << "c:\\x\\..\\y"
+                                                   << "" << false << "";
+        QTest::addRow("only a drive") << "c:\\"
+                                      << "/r" << false << "";
+        QTest::addRow("empty") << ""
+                               << "/r" << false << "";
+        QTest::addRow("NUL inside") << QStringLiteral("c:\\x\\a") + QChar(0) + "b"
+                                    << "/r" << false << "";
     }
     void targets() {
         QFETCH(QString, stored);
@@ -214,8 +231,9 @@ private slots:
         TBackupFile r;
         r.setRestoreMode(TRestoreMode(mode));
         QVERIFY(r.restore(path("m.bck"), path("dst")));
-        QCOMPARE(readFile(path("dst/f.txt")),
-                 written ? QByteArray("archived") : target == "missing" ? QByteArray() : QByteArray("present"));
+        QCOMPARE(readFile(path("dst/f.txt")), written               ? QByteArray("archived")
+                                              : target == "missing" ? QByteArray()
+                                                                    : QByteArray("present"));
         QCOMPARE(r.filesDone(), written ? 1 : 0);
     }
 
@@ -250,9 +268,9 @@ private slots:
             return "a.bin " + QString::number(ar::percentage(quint32(done), quint32(r.totalBytes())));
         };
         QCOMPARE(log, QStringList({"disk 2", "restore? a.bin", pct(0), "restored a.bin at 0", "disk 3",
-                                   pct(ar::kBlockSize), pct(ar::kBlockSize), "restored a.bin at 16384", "disk 4",
-                                   pct(2 * ar::kBlockSize), pct(2 * ar::kBlockSize), "restored a.bin at 32768",
-                                   "restore? b.txt", "disk 5", " 100"}));
+                                   pct(ar::kBlockSize), pct(ar::kBlockSize), "restored a.bin at 16384",
+                                   "disk 4", pct(2 * ar::kBlockSize), pct(2 * ar::kBlockSize),
+                                   "restored a.bin at 32768", "restore? b.txt", "disk 5", " 100"}));
         QCOMPARE(filesUnder(path("dst")), QStringList({"a.bin"}));
     }
 
@@ -261,10 +279,11 @@ private slots:
     void archiveFromWindows() {
         const QByteArray db = textBytes(30000);
         const QByteArray report = "relat\xf3rio";
-        const QByteArray bytes = header(2, qint32(db.size() + report.size())) +
-                                 entry("c:\\tarvona\\arquivos\\dbtarvona.fdb",
-                                       block(zlibStream(db.left(16384)), true) + block(zlibStream(db.mid(16384), 6), true)) +
-                                 entry("c:\\tarvona\\arquivos\\relat\xf3rio.txt", block(report, false)) + le32(0);
+        const QByteArray bytes =
+            header(2, qint32(db.size() + report.size())) +
+            entry("c:\\tarvona\\arquivos\\dbtarvona.fdb",
+                  block(zlibStream(db.left(16384)), true) + block(zlibStream(db.mid(16384), 6), true)) +
+            entry("c:\\tarvona\\arquivos\\relat\xf3rio.txt", block(report, false)) + le32(0);
         writeFile(path("dst/DbTarvona.fdb"), "old database");
         QCOMPARE(restoreBytes(bytes, path("dst")), QStringLiteral("ok"));
         QCOMPARE(filesUnder(path("dst")), QStringList({"DbTarvona.fdb", "relatório.txt"}));
@@ -326,13 +345,15 @@ private slots:
         QTest::addRow("most negative length") << header() + entry(name, le32(INT_MIN)) + le32(0) << "error 1";
         QByteArray flipped = z;
         flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
-        QTest::addRow("damaged stream") << header() + entry(name, block(flipped, true)) + le32(0) << "error 6";
+        QTest::addRow("damaged stream")
+            << header() + entry(name, block(flipped, true)) + le32(0) << "error 6";
         QTest::addRow("stream longer than a block")
             << header() + entry(name, block(zlibStream(textBytes(16385)), true)) + le32(0) << "error 6";
-        QTest::addRow("stream cut short") << header() + entry(name, block(z.left(z.size() - 6), true)) + le32(0)
-                                          << "error 6";
+        QTest::addRow("stream cut short")
+            << header() + entry(name, block(z.left(z.size() - 6), true)) + le32(0) << "error 6";
         QTest::addRow("stream with a dictionary")
-            << header() + entry(name, block(QByteArray::fromHex("78bb0000000100"), true)) + le32(0) << "error 6";
+            << header() + entry(name, block(QByteArray::fromHex("78bb0000000100"), true)) + le32(0)
+            << "error 6";
         QByteArray badMarker = header() + entry(name, block(z, true)) + le32(0);
         badMarker[badMarker.indexOf("EC2") + 2] = '3';
         QTest::addRow("wrong marker in a file being written") << badMarker << "error 1";
@@ -341,13 +362,16 @@ private slots:
         QTest::addRow("wrong marker in a skipped entry") << badSkipped << "Invalid archive type";
         QTest::addRow("no end marker") << header() + entry(name, block(z, true)) << "Cannot read archive";
         QTest::addRow("negative name length") << header() + le32(-3) << "Cannot read archive";
-        QTest::addRow("huge name length") << header() + le32(0x7FFFFFFF) + "abc" << "Cannot read archive";
+        QTest::addRow("huge name length") << header() + le32(0x7FFFFFFF) + "abc"
+                                          << "Cannot read archive";
         QTest::addRow("short header") << QByteArray("\x07\0\0\0Back", 8) << "Cannot read archive";
-        QTest::addRow("huge title") << le32(0x7FFFFFF0) + "x" << "Cannot read archive";
+        QTest::addRow("huge title") << le32(0x7FFFFFF0) + "x"
+                                    << "Cannot read archive";
         QTest::addRow("bad switch record") << header() + text("NEXT:DISKab2") << "Cannot read archive";
         QTest::addRow("long switch record") << header() + text("NEXT:DISK0002") << "Cannot read archive";
         QTest::addRow("truncated block in a skipped entry")
-            << header(0) + text("FILE:LIST") + le32(0) + marker() + le32(-100) + "abc" << "Cannot read archive";
+            << header(0) + text("FILE:LIST") + le32(0) + marker() + le32(-100) + "abc"
+            << "Cannot read archive";
         QTest::addRow("name climbing out")
             << header() + entry("c:\\..\\..\\outside.txt", block("x", false)) + le32(0) << "error 1";
     }
@@ -394,7 +418,8 @@ private slots:
     void unfinishedFileKeepsTheOldOne() {
         QFETCH(bool, cancel);
         const QByteArray second = cancel ? zlibStream("tail") : QByteArray("\x78\x9c garbage");
-        const QByteArray bytes = header() + entry("c:\\d\\f.txt", block(textBytes(16384), false) + block(second, true)) + le32(0);
+        const QByteArray bytes =
+            header() + entry("c:\\d\\f.txt", block(textBytes(16384), false) + block(second, true)) + le32(0);
         writeFile(path("dst/f.txt"), "previous contents");
         TBackupFile r;
         r.onProgress = [&](TBackupFile&, const QString&, int, bool& cont) { cont = !cancel; };

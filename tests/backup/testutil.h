@@ -110,7 +110,10 @@ inline QString describe(const QByteArray& bytes, bool firstVolume) {
         const QByteArray title = chunk(int32());
         const qint32 total = int32();
         const qint32 count = int32();
-        out << QStringLiteral("header '%1' total=%2 count=%3").arg(QString::fromLatin1(title)).arg(total).arg(count);
+        out << QStringLiteral("header '%1' total=%2 count=%3")
+                   .arg(QString::fromLatin1(title))
+                   .arg(total)
+                   .arg(count);
     } else {
         segment();
     }

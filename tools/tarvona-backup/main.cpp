@@ -19,12 +19,14 @@ namespace {
 const char kUsage[] =
     "uso:\n"
     "  tarvona-backup create ARQUIVO ESPEC... [--title TEXTO] [--max-size BYTES]\n"
-    "                 [--level fastest|none|default|max] [--file-ids] [--incremental] [--clear-archive-flag]\n"
+    "                 [--level fastest|none|default|max] [--file-ids] [--incremental] "
+    "[--clear-archive-flag]\n"
     "  tarvona-backup restore ARQUIVO [PASTA] [--mode all|no-overwrite|newer|existing|existing-newer]\n"
     "                 [--full-path]\n"
     "  tarvona-backup list ARQUIVO\n"
     "  tarvona-backup verify ARQUIVO\n"
-    "ESPEC é um caminho com curingas, entre aspas (\"/srv/dados/*.*\"); \" /s\" no fim inclui as subpastas.\n";
+    "ESPEC é um caminho com curingas, entre aspas (\"/srv/dados/*.*\"); \" /s\" no fim inclui as "
+    "subpastas.\n";
 
 void err(const QString& text) {
     std::fprintf(stderr, "tarvona-backup: %s\n", text.toLocal8Bit().constData());
@@ -241,7 +243,8 @@ int scan(const Args& a, bool list) {
             return;
         const QDateTime when = archive::fromDosDateTime(quint32(e.fileDate));
         const QString date = when.isValid() ? fmt::dateTime(when) : QStringLiteral("data inválida      ");
-        std::printf("%s  %12lld  %s\n", qPrintable(date), qlonglong(e.size), e.name.toLocal8Bit().constData());
+        std::printf("%s  %12lld  %s\n", qPrintable(date), qlonglong(e.size),
+                    e.name.toLocal8Bit().constData());
     });
     const int rc = finish(b, ok, missing, line);
     if (rc == 0 && !list)
