@@ -61,8 +61,8 @@ struct TArchiveEntry {
 };
 
 // Packs files into the multi-volume block archive and unpacks them. Without widgets: events are
-// callbacks and run on the caller's thread; blocks are compressed and decoded on worker threads, which never
-// change a byte of the archive nor the order of events.
+// callbacks and run on the caller's thread; blocks are compressed and decoded on worker threads,
+// which never change a byte of the archive nor the order of events.
 class TBackupFile {
 public:
     TBackupFile();
