@@ -1,5 +1,7 @@
 #include "app/principal.h"
 #include "data/paths.h"
+#include "desk/lancamento.h"
+#include "desk/regras.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -52,17 +54,27 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<data::TModulo> modulo;
     std::unique_ptr<app::TFrmPrincipal> principal;
+    desk::TFLancamento* lancamento = nullptr;
     const bool started = ui::guarded([&] {
         QSettings settings;
         if (app::CriaAlias(settings, dir))
             ui::Prompt::info(QStringLiteral("Alias Banco de Dados Criado Com Sucesso!!!"));
         modulo = std::make_unique<data::TModulo>(data::connectionSettings(dir));
         principal = std::make_unique<app::TFrmPrincipal>(*modulo, dir);
+        // The desk lives as long as the main window and stays in front of it; closing it only hides it.
+        lancamento = new desk::TFLancamento(*modulo, *principal, principal.get());
+        desk::instalaRegras(*modulo, lancamento);
+        principal->abrirLancamentos = [lancamento] {
+            lancamento->show();
+            lancamento->raise();
+            lancamento->activateWindow();
+        };
     });
     if (!started)
         return 1;
     quitOnTerminate(app);
     principal->show();
+    lancamento->show();
     const int rc = app.exec();
     principal.reset();
     modulo.reset();

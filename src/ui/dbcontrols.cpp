@@ -159,8 +159,16 @@ DbComboBox::DbComboBox(Table* table, const QString& field, bool listOnly, QWidge
             if (m_link->edited())
                 guarded([this] { m_link->commit(); });
         });
-    else
+    else {
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+            if (m_upper && t != t.toUpper()) {
+                const int pos = lineEdit()->cursorPosition();
+                lineEdit()->setText(t.toUpper());
+                lineEdit()->setCursorPosition(pos);
+            }
+        });
         connect(this, &QComboBox::currentTextChanged, this, [this] { m_link->edited(); });
+    }
 }
 
 DbRadioGroup::DbRadioGroup(Table* table, const QString& field, const QString& title, const QStringList& items,

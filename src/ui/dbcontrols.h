@@ -80,10 +80,12 @@ class DbComboBox : public QComboBox {
     Q_OBJECT
 public:
     DbComboBox(data::Table* table, const QString& field, bool listOnly, QWidget* parent = nullptr);
+    void setUpperCase(bool on) { m_upper = on; } // free text only
     FieldLink* link() const { return m_link; }
 
 private:
     FieldLink* m_link;
+    bool m_upper = false;
 };
 
 // Radio buttons bound to a one-letter code: items[i] is shown, values[i] is stored.
