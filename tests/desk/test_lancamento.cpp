@@ -1,0 +1,653 @@
+#include "app/principal.h"
+#include "core/clock.h"
+#include "core/money.h"
+#include "data/paths.h"
+#include "desk/lancamento.h"
+#include "desk/regras.h"
+#include "ui/dbcontrols.h"
+#include "ui/prompt.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tarvona;
+using namespace tarvona::data;
+using tarvona::desk::TFLancamento;
+using tarvona::ui::Prompt;
+
+namespace {
+
+const QString kPendente =
+    QStringLiteral("Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação.");
+const QString kIncompleto = QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
+                                           "Cancele o registro atual antes de realizar esta operação.");
+const QString kEstacionado = QStringLiteral(
+    "O veículo com este número de placa já encontra-se estacionado.\rVerifique se a digitação está correta.");
+
+// A ticket row; exit "" means still parked.
+QString ticket(int n, const QString& placa, const QString& veiculo = QStringLiteral("GOL"),
+               const QString& saida = {}, const QString& tipo = QStringLiteral("P")) {
+    return QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, DATAENTRADA, "
+                          "HORAENTRADA, DATASAIDA) VALUES (%1, '%2', '%3', '%4', 'H', 'Particular', '2026-12-14', "
+                          "'08:00:00', %5)")
+        .arg(n)
+        .arg(placa, veiculo, tipo, saida.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + saida + QLatin1Char('\''));
+}
+
+QWidget* foco() { return QApplication::focusWidget(); }
+
+} // namespace
+
+class TestLancamento : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_modelo; // an empty database with every table, copied for each case
+    int m_n = 0;
+    std::unique_ptr<TModulo> m;
+    std::unique_ptr<app::TFrmPrincipal> m_principal;
+    TFLancamento* d = nullptr;
+
+    // One start of the program on a fresh data folder holding the rows given.
+    void abre(const QStringList& linhas = {}) {
+        const QString pasta = m_dir.filePath(QString::number(++m_n));
+        QVERIFY(QDir().mkpath(pasta));
+        QVERIFY(QFile::copy(m_modelo, databasePath(pasta)));
+        m = std::make_unique<TModulo>(connectionSettings(pasta));
+        for (const QString& sql : linhas)
+            m->db().executeImmediate(sql);
+        m->ConfirmaTransacao();
+        m_principal = std::make_unique<app::TFrmPrincipal>(*m, pasta);
+        d = new TFLancamento(*m, *m_principal, m_principal.get());
+        desk::instalaRegras(*m, d);
+        d->show();
+        ativa(d);
+    }
+    void ativa(QWidget* w) {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+    Table& servico() { return *m->TBServico; }
+    qint64 conta(const QString& sql) { return m->db().scalar(sql).toLongLong(); }
+    QStringList mensagens() {
+        QStringList out;
+        for (const Prompt::Asked& a : Prompt::asked())
+            out << a.text;
+        return out;
+    }
+    void tecla(Qt::Key k) { QTest::keyClick(foco(), k); }
+    void digita(const QString& texto) { QTest::keyClicks(foco(), texto); }
+    int linhasDaGrade() { return d->DBGrid1->model()->rowCount(); }
+    void mostraSelecao() {
+        d->PageControl2->setCurrentIndex(1);
+        QApplication::processEvents(); // lays the page out, so clicks land on its buttons
+    }
+    void clica(const char* nome) {
+        QWidget* w = d->findChild<QWidget*>(QLatin1String(nome));
+        QVERIFY2(w, nome);
+        // On the mark, not the middle: a radio button only takes clicks on its mark and text.
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+    }
+
+private slots:
+    void initTestCase() {
+        Prompt::setTestMode(true);
+        const QString pasta = m_dir.filePath(QStringLiteral("modelo"));
+        {
+            TModulo modulo(connectionSettings(pasta));
+            app::TFrmPrincipal criaVeiculos(modulo, pasta);
+        }
+        m_modelo = databasePath(pasta);
+    }
+    void init() {
+        Prompt::clear();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 15, 30)));
+    }
+    void cleanup() {
+        m_principal.reset(); // takes the desk with it
+        d = nullptr;
+        m.reset();
+        Clock::reset();
+        QVERIFY2(Prompt::asked().isEmpty() || !mensagens().join(' ').contains("Teste sem resposta"),
+                 qPrintable(mensagens().join(" | ")));
+    }
+
+    void newTicketNumberAndSave_data() {
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<int>("numero");
+        QTest::addRow("empty table") << QStringList{} << 1;
+        QStringList sete;
+        for (int i = 1; i <= 7; ++i)
+            sete << ticket(i, QStringLiteral("AAA000%1").arg(i));
+        QTest::addRow("after tickets 1 to 7") << sete << 8;
+        QTest::addRow("after tickets 1 and 9") << QStringList{ticket(1, "AAA0001"), ticket(9, "AAA0009", "UNO", "2026-12-14")}
+                                               << 10;
+    }
+    void newTicketNumberAndSave() {
+        QFETCH(QStringList, linhas);
+        QFETCH(int, numero);
+        abre(linhas);
+        tecla(Qt::Key_F2);
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(d->EditEntradaN->text(), QString::number(numero));
+        QCOMPARE(servico().value("DATAENTRADA").toDate(), QDate(2026, 12, 14));
+        QCOMPARE(servico().value("HORAENTRADA").toTime(), QTime(9, 15, 30));
+        QCOMPARE(servico().text("ESPECIE"), QStringLiteral("H"));
+        QCOMPARE(servico().text("TIPO"), QStringLiteral("P"));
+        QCOMPARE(servico().text("CONVENIO"), QStringLiteral("Particular"));
+        QCOMPARE(foco(), d->EditPlaca);
+        QVERIFY(d->btngravar->isEnabled() && d->BtCancela->isEnabled());
+
+        digita("abc1d23");
+        tecla(Qt::Key_Return);
+        QCOMPARE(foco(), d->EditVeiculo);
+        digita("fusca");
+        tecla(Qt::Key_F3);
+        QCOMPARE(servico().state(), DsState::Browse);
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = %1 AND PLACA = 'ABC1D23' AND "
+                                      "VEICULO = 'FUSCA' AND DATASAIDA IS NULL")
+                           .arg(numero)),
+                 1);
+        QVERIFY(!d->btngravar->isEnabled() && !d->btncancelar->isEnabled() && !d->BtGrava->isEnabled());
+        QVERIFY(Prompt::asked().isEmpty());
+    }
+
+    void newWhileIncompleteTicketPending() {
+        abre({ticket(1, "AAA0001")});
+        tecla(Qt::Key_F2);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        d->btnnovo->click();
+        QCOMPARE(mensagens(), QStringList{kIncompleto});
+        QCOMPARE(Prompt::asked().first().title, QStringLiteral("Placa ou Veículo não preenchidos."));
+        QCOMPARE(Prompt::asked().first().icon, Prompt::Icon::Error);
+        QCOMPARE(foco(), d->EditPlaca);
+        QCOMPARE(servico().integer("ENTRADAN"), 2);
+        QCOMPARE(servico().state(), DsState::Insert);
+
+        // Grava with a plate but no make: the same box, and the make box gets the focus.
+        digita("xyz9876");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F3);
+        QCOMPARE(mensagens().last(), kIncompleto);
+        QCOMPARE(foco(), d->EditVeiculo);
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
+
+        d->btncancelar->click();
+        QCOMPARE(servico().state(), DsState::Browse);
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QVERIFY(!d->btngravar->isEnabled());
+    }
+
+    void newWhileCompleteTicketPendingSavesItFirst() {
+        abre({ticket(1, "AAA0001")});
+        tecla(Qt::Key_F2);
+        digita("bbb2222");
+        tecla(Qt::Key_Return);
+        digita("uno");
+        mostraSelecao();
+        clica("ESPECIE_1"); // leaving the make box for another control of the ticket
+        tecla(Qt::Key_F2);
+        QCOMPARE(servico().integer("ENTRADAN"), 3);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'BBB2222' AND ESPECIE = 'D'"), 1);
+    }
+
+    void focusKeysAndTheirGuards_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("destino");
+        QTest::addRow("F1 exit number") << int(Qt::Key_F1) << "edt_NumSaida";
+        QTest::addRow("F8 parked/all choice") << int(Qt::Key_F8) << "RadioEstacionados";
+        QTest::addRow("F9 plate search") << int(Qt::Key_F9) << "Edit1";
+        QTest::addRow("F10 number search") << int(Qt::Key_F10) << "Edit2";
+        QTest::addRow("F11 grid") << int(Qt::Key_F11) << "DBGrid1";
+    }
+    void focusKeysAndTheirGuards() {
+        QFETCH(int, key);
+        QFETCH(QString, destino);
+        abre({ticket(1, "ABC1234")});
+        d->EditPlaca->setFocus();
+        tecla(Qt::Key(key));
+        QCOMPARE(foco()->objectName(), destino);
+        QVERIFY(Prompt::asked().isEmpty());
+
+        // The same move while a complete ticket is being corrected is refused.
+        d->EditDesconto->setFocus();
+        digita("2");
+        QCOMPARE(servico().state(), DsState::Edit);
+        if (destino != QLatin1String("RadioEstacionados"))
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key(key));
+        if (destino == QLatin1String("RadioEstacionados")) {
+            QVERIFY(Prompt::asked().isEmpty()); // the choice has no guard of its own
+        } else {
+            QCOMPARE(mensagens(), QStringList{kPendente});
+            QCOMPARE(Prompt::asked().first().title, QStringLiteral("Atenção"));
+            QCOMPARE(foco(), d->EditVeiculo);
+        }
+        QCOMPARE(servico().state(), DsState::Edit);
+        QCOMPARE(servico().value("DESCONTO").value<Money>().cents(), 200);
+    }
+
+    void enterForwardEscBackward() {
+        abre();
+        tecla(Qt::Key_F2);
+        digita("abc1234");
+        tecla(Qt::Key_Return);
+        QCOMPARE(foco(), d->EditVeiculo);
+        tecla(Qt::Key_Escape);
+        QCOMPARE(foco(), d->EditPlaca);
+        tecla(Qt::Key_Escape);
+        QVERIFY(foco() != d->EditPlaca);
+        QCOMPARE(servico().state(), DsState::Insert); // Esc does not cancel
+        QCOMPARE(servico().text("PLACA"), QStringLiteral("ABC1234"));
+        QCOMPARE(d->EditPlaca->text(), QStringLiteral("ABC1234"));
+    }
+
+    void plateSearchInPlateOrder() {
+        abre({ticket(1, "XYZ9999"), ticket(2, "ABC9000"), ticket(3, "ABC1000"), ticket(4, "ABD0001"),
+              ticket(5, "ABC0500", "GOL", "2026-12-14")});
+        QCOMPARE(servico().integer("ENTRADAN"), 1); // the last plate in order
+        tecla(Qt::Key_F9);
+        digita("abc");
+        QCOMPARE(d->Edit1->text(), QStringLiteral("ABC"));
+        QCOMPARE(servico().integer("ENTRADAN"), 3); // ABC0500 has left: not in the parked list
+        digita("9");
+        QCOMPARE(servico().integer("ENTRADAN"), 2);
+        digita("q");
+        QCOMPARE(servico().integer("ENTRADAN"), 2); // no match: the cursor stays
+        tecla(Qt::Key_Tab);
+        QVERIFY(d->Edit1->text().isEmpty()); // leaving empties the box
+        QCOMPARE(servico().integer("ENTRADAN"), 2);
+    }
+
+    void numberSearches() {
+        abre({ticket(1, "AAA0001"), ticket(2, "BBB0002", "UNO", "2026-12-13"), ticket(3, "CCC0003")});
+        QCOMPARE(d->RadioGroup2Index(), 0);
+        QCOMPARE(linhasDaGrade(), 2); // the list matches the choice from the start
+
+        // The exit-number box searches only the current selection.
+        tecla(Qt::Key_F1);
+        digita("1");
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QTest::keyClick(d->edt_NumSaida, Qt::Key_Backspace);
+        digita("2");
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+
+        // The entry-number search shows every ticket first.
+        tecla(Qt::Key_F10);
+        QVERIFY(d->Edit2->text().isEmpty() || d->edt_NumSaida->text().isEmpty());
+        digita("2");
+        QCOMPARE(d->RadioGroup2Index(), 1);
+        QCOMPARE(servico().integer("ENTRADAN"), 2);
+        QCOMPARE(linhasDaGrade(), 3);
+        digita("x");
+        QCOMPARE(servico().integer("ENTRADAN"), 2); // not a whole number: nothing found
+    }
+
+    void leavingExitNumberBoxRunsClosing() {
+        abre({ticket(1, "AAA0001"), ticket(2, "BBB0002")});
+        tecla(Qt::Key_F1);
+        digita("1");
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        tecla(Qt::Key_Tab);
+        QVERIFY(d->edt_NumSaida->text().isEmpty());
+    }
+
+    void findEntryByLabel() {
+        abre({ticket(1, "AAA0001"), ticket(2, "BBB0002")});
+        Prompt::queueInput("1");
+        QTest::mouseClick(d->LbEntrada, Qt::LeftButton);
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QCOMPARE(Prompt::asked().last().title, QStringLiteral("Digite o número da entrada."));
+        QCOMPARE(Prompt::asked().last().text, QStringLiteral("Localizar Entrada"));
+
+        Prompt::queueInput("77");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QTest::mouseClick(d->LbEntrada, Qt::LeftButton);
+        QCOMPARE(mensagens().last(), QStringLiteral("Esta entrada não existe, ou foi deletada."));
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+
+        Prompt::clear();
+        Prompt::queueInputCancel();
+        QTest::mouseClick(d->LbEntrada, Qt::LeftButton);
+        QCOMPARE(Prompt::asked().size(), 1);
+    }
+
+    void parkedAllChoice() {
+        abre({ticket(1, "AAA0001"), ticket(2, "BBB0002", "UNO", "2026-12-13"), ticket(3, "CCC0003")});
+        QCOMPARE(linhasDaGrade(), 2);
+        clica("RadioTodos");
+        QCOMPARE(linhasDaGrade(), 3);
+        QCOMPARE(servico().integer("ENTRADAN"), 3); // the same ticket stays current
+        servico().locate("ENTRADAN", 2);
+        clica("RadioEstacionados");
+        QCOMPARE(linhasDaGrade(), 2);
+        QCOMPARE(servico().integer("ENTRADAN"), 1); // the closed ticket left: first ticket
+
+        // A ticket that gets an exit date leaves the parked list at the next re-read.
+        m->db().executeImmediate("UPDATE TBSERVICO SET DATASAIDA = '2026-12-14' WHERE ENTRADAN = 3");
+        clica("RadioEstacionados");
+        QCOMPARE(linhasDaGrade(), 1);
+    }
+
+    void parkedPlateWarning_data() {
+        QTest::addColumn<QString>("placa");
+        QTest::addColumn<bool>("aviso");
+        QTest::addRow("vehicle still parked") << "PRK1234" << true;
+        QTest::addRow("vehicle that has left") << "OUT1234" << false;
+        QTest::addRow("another plate") << "NEW1234" << false;
+    }
+    void parkedPlateWarning() {
+        QFETCH(QString, placa);
+        QFETCH(bool, aviso);
+        abre({ticket(1, "PRK1234"), ticket(2, "OUT1234", "UNO", "2026-12-13")});
+        tecla(Qt::Key_F2);
+        digita(placa);
+        if (aviso)
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Return);
+        QCOMPARE(mensagens(), aviso ? QStringList{kEstacionado} : QStringList{});
+        QCOMPARE(foco(), aviso ? static_cast<QWidget*>(d->EditPlaca) : d->EditVeiculo);
+        QCOMPARE(servico().state(), DsState::Insert); // a warning, not a refusal
+    }
+
+    void correctingAParkedTicketDoesNotWarnAboutItself() {
+        abre({ticket(1, "PRK1234")});
+        d->EditPlaca->setFocus();
+        d->EditPlaca->selectAll();
+        digita("PRK1234");
+        tecla(Qt::Key_Return);
+        QCOMPARE(servico().state(), DsState::Edit);
+        QVERIFY(Prompt::asked().isEmpty());
+    }
+
+    void plateLeftEmptyIsRefused() {
+        abre();
+        tecla(Qt::Key_F2);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Return);
+        QCOMPARE(mensagens(), QStringList{kIncompleto});
+        QCOMPARE(foco(), d->EditPlaca);
+    }
+
+    void customerTypeAndClientBox() {
+        abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (5, 'LOJA D''ALVA')",
+              "INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (6, 'BANCO')", ticket(1, "AAA0001")});
+        QVERIFY(d->ComboConvenio->isHidden());
+        tecla(Qt::Key_F2);
+        digita("abc1234");
+        mostraSelecao();
+        clica("TIPO_1");
+        QVERIFY(d->ComboConvenio->isVisible() && d->ComboConvenio->isEnabled() && d->LbCliente->isVisible());
+        QCOMPARE(servico().text("TIPO"), QStringLiteral("C"));
+        QCOMPARE(servico().text("CONVENIO"), QStringLiteral("Convenio"));
+
+        d->ComboConvenio->showPopup();
+        QCOMPARE(d->ComboConvenio->count(), 3);
+        QCOMPARE(d->ComboConvenio->itemText(0), QStringLiteral("Particular"));
+        QCOMPARE(d->ComboConvenio->itemText(2), QStringLiteral("LOJA D'ALVA"));
+        QAbstractItemView* lista = d->ComboConvenio->view();
+        lista->setCurrentIndex(lista->model()->index(2, 0));
+        QTest::keyClick(lista, Qt::Key_Return);
+        QCOMPARE(servico().text("CONVENIO"), QStringLiteral("LOJA D'ALVA"));
+        QCOMPARE(servico().integer("CODCLIENTE"), 5);
+        QVERIFY(!m->TBCliente->active() && !m->TBCliente->filtered());
+
+        clica("TIPO_2");
+        QVERIFY(!d->ComboConvenio->isEnabled() && d->ComboConvenio->isHidden());
+        QCOMPARE(servico().text("CONVENIO"), QStringLiteral("Pre-Pago"));
+        clica("TIPO_1");
+        d->EditVeiculo->setFocus();
+        digita("gol");
+        tecla(Qt::Key_F3);
+        QCOMPARE(servico().state(), DsState::Browse);
+        QVERIFY(d->ComboConvenio->isVisible() && !d->ComboConvenio->isEnabled());
+
+        tecla(Qt::Key_F9); // to the private ticket: the client box is hidden
+        digita("aaa");
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QVERIFY(d->ComboConvenio->isHidden() && d->LbCliente->isHidden());
+        QVERIFY(Prompt::asked().isEmpty());
+    }
+
+    void clientListWithoutClients() {
+        abre();
+        tecla(Qt::Key_F2);
+        digita("abc1234");
+        mostraSelecao();
+        clica("TIPO_1");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        d->ComboConvenio->showPopup();
+        d->ComboConvenio->hidePopup();
+        QCOMPARE(mensagens(), QStringList{QStringLiteral("Não existe nenhum Cliente cadastrado.\rCadastre-o em \"Cadastros\".")});
+        QCOMPARE(d->ComboConvenio->count(), 1);
+    }
+
+    void keysAreOffInCashAndClientBoxes() {
+        abre({ticket(1, "AAA0001")});
+        d->EditDinheiro->setFocus();
+        tecla(Qt::Key_F2);
+        QCOMPARE(servico().state(), DsState::Browse);
+        tecla(Qt::Key_Return);
+        QCOMPARE(foco(), d->EditDinheiro);
+        tecla(Qt::Key_Insert); // Insert in the cash box starts a ticket all the same
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(foco(), d->EditPlaca);
+    }
+
+    void navigationAndButtonStates() {
+        abre();
+        for (QPushButton* b : {d->btnPrimeiro, d->btnVoltar, d->btnAvancar, d->btnUltimo, d->btngravar,
+                               d->btncancelar, d->BtGrava, d->BtCancela})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(!d->CkCera->isEnabled() && !d->CkMotor->isEnabled() && !d->CkServico->isEnabled());
+        QVERIFY(d->btnnovo->isEnabled() && d->BtnFechar->isEnabled() && d->BtnDeleta->isEnabled());
+
+        m_principal.reset();
+        m.reset();
+        abre({ticket(1, "AAA0001"), ticket(2, "BBB0002"), ticket(3, "CCC0003")});
+        QCOMPARE(servico().integer("ENTRADAN"), 3); // opening goes to the last ticket
+        QVERIFY(d->btnPrimeiro->isEnabled() && d->btnVoltar->isEnabled());
+        QVERIFY(!d->btnAvancar->isEnabled() && !d->btnUltimo->isEnabled());
+        tecla(Qt::Key_Home);
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QVERIFY(!d->btnPrimeiro->isEnabled() && !d->btnVoltar->isEnabled() && d->btnAvancar->isEnabled());
+        tecla(Qt::Key_PageDown);
+        QCOMPARE(servico().integer("ENTRADAN"), 2);
+        QVERIFY(d->btnPrimeiro->isEnabled() && d->btnUltimo->isEnabled());
+        d->btnUltimo->click();
+        QCOMPARE(servico().integer("ENTRADAN"), 3);
+        d->btnVoltar->click();
+        QCOMPARE(servico().integer("ENTRADAN"), 2);
+
+        d->EditVrTerceiro->setFocus();
+        digita("5");
+        QVERIFY(d->btngravar->isEnabled() && d->BtCancela->isEnabled()); // an edit began
+        d->BtCancela->click();
+        QVERIFY(!d->btngravar->isEnabled() && !d->BtCancela->isEnabled());
+        QVERIFY(servico().isNull("VRTERCEIRO"));
+    }
+
+    void postWithoutPlateOrMake() {
+        abre({ticket(1, "AAA0001")});
+        // Editing: the desk's guard speaks and the ticket stays as typed.
+        servico().edit();
+        servico().setValue("VEICULO", QString());
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QVERIFY(!d->executa([&] { servico().post(); }));
+        QCOMPARE(mensagens(), QStringList{kIncompleto});
+        QCOMPARE(servico().state(), DsState::Edit);
+        servico().cancel();
+
+        // Inserting: stopped silently, with the page of the ticket in front.
+        Prompt::clear();
+        servico().insert();
+        servico().setValue("PLACA", QStringLiteral("QQQ1111"));
+        QVERIFY(!d->executa([&] { servico().post(); }));
+        QVERIFY(Prompt::asked().isEmpty());
+        QCOMPARE(d->PageControl1->currentWidget(), d->TabSheet1);
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(servico().text("PLACA"), QStringLiteral("QQQ1111"));
+    }
+
+    void closingRefusedWithUnsavedTyping() {
+        abre({ticket(1, "AAA0001")});
+        tecla(Qt::Key_F2);
+        digita("abc");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F12);
+        QCOMPARE(mensagens(), QStringList{QStringLiteral("Você deverá gravar ou cancelar, para sair")});
+        QVERIFY(d->isVisible());
+        QCOMPARE(servico().state(), DsState::Insert);
+
+        d->btncancelar->click();
+        d->BtnSair->click();
+        QVERIFY(!d->isVisible());
+        QVERIFY(!servico().active() && !m->TBValores->active() && !m->TBCliente->active());
+
+        // Shown again from the menu: re-read, parked list, last ticket.
+        d->show();
+        ativa(d);
+        QVERIFY(servico().active() && servico().filtered());
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+    }
+
+    void otherWindowsChangesAreReadWithoutDroppingTyping() {
+        abre({ticket(1, "AAA0001")});
+        tecla(Qt::Key_F2);
+        digita("new1234");
+        QDialog outra;
+        outra.show();
+        ativa(&outra);
+        m->db().executeImmediate(ticket(50, "ZZZ0050"));
+        outra.close();
+        ativa(d);
+        QCOMPARE(servico().state(), DsState::Insert); // the ticket being typed survives
+        QCOMPARE(d->EditPlaca->text(), QStringLiteral("NEW1234"));
+        QCOMPARE(linhasDaGrade(), 2);
+
+        d->EditVeiculo->setFocus();
+        digita("gol");
+        tecla(Qt::Key_F3);
+        QCOMPARE(linhasDaGrade(), 2);
+        QDialog outraVez;
+        outraVez.show();
+        ativa(&outraVez);
+        outraVez.close();
+        ativa(d);
+        QCOMPARE(linhasDaGrade(), 3); // browsing: the desk re-read and shows the other window's ticket
+        QCOMPARE(servico().integer("ENTRADAN"), 50);
+    }
+
+    void deletionRefused_data() {
+        QTest::addColumn<bool>("cancela");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::addRow("reason dialog cancelled") << true << QStringList{"Deseja excluir esta entrada? "};
+        QTest::addRow("empty reason") << false
+                                      << QStringList{"Deseja excluir esta entrada? ",
+                                                     "É necessário digitar uma justificativa para Excluir o Registro."};
+    }
+    void deletionRefused() {
+        QFETCH(bool, cancela);
+        QFETCH(QStringList, esperado);
+        abre({ticket(1, "AAA0001"), "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR) VALUES (1, 1, 5)"});
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        if (cancela) {
+            Prompt::queueInputCancel();
+        } else {
+            Prompt::queueInput(QString());
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        }
+        tecla(Qt::Key_F7);
+        QStringList vistos = mensagens();
+        vistos.removeAll(QStringLiteral("Digite o Motivo da exclusão do Registro."));
+        QCOMPARE(vistos, esperado);
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+    }
+
+    void deletionAuditedAndReceiptRemoved() {
+        abre({ticket(6, "AAA0006"), ticket(7, "ZZZ0007", "CIVIC"), "UPDATE TBSERVICO SET TOTAL = 12.50 WHERE ENTRADAN = 7",
+              "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR, FECHADO) VALUES (1, 7, 12.50, 'S')",
+              "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR) VALUES (2, 7, 12.50)",
+              "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR) VALUES (3, 6, 4)"});
+        // The cash closing left its condition on the receipts: open ones only.
+        m->TBRecebimentos->setFilter("Fechado is null");
+        m->TBRecebimentos->setFiltered(true);
+        QCOMPARE(servico().integer("ENTRADAN"), 7);
+
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        Prompt::queueInput(QStringLiteral("placa digitada errada"));
+        tecla(Qt::Key_F7);
+        const auto pedidos = Prompt::asked();
+        QCOMPARE(pedidos.size(), 2);
+        QCOMPARE(pedidos[0].title, QStringLiteral("Confirme"));
+        QCOMPARE(pedidos[0].buttons, Prompt::Buttons::YesNo);
+        QCOMPARE(pedidos[1].kind, QStringLiteral("input"));
+        QCOMPARE(pedidos[1].title, QStringLiteral("Motivo da exclusão"));
+        QCOMPARE(pedidos[1].text, QStringLiteral("Digite o Motivo da exclusão do Registro."));
+
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 0);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 1 AND DATAEXCLUSAO = '2026-12-14' AND "
+                       "HORAEXCLUSAO = '09:15:30' AND VALOR = 12.50 AND VEICULO = 'CIVIC' AND PLACA = 'ZZZ0007'"),
+                 1);
+        QCOMPARE(m->db().scalar("SELECT JUSTIFICATIVA FROM TBEXCLUSOES").toString(), QStringLiteral("placa digitada errada"));
+        // Only the first receipt of the ticket goes, though the closing's condition hid it.
+        QCOMPARE(m->db().scalar("SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM TBRECEBIMENTOS ORDER BY CODIGO)").toString(),
+                 QStringLiteral("2,3"));
+        QVERIFY(m->TBRecebimentos->filtered());
+        QCOMPARE(m->TBRecebimentos->filter(), QStringLiteral("Fechado is null"));
+
+        QCOMPARE(servico().integer("ENTRADAN"), 6); // the last ticket
+        QCOMPARE(foco(), d->edt_NumSaida);
+        QVERIFY(!d->btngravar->isEnabled() && !d->btncancelar->isEnabled());
+
+        // The highest number is free again, and a second deletion is audited as 2 with no value.
+        tecla(Qt::Key_F2);
+        QCOMPARE(servico().integer("ENTRADAN"), 7);
+        d->btncancelar->click();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        Prompt::queueInput(QStringLiteral(" "));
+        d->BtnDeleta->click();
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 2 AND VALOR IS NULL AND PLACA = 'AAA0006'"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F7);
+        QCOMPARE(mensagens(), QStringList{QStringLiteral("Nenhum Registro a ser excluído.")});
+    }
+
+    void clientRules() {
+        abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (1, 'Um Ltda', 'UM')",
+              "INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (2, 'Dois Ltda', 'DOIS')"});
+        Table& c = *m->TBCliente;
+        QVERIFY(c.active());
+        QCOMPARE(c.integer("CODCLIENTE"), 2); // opening goes to the highest code
+        c.edit();
+        c.setValue("NOMEFANTASIA", QString());
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QVERIFY(!d->executa([&] { c.post(); }));
+        QCOMPARE(mensagens(), QStringList{QStringLiteral("O Campo Nome não pode ser nulo.")});
+        QCOMPARE(c.state(), DsState::Edit);
+        QCOMPARE(c.text("NOME"), QStringLiteral("Dois Ltda"));
+    }
+};
+
+QTEST_MAIN(TestLancamento)
+#include "test_lancamento.moc"
