@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -270,8 +271,7 @@ void TFLancamento::montaTela() {
     EditDataSaida = campo("EditDataSaida", "DATASAIDA");
     EditDataSaida->setReadOnly(true);
     EditHoraSaida = campo("EditHoraSaida", "HORASAIDA");
-    for (QWidget* w : {static_cast<QWidget*>(EditDataEntrada), static_cast<QWidget*>(EditHoraEntrada),
-                       static_cast<QWidget*>(EditDataSaida), static_cast<QWidget*>(EditHoraSaida)})
+    for (QWidget* w : {EditDataEntrada, EditHoraEntrada, EditDataSaida, EditHoraSaida})
         naoTab(w);
     EditQtdDias = campo("EditQtdDias", "QTDDIAS");
     EditQtdHora = campo("EditQtdHora", "QTDHORA");
@@ -346,11 +346,9 @@ void TFLancamento::montaTela() {
     LBTroco->setMinimumWidth(110);
     BitBtn1 = botao("BitBtn1", QStringLiteral("Teste"), {}, &TFLancamento::BitBtn1Click);
     BitBtn1->setVisible(false);
-    for (QWidget* w : {static_cast<QWidget*>(BtGrava), static_cast<QWidget*>(BtCancela),
-                       static_cast<QWidget*>(BtImprime), static_cast<QWidget*>(rotulo(QStringLiteral("Pago até"), this)),
-                       static_cast<QWidget*>(DBText1), static_cast<QWidget*>(rotulo(QStringLiteral("Dinheiro"), this)),
-                       static_cast<QWidget*>(EditDinheiro), static_cast<QWidget*>(rotulo(QStringLiteral("Troco"), this)),
-                       static_cast<QWidget*>(LBTroco), static_cast<QWidget*>(BitBtn1)})
+    for (QWidget* w : QList<QWidget*>{BtGrava, BtCancela, BtImprime, rotulo(QStringLiteral("Pago até"), this), DBText1,
+                                      rotulo(QStringLiteral("Dinheiro"), this), EditDinheiro,
+                                      rotulo(QStringLiteral("Troco"), this), LBTroco, BitBtn1})
         rodape->addWidget(w);
     rodape->addStretch();
 
@@ -466,17 +464,17 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
         close();
         break;
     case Qt::Key_Home:
-        roda(&TFLancamento::btnPrimeiroClick);
-        break;
     case Qt::Key_PageUp:
-        roda(&TFLancamento::btnVoltarClick);
-        break;
     case Qt::Key_PageDown:
-        roda(&TFLancamento::btnAvancarClick);
-        break;
-    case Qt::Key_End:
-        roda(&TFLancamento::btnUltimoClick);
-        break;
+    case Qt::Key_End: {
+        static const QHash<int, void (TFLancamento::*)()> navegacao{{Qt::Key_Home, &TFLancamento::btnPrimeiroClick},
+                                                                    {Qt::Key_PageUp, &TFLancamento::btnVoltarClick},
+                                                                    {Qt::Key_PageDown, &TFLancamento::btnAvancarClick},
+                                                                    {Qt::Key_End, &TFLancamento::btnUltimoClick}};
+        roda(navegacao.value(key->key()));
+        // The grid would move its cursor a second time, by a whole page.
+        return foco == DBGrid1;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
         focusNextChild();
@@ -497,10 +495,10 @@ void TFLancamento::focoEntrou(QWidget* w) {
     executa([this, w] {
         if (editando())
             ErroCampo();
-        if (w == Edit1)
+        if (w == Edit1 || w == edt_NumSaida)
             Edit2->clear();
-        else if (w == Edit2 || w == edt_NumSaida)
-            (w == Edit2 ? Edit1 : Edit2)->clear();
+        else if (w == Edit2)
+            Edit1->clear();
     });
 }
 
