@@ -5,52 +5,69 @@
 #include "ui/guard.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLockFile>
 #include <QSettings>
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <sys/socket.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 using namespace tarvona;
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminate(int) {
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
+// SIGTERM and SIGINT are blocked in every thread from the start and read through a descriptor by the
+// event loop: a handler running on one of the database engine's threads would interrupt its waits,
+// and the engine then never finishes closing the database.
+int blockTerminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-// The embedded engine takes SIGTERM and SIGINT for itself; a logout or Ctrl+C must still end the
-// program through its normal close, which commits the open transaction.
-void quitOnTerminate(QApplication& app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+// A logout or Ctrl+C ends the program through its normal close, which commits the open transaction.
+void quitOnTermination(QApplication& app, int fd) {
+    if (fd < 0)
         return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char c;
-        [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &c, 1);
-        QApplication::closeAllWindows();
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd] {
+        signalfd_siginfo info;
+        while (::read(fd, &info, sizeof info) == sizeof info) {
+        }
+        // No questions at a logout: what was posted commits, unsaved typing is dropped.
         QApplication::quit();
     });
-    struct sigaction sa {};
-    sa.sa_handler = onTerminate;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const int termFd = blockTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvona"));
     QApplication::setApplicationName(QStringLiteral("Tarvona"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvona"));
     const QString dir = data::dataDir(app.arguments());
+
+    // The embedded engine opens the database for one process: a second copy of the program would wait
+    // on it forever, so it is told instead.
+    QLockFile instancia(QDir::temp().filePath(
+        QStringLiteral("tarvona-%1.lock")
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)))));
+    if (!instancia.tryLock(200)) {
+        ui::guarded([&] {
+            ui::Prompt::error(QStringLiteral("O Tarvona já está aberto com a pasta de dados %1.").arg(dir));
+        });
+        return 1;
+    }
 
     std::unique_ptr<data::TModulo> modulo;
     std::unique_ptr<app::TFrmPrincipal> principal;
@@ -72,7 +89,7 @@ int main(int argc, char** argv) {
     });
     if (!started)
         return 1;
-    quitOnTerminate(app);
+    quitOnTermination(app, termFd);
     principal->show();
     lancamento->show();
     const int rc = app.exec();

@@ -24,7 +24,16 @@ QString dataDir(const QStringList& arguments) {
 #endif
 }
 
-QString databasePath(const QString& dir) { return QDir(dir).filePath(QStringLiteral("DbTarvona.fdb")); }
+QString databasePath(const QString& dir) {
+    // A restore of an archive written on Windows brings the file back as "dbtarvona.fdb".
+    const QString name = QStringLiteral("DbTarvona.fdb");
+    const QDir d(dir);
+    if (!d.exists(name))
+        for (const QString& f : d.entryList(QDir::Files))
+            if (f.compare(name, Qt::CaseInsensitive) == 0)
+                return d.filePath(f);
+    return d.filePath(name);
+}
 
 QString iniPath(const QString& dir) { return QDir(dir).filePath(QStringLiteral("tarv.ini")); }
 

@@ -1,6 +1,7 @@
 #include "core/codepage.h"
 #include "core/errors.h"
 #include "data/inifile.h"
+#include "data/paths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,6 +65,15 @@ private slots:
         IniFile ini(p);
         ini.write("Impressora", "Porta", QString(3000, 'x'));
         QCOMPARE(ini.read("Impressora", "Porta").size(), IniFile::kMaxValue);
+    }
+
+    void databaseFileFoundWithoutRegardToCase() {
+        QTemporaryDir dir;
+        QCOMPARE(databasePath(dir.path()), dir.filePath("DbTarvona.fdb"));
+        put(dir.filePath("dbtarvona.fdb"), "x"); // as a restore of a Windows archive names it
+        QCOMPARE(databasePath(dir.path()), dir.filePath("dbtarvona.fdb"));
+        put(dir.filePath("DbTarvona.fdb"), "y");
+        QCOMPARE(databasePath(dir.path()), dir.filePath("DbTarvona.fdb"));
     }
 
     void refusedWriteNamesTheFile() {
