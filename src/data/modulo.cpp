@@ -55,9 +55,8 @@ qint64 TModulo::proximoCodigo(const QString& maxSql) {
     Query1->close();
     Query1->setSql(maxSql);
     Query1->open();
-    const QVariant max = Query1->value(QStringLiteral("codigo")).isValid()
-                             ? Query1->value(QStringLiteral("codigo"))
-                             : QVariant();
+    // The maximum comes back under whatever alias the text gives it.
+    const QVariant max = Query1->value(0);
     Query1->close();
     return max.isNull() ? 1 : max.toLongLong() + 1;
 }

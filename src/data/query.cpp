@@ -93,6 +93,12 @@ QVariant Query::value(const QString& field) const {
     return m_eof ? QVariant() : m_row.value(i);
 }
 
+QVariant Query::value(int column) const {
+    if (!m_active)
+        throw DbError(QStringLiteral("A consulta não está aberta."));
+    return m_eof ? QVariant() : m_row.value(column);
+}
+
 quint64 Query::execSql() {
     close();
     prepare();

@@ -22,6 +22,7 @@ public:
     bool eof() const { return m_eof; }
     void next();
     QVariant value(const QString& field) const;
+    QVariant value(int column) const;
     bool isNull(const QString& field) const { return value(field).isNull(); }
 
     quint64 execSql(); // a statement that returns no rows

@@ -78,6 +78,19 @@ const IndexDef kIndexes[] = {
     {"IX_CAIXA_DATA", "CREATE INDEX IX_CAIXA_DATA ON TBCAIXA (DATA)"},
 };
 
+// Columns added after the first release, as (table, column, type).
+const char* const kColumns[][3] = {
+    // The due moment of a prepaid stay keeps its time of day beside VENCPAGO's day.
+    {"TBSERVICO", "HORAVENCPAGO", "TIME"},
+};
+
+bool columnExists(Database& db, const char* table, const char* column) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
+                                    "AND RDB$FIELD_NAME = ?"),
+                     {QString::fromLatin1(table), QString::fromLatin1(column)})
+               .toLongLong() > 0;
+}
+
 bool indexExists(Database& db, const char* name) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"),
                      {QString::fromLatin1(name)})
@@ -95,6 +108,13 @@ void createSchema(Database& db) {
 
 void upgradeSchema(Database& db) {
     bool changed = false;
+    for (const auto& c : kColumns)
+        if (!columnExists(db, c[0], c[1])) {
+            db.executeImmediate(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(c[0], c[1], c[2]));
+            changed = true;
+        }
+    if (changed)
+        db.commit();
     for (const IndexDef& ix : kIndexes)
         if (!indexExists(db, ix.name)) {
             db.executeImmediate(QString::fromLatin1(ix.ddl));

@@ -82,6 +82,7 @@ TFLancamento::TFLancamento(data::TModulo& modulo, app::TFrmPrincipal& principal,
     setWindowTitle(QStringLiteral("Lançamentos de Entradas, Saídas e Serviços"));
     montaTela();
     ligaComandos();
+    ligaSaida();
     move(42, 87);
 }
 
@@ -401,10 +402,13 @@ bool TFLancamento::eventFilter(QObject* watched, QEvent* event) {
         if (pelaPessoa(static_cast<QFocusEvent*>(event)->reason()))
             focoEntrou(w);
         break;
-    case QEvent::FocusOut:
-        if (pelaPessoa(static_cast<QFocusEvent*>(event)->reason()))
+    case QEvent::FocusOut: {
+        // Stepping back from the make box to correct the plate is not leaving it for the entry receipt.
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        if (pelaPessoa(r) && !(w == EditVeiculo && r == Qt::BacktabFocusReason))
             focoSaiu(w);
         break;
+    }
     default:
         if (w == LbEntrada)
             executa([this] { LocalizarEntrada(); });
@@ -418,12 +422,8 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     QWidget* foco = QApplication::focusWidget();
     if (foco == ComboConvenio)
         return false;
-    if (foco == EditDinheiro) {
-        if (key->key() != Qt::Key_Insert)
-            return false;
-        executa([this] { btnnovoClick(); });
-        return true;
-    }
+    if (foco == EditDinheiro)
+        return teclaDinheiro(key);
     auto roda = [this](void (TFLancamento::*comando)()) { executa([this, comando] { (this->*comando)(); }); };
     switch (key->key()) {
     case Qt::Key_F1:
@@ -517,6 +517,8 @@ void TFLancamento::focoSaiu(QWidget* w) {
     } else if (w == EditVeiculo) {
         if (m_servico.state() == DsState::Insert)
             executa([this] { btnimprimirClick(); });
+    } else if (w == EditDinheiro) {
+        saiDinheiro();
     }
 }
 
@@ -839,12 +841,5 @@ void TFLancamento::ComboConvenioChange() {
     m_servico.setValue(QStringLiteral("CODCLIENTE"), clientes.value(QStringLiteral("CODCLIENTE")));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Commands of the exit flow: placeholders until closing, settlement, receipts and export land.
-
-void TFLancamento::btnimprimirClick() {}
-void TFLancamento::BtnFecharClick() {}
-void TFLancamento::BtnExportaVornexClick() {}
-void TFLancamento::BitBtn1Click() {}
 
 } // namespace tarvona::desk

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/money.h"
 #include "data/modulo.h"
+
+#include <QDateTime>
+
+#include <optional>
 
 #include <QWidget>
 
@@ -65,11 +70,25 @@ public:
     // The current row lacks plate or make (also true on an empty selection).
     bool FaltaPlacaVeiculo() const;
 
-    // Commands that closing, settlement, receipts and export give behaviour to.
+    // Exit flow.
     void btnimprimirClick();      // entry receipt (F4, Entrada buttons, leaving the make box while inserting)
     void BtnFecharClick();        // closing (F5, leaving the exit-number box with a number)
     void BtnExportaVornexClick(); // point-of-sale export (F6)
     void BitBtn1Click();          // printer test (hidden button)
+    void FechaHora();             // hourly charge of the current ticket
+    void FechaDia();              // daily charge
+    void Lavacao();               // a washed car parks free up to 2 h 10
+    void FechaParticular();       // cash receipt of a private ticket
+    void FechaConvenio();         // receivable of an agreement ticket
+    void EntraPago();             // prepaid entry: prices the period, sets the due moment
+    void Gerapago();              // prepaid totals, receipt dialog and cash receipt
+    void FechaPago();             // prepaid closing, with the renewal ticket when overdue
+    void ImprimeCupomEntrada();
+    // The payment receipt; `rodape` replaces the first non-empty comment when given.
+    void ImprimeCupomSaida(const QString& rodape = {});
+    void EditDinheiroEnter();     // shows the change for the cash tendered
+    // The due moment of a prepaid ticket (VENCPAGO with its time of day), invalid when not paid.
+    QDateTime vencimento() const;
 
     // The parked/all choice: 0 "Estacionados", 1 "Todos". Setting it does not apply it.
     int RadioGroup2Index() const;
@@ -135,6 +154,21 @@ private:
     void ComboConvenioChange();
     void carregaVeiculos();
     void recarrega();
+
+    // Exit flow helpers.
+    void ligaSaida();
+    bool teclaDinheiro(QKeyEvent* key);
+    void saiDinheiro();
+    void DBRadioGroup3Click(int index);
+    void complementoClick(QCheckBox* box, const QString& campo);
+    void mostraComplementos();
+    void selecionaSo(qint64 entradaN, bool comoTexto);
+    void restauraLista(const QString& placa);
+    QDateTime momento(const QString& data, const QString& hora) const;
+    data::Table& valores();
+    std::optional<Money> dinheiro(const QString& campo) const;
+    void gravaDinheiro(const QString& campo, const std::optional<Money>& valor);
+    void gravaRecebimento(const QString& maxSql, const QString& natureza);
 
     data::TModulo& m_modulo;
     app::TFrmPrincipal& m_principal;

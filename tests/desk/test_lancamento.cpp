@@ -4,6 +4,7 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "printing/receipt_printer.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 
@@ -71,6 +72,10 @@ class TestLancamento : public QObject {
             m->db().executeImmediate(sql);
         m->ConfirmaTransacao();
         m_principal = std::make_unique<app::TFrmPrincipal>(*m, pasta);
+        Printer& impressora = m_principal->ACBrECFnf().impressora();
+        impressora.setPorta(QStringLiteral("file:") + QDir(pasta).filePath("cupons.txt"));
+        impressora.setIntervaloAposComando(0);
+        impressora.setArqLog({});
         d = new TFLancamento(*m, *m_principal, m_principal.get());
         desk::instalaRegras(*m, d);
         d->show();
@@ -199,7 +204,9 @@ private slots:
         tecla(Qt::Key_Return);
         digita("uno");
         mostraSelecao();
+        Prompt::queueAnswer(Prompt::Answer::No); // leaving the make box offers the entry receipt
         clica("ESPECIE_1"); // leaving the make box for another control of the ticket
+        QCOMPARE(mensagens(), QStringList{"Deseja mesmo imprimir esta entrada?"});
         tecla(Qt::Key_F2);
         QCOMPARE(servico().integer("ENTRADAN"), 3);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'BBB2222' AND ESPECIE = 'D'"), 1);
@@ -286,8 +293,11 @@ private slots:
         digita("2");
         QCOMPARE(servico().integer("ENTRADAN"), 1);
 
-        // The entry-number search shows every ticket first.
+        // The entry-number search shows every ticket first; leaving the exit box with a number
+        // offers to close the current ticket.
+        Prompt::queueAnswer(Prompt::Answer::No);
         tecla(Qt::Key_F10);
+        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?"});
         QVERIFY(d->Edit2->text().isEmpty() || d->edt_NumSaida->text().isEmpty());
         digita("2");
         QCOMPARE(d->RadioGroup2Index(), 1);
@@ -302,8 +312,11 @@ private slots:
         tecla(Qt::Key_F1);
         digita("1");
         QCOMPARE(servico().integer("ENTRADAN"), 1);
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_Tab);
         QVERIFY(d->edt_NumSaida->text().isEmpty());
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
+        QCOMPARE(foco(), d->EditDinheiro);
     }
 
     void findEntryByLabel() {
@@ -441,7 +454,9 @@ private slots:
         d->EditDinheiro->setFocus();
         tecla(Qt::Key_F2);
         QCOMPARE(servico().state(), DsState::Browse);
-        tecla(Qt::Key_Return);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Return); // the change of nothing typed: refused, the box keeps the focus
+        QCOMPARE(mensagens(), QStringList{"'' não é um valor válido."});
         QCOMPARE(foco(), d->EditDinheiro);
         tecla(Qt::Key_Insert); // Insert in the cash box starts a ticket all the same
         QCOMPARE(servico().state(), DsState::Insert);
