@@ -166,9 +166,7 @@ QVector<Table::Row> Table::readRows(const QString& where, const QVector<QVariant
 }
 
 // The rows at or after (ge) / at or before (!ge) a key in dataset order, NULL being the smallest value.
-// nullPart: the first key column is compared as a plain value (the caller splits the NULL rows off).
-QString Table::keyCondition(const QVector<QVariant>& key, bool ge, QVector<QVariant>& params, bool nullPart) const {
-    Q_UNUSED(nullPart);
+QString Table::keyCondition(const QVector<QVariant>& key, bool ge, QVector<QVariant>& params) const {
     QString cond;
     for (int i = static_cast<int>(key.size()) - 1; i >= 0; --i) {
         const QString& c = m_order[i];
@@ -227,7 +225,7 @@ QVector<Table::Row> Table::readFrom(const QVector<QVariant>& key, bool forward, 
     };
     const int ask = limit + static_cast<int>(skip.size());
     QVector<QVariant> params;
-    QString cond = keyCondition(key, forward, params, false);
+    QString cond = keyCondition(key, forward, params);
     const QVariant& head = key[0];
     if (forward) {
         // A lower bound on the first column lets the server start inside the index.

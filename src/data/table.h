@@ -139,7 +139,7 @@ private:
     QString whereFilter() const;
     QVector<Row> readRows(const QString& where, const QVector<QVariant>& params, bool descending, int limit,
                           bool* more);
-    QString keyCondition(const QVector<QVariant>& key, bool ge, QVector<QVariant>& params, bool nullPart) const;
+    QString keyCondition(const QVector<QVariant>& key, bool ge, QVector<QVariant>& params) const;
     QVector<Row> readFrom(const QVector<QVariant>& key, bool forward, int limit, const QSet<QByteArray>& skip,
                           bool* more);
     void loadAround(const QVector<QVariant>& key, const QByteArray& dbKey);
