@@ -1,0 +1,412 @@
+// Ticket desk timings on a small and a large generated database: no desk operation may cost more as
+// the ticket table grows. Usage:
+//   tarvona-bench-desk [--small N] [--large M] [--repeat R] [--keep DIR]
+// --keep DIR keeps the generated databases in DIR and reuses them in later runs. Each size runs in
+// a child process of its own (this program with --run), on a fresh copy of its database, so start-up
+// and resident memory belong to one desk alone.
+#include "app/principal.h"
+#include "data/modulo.h"
+#include "data/paths.h"
+#include "desk/lancamento.h"
+#include "desk/regras.h"
+#include "gerador.h"
+#include "ui/dbcontrols.h"
+#include "ui/prompt.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+
+using namespace tarvona;
+using data::Table;
+using ui::Prompt;
+
+namespace {
+
+// The order of the report.
+const char* const kOps[] = {"startup",        "new_ticket",    "close_ticket",      "plate_search",
+                            "plate_search_all", "entry_search",  "switch_all",        "switch_parked",
+                            "first_last_parked", "first_last_all", "reactivate"};
+
+[[noreturn]] void fail(const QString& why) {
+    std::fprintf(stderr, "tarvona-bench-desk: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Peak resident memory of this process, in MB.
+double peakRssMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+// Lets the window system and posted work (layouts, repaints, deferred deletes) run to the end.
+void drain() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void waitActive(QWidget* w) {
+    QElapsedTimer t;
+    t.start();
+    while (!w->isActiveWindow()) {
+        if (t.elapsed() > 10000)
+            fail(QStringLiteral("window %1 never became active").arg(w->objectName()));
+        QCoreApplication::processEvents();
+    }
+    drain();
+}
+
+// ---------------------------------------------------------------------------------------------
+// One desk on one data folder (child process)
+
+class Bancada {
+public:
+    Bancada(QString dir, int repeat) : m_dir(std::move(dir)), m_repeat(repeat), m_rng(8) {}
+
+    void run() {
+        Prompt::setTestMode(true);
+        for (int i = 0; i < m_repeat; ++i) {
+            if (i > 0)
+                stop();
+            mede("startup", [this] { start(); });
+        }
+        // The receipt printer writes to a file at full speed: its pause after each line paces a
+        // real printer and would hide the desk's own time.
+        Printer& p = m_principal->ACBrECFnf().impressora();
+        p.setPorta(QStringLiteral("file:") + QDir(m_dir).filePath(QStringLiteral("cupons.txt")));
+        p.setArqLog(QDir(m_dir).filePath(QStringLiteral("acbrlog.txt")));
+        p.setIntervaloAposComando(0);
+
+        const QStringList parked = column(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE DATASAIDA IS NULL"));
+        const qint64 tickets = m_modulo->db().scalar(QStringLiteral("SELECT MAX(ENTRADAN) FROM TBSERVICO")).toLongLong();
+        for (int i = 0; i < m_repeat; ++i) {
+            parkedList();
+            newAndClose(i);
+        }
+        for (int i = 0; i < m_repeat; ++i) {
+            parkedList();
+            plateSearch("plate_search", pick(parked));
+        }
+        for (int i = 0; i < m_repeat; ++i) {
+            parkedList();
+            mede("switch_all", [this] { escolhe(m_desk->RadioTodos); });
+            mede("switch_parked", [this] { escolhe(m_desk->RadioEstacionados); });
+        }
+        for (int i = 0; i < m_repeat; ++i) {
+            parkedList();
+            firstLast("first_last_parked");
+        }
+        allList();
+        for (int i = 0; i < m_repeat; ++i)
+            firstLast("first_last_all");
+        for (int i = 0; i < m_repeat; ++i) {
+            allList();
+            const qint64 n = std::uniform_int_distribution<qint64>(1, tickets)(m_rng);
+            plateSearch("plate_search_all", m_modulo->db()
+                                                .scalar(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = ?"),
+                                                        {n})
+                                                .toString());
+        }
+        for (int i = 0; i < m_repeat; ++i) {
+            parkedList();
+            // Four digits at every size: a longer number is more keystrokes, not a slower desk.
+            entrySearch(std::uniform_int_distribution<qint64>(1000, std::min<qint64>(9999, tickets))(m_rng));
+        }
+        for (int i = 0; i < m_repeat; ++i) {
+            parkedList();
+            reactivate();
+        }
+        for (const char* op : kOps)
+            std::printf("%s %.3f\n", op, median(m_ms[op]));
+        std::printf("rss %.1f\n", peakRssMb());
+        stop();
+    }
+
+private:
+    // Times one operation; any message box but the expected ones means it went wrong.
+    void mede(const char* op, const std::function<void()>& fn, const QStringList& perguntas = {}) {
+        Prompt::clear();
+        QElapsedTimer t;
+        t.start();
+        fn();
+        drain();
+        m_ms[op] << t.nsecsElapsed() / 1e6;
+        QStringList feitas;
+        for (const Prompt::Asked& a : Prompt::asked())
+            feitas << a.text;
+        if (feitas != perguntas)
+            fail(QStringLiteral("%1 asked \"%2\"").arg(QLatin1String(op), feitas.join(QStringLiteral("\", \""))));
+    }
+
+    // Start-up as the program does it, up to the desk taking the keyboard.
+    void start() {
+        m_modulo = std::make_unique<data::TModulo>(data::connectionSettings(m_dir));
+        m_principal = std::make_unique<app::TFrmPrincipal>(*m_modulo, m_dir);
+        m_desk = new desk::TFLancamento(*m_modulo, *m_principal, m_principal.get());
+        desk::instalaRegras(*m_modulo, m_desk);
+        m_principal->show();
+        m_desk->show();
+        m_desk->raise();
+        m_desk->activateWindow();
+        waitActive(m_desk);
+    }
+
+    void stop() {
+        m_principal.reset(); // takes the desk with it
+        m_desk = nullptr;
+        m_modulo.reset();
+        drain();
+    }
+
+    Table& servico() { return *m_modulo->TBServico; }
+
+    QStringList column(const QString& sql) {
+        data::Statement& s = m_modulo->db().statement(sql);
+        s.bind({});
+        s.open();
+        QStringList out;
+        QVector<QVariant> row;
+        while (s.fetch(row))
+            out << row[0].toString();
+        s.closeCursor();
+        return out;
+    }
+
+    QString pick(const QStringList& from) {
+        if (from.isEmpty())
+            fail(QStringLiteral("no rows to pick from"));
+        return from[std::uniform_int_distribution<qsizetype>(0, from.size() - 1)(m_rng)];
+    }
+
+    static void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+    static void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+
+    static void escolhe(QRadioButton* b) {
+        if (b->isChecked())
+            fail(QStringLiteral("%1 is already chosen").arg(b->objectName()));
+        b->click();
+        if (!b->isChecked())
+            fail(QStringLiteral("%1 was not chosen").arg(b->objectName()));
+    }
+
+    // Untimed set-up between operations: the chosen list, the cursor in the grid.
+    void parkedList() {
+        if (!m_desk->RadioEstacionados->isChecked())
+            m_desk->RadioEstacionados->click();
+        m_desk->DBGrid1->setFocus(Qt::ShortcutFocusReason);
+        drain();
+    }
+    void allList() {
+        if (!m_desk->RadioTodos->isChecked())
+            m_desk->RadioTodos->click();
+        m_desk->DBGrid1->setFocus(Qt::ShortcutFocusReason);
+        drain();
+    }
+
+    // A new private ticket typed and saved, then closed with its receipt: the parked count stays.
+    void newAndClose(int i) {
+        const QString placa = QStringLiteral("BNC%1").arg(i, 4, 10, QLatin1Char('0'));
+        mede("new_ticket", [&] {
+            key(Qt::Key_F2);
+            type(placa);
+            key(Qt::Key_Return);
+            type(QStringLiteral("GOL"));
+            key(Qt::Key_F3);
+        });
+        const qint64 n = servico().integer(QStringLiteral("ENTRADAN"));
+        if (servico().state() != data::DsState::Browse || servico().text(QStringLiteral("PLACA")) != placa)
+            fail(QStringLiteral("the new ticket was not saved"));
+        mede(
+            "close_ticket",
+            [] {
+                Prompt::queueAnswer(Prompt::Answer::Yes);
+                key(Qt::Key_F5);
+            },
+            {QStringLiteral("Deseja registrar Fechamento?")});
+        const QVariant saida =
+            m_modulo->db().scalar(QStringLiteral("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = ?"), {n});
+        if (saida.isNull())
+            fail(QStringLiteral("closing left ticket %1 parked").arg(n));
+    }
+
+    void plateSearch(const char* op, const QString& placa) {
+        key(Qt::Key_F9);
+        mede(op, [&] { type(placa); });
+        if (servico().text(QStringLiteral("PLACA")) != placa)
+            fail(QStringLiteral("%1 did not find %2").arg(QLatin1String(op), placa));
+        key(Qt::Key_Tab); // leaving the box empties it
+    }
+
+    void entrySearch(qint64 n) {
+        key(Qt::Key_F10);
+        mede("entry_search", [&] { type(QString::number(n)); });
+        if (servico().integer(QStringLiteral("ENTRADAN")) != n || !m_desk->RadioTodos->isChecked())
+            fail(QStringLiteral("entry search did not find %1").arg(n));
+        key(Qt::Key_Tab);
+    }
+
+    void firstLast(const char* op) {
+        mede(op, [] {
+            key(Qt::Key_Home);
+            key(Qt::Key_End);
+        });
+        if (!servico().eof())
+            fail(QStringLiteral("End did not reach the last ticket"));
+    }
+
+    // Another window in front of the desk and closed again: the desk re-reads as it comes back.
+    void reactivate() {
+        QDialog outra(m_principal.get());
+        outra.setWindowModality(Qt::ApplicationModal);
+        outra.show();
+        waitActive(&outra);
+        const qint64 antes = servico().rowsRead();
+        mede("reactivate", [&] {
+            outra.close();
+            m_desk->activateWindow();
+            waitActive(m_desk);
+        });
+        if (servico().rowsRead() == antes)
+            fail(QStringLiteral("the desk did not re-read after the other window"));
+    }
+
+    QString m_dir;
+    int m_repeat;
+    std::mt19937_64 m_rng;
+    std::unique_ptr<data::TModulo> m_modulo;
+    std::unique_ptr<app::TFrmPrincipal> m_principal;
+    desk::TFLancamento* m_desk = nullptr;
+    std::map<QString, QList<double>> m_ms;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Databases and child processes (parent)
+
+// A database with `tickets` tickets, generated once; with --keep it is reused by later runs.
+QString database(const QString& dir, qint64 tickets) {
+    const QString path = QDir(dir).filePath(QStringLiteral("tickets-%1.fdb").arg(tickets));
+    if (!QFile::exists(path)) {
+        std::fprintf(stderr, "generating %lld tickets ...\n", tickets);
+        const QString partial = path + QStringLiteral(".partial");
+        QFile::remove(partial);
+        {
+            data::ConnectionSettings cs;
+            cs.database = partial;
+            cs.pageBuffers = 20000;
+            data::TModulo modulo(cs);
+            tools::GeradorOpcoes o;
+            o.tickets = tickets;
+            tools::gerarDados(modulo.db(), o);
+        }
+        if (!QFile::rename(partial, path))
+            fail(QStringLiteral("cannot rename %1").arg(partial));
+    }
+    // Schema additions (a new index on a million rows takes seconds) belong to the first start after
+    // an upgrade, not to the start-up being timed.
+    data::ConnectionSettings cs;
+    cs.database = path;
+    data::TModulo modulo(cs);
+    app::TFrmPrincipal criaVeiculos(modulo, dir);
+    return path;
+}
+
+struct Medida {
+    std::map<QString, double> ms;
+    double rssMb = 0;
+};
+
+Medida measure(const QString& work, const QString& db, int repeat) {
+    const QString run = QDir(work).filePath(QStringLiteral("run"));
+    QDir(run).removeRecursively();
+    QDir().mkpath(run);
+    if (!QFile::copy(db, data::databasePath(run)))
+        fail(QStringLiteral("cannot copy %1").arg(db));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--run"), run, QStringLiteral("--repeat"), QString::number(repeat)});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        fail(QStringLiteral("the desk run on %1 failed").arg(db));
+    Medida m;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 2)
+            continue;
+        if (f[0] == "rss")
+            m.rssMb = f[1].toDouble();
+        else
+            m.ms[QString::fromLatin1(f[0])] = f[1].toDouble();
+    }
+    QDir(run).removeRecursively();
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&](const char* name, const QString& fallback) {
+        const qsizetype i = args.indexOf(QLatin1String(name));
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+    };
+    const int repeat = std::max(1, option("--repeat", QStringLiteral("11")).toInt());
+    if (const QString run = option("--run", {}); !run.isEmpty()) {
+        Bancada(run, repeat).run();
+        return 0;
+    }
+    const qint64 small = option("--small", QStringLiteral("10000")).toLongLong();
+    const qint64 large = option("--large", QStringLiteral("1000000")).toLongLong();
+    if (small < 1000 || large < small)
+        fail(QStringLiteral("--small must be at least 1000 and --large at least --small"));
+
+    QTemporaryDir tmp;
+    const QString keep = option("--keep", {});
+    const QString work = keep.isEmpty() ? tmp.path() : QDir(keep).absolutePath();
+    if (!QDir().mkpath(work))
+        fail(QStringLiteral("cannot create %1").arg(work));
+    const QString smallDb = database(work, small);
+    const QString largeDb = database(work, large);
+    std::fprintf(stderr, "timing the desk on %lld and %lld tickets, median of %d runs each ...\n", small, large,
+                 repeat);
+    const Medida s = measure(work, smallDb, repeat);
+    const Medida l = measure(work, largeDb, repeat);
+
+    double maxGrowth = 0;
+    for (const char* op : kOps) {
+        const double a = s.ms.at(op), b = l.ms.at(op);
+        const double growth = b / std::max(a, 0.001);
+        maxGrowth = std::max(maxGrowth, growth);
+        std::printf("op=%s small_ms=%.2f large_ms=%.2f growth=%.2f\n", op, a, b, growth);
+    }
+    std::printf("rss_small_mb=%.1f rss_large_mb=%.1f\n", s.rssMb, l.rssMb);
+    std::printf("max growth %.2f\n", maxGrowth);
+    return 0;
+}
