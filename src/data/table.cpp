@@ -100,12 +100,16 @@ QString Table::selectList() const {
     return cols.join(QStringLiteral(", "));
 }
 
-QString Table::orderBy(bool descending) const {
+QString Table::orderBy(Order order) const {
     if (m_order.isEmpty())
         return {};
     QStringList parts;
     for (const QString& o : m_order)
-        parts << (descending ? o + QStringLiteral(" DESC") : o);
+        parts << (order == Order::Descending ? o + QStringLiteral(" DESC") : o);
+    // An expression that no index matches: the server sorts the rows its condition selected
+    // instead of walking the order index over all the rows it leaves out.
+    if (order == Order::Sorted)
+        parts[0] = QStringLiteral("COALESCE(%1, %1)").arg(m_order[0]);
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
@@ -131,7 +135,7 @@ QVector<QVariant> Table::keyOf(const Row& r) const {
     return k;
 }
 
-QVector<Table::Row> Table::readRows(const QString& where, const QVector<QVariant>& params, bool descending,
+QVector<Table::Row> Table::readRows(const QString& where, const QVector<QVariant>& params, Order order,
                                     int limit, bool* more) {
     QString sql = QStringLiteral("SELECT ");
     if (limit > 0)
@@ -145,7 +149,7 @@ QVector<Table::Row> Table::readRows(const QString& where, const QVector<QVariant
         conds << where;
     if (!conds.isEmpty())
         sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    sql += orderBy(descending);
+    sql += orderBy(order);
     Statement& s = m_db.statement(sql);
     s.bind(params);
     s.open();
@@ -205,8 +209,17 @@ QString Table::keyCondition(const QVector<QVariant>& key, bool ge, QVector<QVari
 }
 
 QVector<Table::Row> Table::readFrom(const QVector<QVariant>& key, bool forward, int limit,
-                                    const QSet<QByteArray>& skip, bool* more) {
-    // Rows already held (ties and rows posted here) come back from the >= / <= query and are skipped.
+                                    const QVector<Row>& held, bool* more) {
+    // Rows already held (ties and rows posted here) come back from the >= / <= query and are skipped;
+    // only those at or beyond the key widen the read, which costs a data page per row.
+    QSet<QByteArray> skip;
+    int back = 0;
+    for (const Row& r : held) {
+        skip.insert(r.dbKey);
+        const int c = compareKeys(r.key, key);
+        if (forward ? c >= 0 : c <= 0)
+            ++back;
+    }
     QVector<Row> out;
     bool overflow = false; // rows left over past the limit: there is more to read later
     auto take = [&](const QVector<Row>& rows) {
@@ -223,7 +236,7 @@ QVector<Table::Row> Table::readFrom(const QVector<QVariant>& key, bool forward, 
         *more = *more || overflow;
         return out;
     };
-    const int ask = limit + static_cast<int>(skip.size());
+    const int ask = limit + back;
     QVector<QVariant> params;
     QString cond = keyCondition(key, forward, params);
     const QVariant& head = key[0];
@@ -233,23 +246,23 @@ QVector<Table::Row> Table::readFrom(const QVector<QVariant>& key, bool forward, 
             cond = m_order[0] + QStringLiteral(" >= ? AND ") + cond;
             params.prepend(head);
         }
-        take(readRows(cond, params, false, ask, more));
+        take(readRows(cond, params, Order::Ascending, ask, more));
         return done();
     }
     if (head.isNull()) {
-        take(readRows(cond, params, true, ask, more));
+        take(readRows(cond, params, Order::Descending, ask, more));
         return done();
     }
     // Descending: the non-NULL part through the index, then the NULL group that sorts last.
     cond = m_order[0] + QStringLiteral(" <= ? AND ") + cond;
     params.prepend(head);
     bool moreA = false;
-    take(readRows(cond, params, true, ask, &moreA));
+    take(readRows(cond, params, Order::Descending, ask, &moreA));
     if (moreA || overflow) {
         *more = true;
         return out;
     }
-    take(readRows(m_order[0] + QStringLiteral(" IS NULL"), {}, true, ask, more));
+    take(readRows(m_order[0] + QStringLiteral(" IS NULL"), {}, Order::Descending, ask, more));
     return done();
 }
 
@@ -261,18 +274,33 @@ QSet<QByteArray> Table::windowKeys() const {
     return keys;
 }
 
+bool Table::loadWhole() {
+    m_whole = m_order.isEmpty();
+    if (!m_whole && !whereFilter().isEmpty())
+        m_whole = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT FIRST %1 1 AS N FROM %2 WHERE %3)")
+                                  .arg(kMaxWindow + 1)
+                                  .arg(m_table, whereFilter()))
+                      .toLongLong() <= kMaxWindow;
+    if (m_whole) {
+        bool more = false;
+        m_rows = readRows({}, {}, Order::Sorted, 0, &more);
+        m_hasBefore = m_hasAfter = false;
+    }
+    return m_whole;
+}
+
 void Table::loadFirstPage() {
-    m_rows = readRows({}, {}, false, m_order.isEmpty() ? 0 : kPage, &m_hasAfter);
-    m_hasBefore = false;
+    if (!loadWhole()) {
+        m_rows = readRows({}, {}, Order::Ascending, kPage, &m_hasAfter);
+        m_hasBefore = false;
+    }
     m_cur = m_rows.isEmpty() ? -1 : 0;
     notifyLayout();
 }
 
 void Table::loadLastPage() {
-    if (m_order.isEmpty()) {
-        loadFirstPage();
-    } else {
-        m_rows = readRows({}, {}, true, kPage, &m_hasBefore);
+    if (!loadWhole()) {
+        m_rows = readRows({}, {}, Order::Descending, kPage, &m_hasBefore);
         std::reverse(m_rows.begin(), m_rows.end());
         m_hasAfter = false;
     }
@@ -281,14 +309,15 @@ void Table::loadLastPage() {
 }
 
 void Table::loadAround(const QVector<QVariant>& key, const QByteArray& dbKey) {
-    if (m_order.isEmpty()) {
-        loadFirstPage();
+    if (loadWhole()) {
+        // The row's place when it has left the selection: the first row after it.
+        const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(),
+                                     [&](const Row& r) { return compareKeys(r.key, key) >= 0; });
+        m_cur = it == m_rows.cend() ? static_cast<int>(m_rows.size()) - 1
+                                    : static_cast<int>(it - m_rows.cbegin());
     } else {
         QVector<Row> after = readFrom(key, true, kPage, {}, &m_hasAfter);
-        QSet<QByteArray> got;
-        for (const Row& r : after)
-            got.insert(r.dbKey);
-        QVector<Row> before = readFrom(key, false, kPage / 2, got, &m_hasBefore);
+        QVector<Row> before = readFrom(key, false, kPage / 2, after, &m_hasBefore);
         std::reverse(before.begin(), before.end());
         m_rows = before + after;
         m_cur = after.isEmpty() ? static_cast<int>(m_rows.size()) - 1 : static_cast<int>(before.size());
@@ -307,9 +336,9 @@ bool Table::extendAfter() {
     auto it = std::find_if(m_rows.crbegin(), m_rows.crend(), [](const Row& r) { return r.inOrder; });
     QVector<Row> rows;
     if (it == m_rows.crend())
-        rows = readRows({}, {}, false, kPage + static_cast<int>(m_rows.size()), &m_hasAfter);
+        rows = readRows({}, {}, Order::Ascending, kPage + static_cast<int>(m_rows.size()), &m_hasAfter);
     else
-        rows = readFrom(it->key, true, kPage, windowKeys(), &m_hasAfter);
+        rows = readFrom(it->key, true, kPage, m_rows, &m_hasAfter);
     const QSet<QByteArray> held = windowKeys();
     QVector<Row> fresh;
     for (const Row& r : std::as_const(rows))
@@ -325,7 +354,7 @@ bool Table::extendBefore() {
     auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [](const Row& r) { return r.inOrder; });
     if (it == m_rows.cend())
         return false;
-    QVector<Row> rows = readFrom(it->key, false, kPage, windowKeys(), &m_hasBefore);
+    QVector<Row> rows = readFrom(it->key, false, kPage, m_rows, &m_hasBefore);
     std::reverse(rows.begin(), rows.end());
     addRows(0, rows, false);
     return !rows.isEmpty();
@@ -836,7 +865,7 @@ bool Table::locate(const QString& field, const QVariant& value, LocateMode mode)
         cond = col + QStringLiteral(" = ?");
         params << value;
     }
-    if (m_order.isEmpty()) {
+    if (m_whole) {
         for (int i = 0; i < m_rows.size(); ++i) {
             const QVariant& v = m_rows[i].values[fi];
             const bool hit = mode == LocateMode::PrefixNoCase
@@ -851,39 +880,52 @@ bool Table::locate(const QString& field, const QVariant& value, LocateMode mode)
         }
         return false;
     }
-    // The matches are few for the searches in use: read their keys through the column's index and
-    // pick the first in dataset order here; only a very common value falls back to the ordered read.
-    constexpr int kCandidates = 1000;
     QStringList keyCols{QStringLiteral("RDB$DB_KEY")};
     keyCols << m_order;
-    QString where = cond;
-    if (!whereFilter().isEmpty())
-        where = whereFilter() + QStringLiteral(" AND ") + cond;
-    Statement& s = m_db.statement(QStringLiteral("SELECT FIRST %1 %2 FROM %3 WHERE %4")
-                                      .arg(kCandidates + 1)
-                                      .arg(keyCols.join(QStringLiteral(", ")), m_table, where));
-    s.bind(params);
-    s.open();
-    QVector<QVariant> raw, best;
-    int count = 0;
-    while (s.fetch(raw)) {
-        if (++count > kCandidates)
-            break;
-        const QVector<QVariant> key = raw.mid(1);
-        if (best.isEmpty() || compareKeys(key, best.mid(1)) < 0 ||
-            (compareKeys(key, best.mid(1)) == 0 && raw[0].toByteArray() < best[0].toByteArray()))
-            best = raw;
-    }
-    s.closeCursor();
-    if (count > kCandidates) {
-        Statement& o = m_db.statement(QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3%4")
-                                          .arg(keyCols.join(QStringLiteral(", ")), m_table, where, orderBy(false)));
-        o.bind(params);
+    const QString filter = whereFilter().isEmpty() ? QString() : whereFilter() + QStringLiteral(" AND ");
+    auto firstInOrder = [&](const QString& c, const QVector<QVariant>& p) {
+        Statement& o = m_db.statement(
+            QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3%4%5")
+                .arg(keyCols.join(QStringLiteral(", ")), m_table, filter, c, orderBy(Order::Ascending)));
+        o.bind(p);
         o.open();
-        o.fetch(best);
+        QVector<QVariant> row;
+        o.fetch(row);
         o.closeCursor();
+        return row;
+    };
+    QVector<QVariant> best;
+    // A prefix in capitals on the first order column: among all the spellings that match, those
+    // starting with the prefix itself come first in the order (any other has a lower-case letter
+    // where the prefix has its capital, and sorts after), and the order index reaches them at once.
+    const QString prefix = params.value(0).toString();
+    if (mode == LocateMode::PrefixNoCase && fi == m_orderIdx.value(0, -1) &&
+        std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.unicode() < 128; }))
+        best = firstInOrder(col + QStringLiteral(" STARTING WITH ?"), {prefix});
+    if (best.isEmpty()) {
+        // The matches are few for the searches in use: read their keys through the column's index
+        // and pick the first in dataset order here; only a very common value falls back to the
+        // ordered read.
+        constexpr int kCandidates = 1000;
+        Statement& s = m_db.statement(QStringLiteral("SELECT FIRST %1 %2 FROM %3 WHERE %4%5")
+                                          .arg(kCandidates + 1)
+                                          .arg(keyCols.join(QStringLiteral(", ")), m_table, filter, cond));
+        s.bind(params);
+        s.open();
+        QVector<QVariant> raw;
+        int count = 0;
+        while (s.fetch(raw)) {
+            if (++count > kCandidates)
+                break;
+            const QVector<QVariant> key = raw.mid(1);
+            if (best.isEmpty() || compareKeys(key, best.mid(1)) < 0 ||
+                (compareKeys(key, best.mid(1)) == 0 && raw[0].toByteArray() < best[0].toByteArray()))
+                best = raw;
+        }
+        s.closeCursor();
+        if (count > kCandidates)
+            best = firstInOrder(cond, params);
     }
-    // Rows posted here but not yet re-read count too.
     if (best.isEmpty())
         return false;
     const QByteArray dbKey = best[0].toByteArray();

@@ -135,13 +135,16 @@ private:
     void checkBrowseMode(); // posts a pending insert or edit before moving
     void describeColumns();
     QString selectList() const;
-    QString orderBy(bool descending) const;
+    // Ascending and Descending walk the order's index; Sorted leaves the order to a sort.
+    enum class Order { Ascending, Descending, Sorted };
+    QString orderBy(Order order) const;
     QString whereFilter() const;
-    QVector<Row> readRows(const QString& where, const QVector<QVariant>& params, bool descending, int limit,
+    QVector<Row> readRows(const QString& where, const QVector<QVariant>& params, Order order, int limit,
                           bool* more);
     QString keyCondition(const QVector<QVariant>& key, bool ge, QVector<QVariant>& params) const;
-    QVector<Row> readFrom(const QVector<QVariant>& key, bool forward, int limit, const QSet<QByteArray>& skip,
+    QVector<Row> readFrom(const QVector<QVariant>& key, bool forward, int limit, const QVector<Row>& held,
                           bool* more);
+    bool loadWhole();
     void loadAround(const QVector<QVariant>& key, const QByteArray& dbKey);
     void loadFirstPage();
     void loadLastPage();
@@ -175,6 +178,10 @@ private:
     int m_cur = -1;
     bool m_bof = true, m_eof = true;
     bool m_hasBefore = false, m_hasAfter = false;
+    // Every row of the selection is held: a table without an order, or a filtered selection that
+    // fits in the window (read whole and sorted by the server, so the condition's own index serves
+    // it; walking the order's index would pass over every row the condition leaves out).
+    bool m_whole = false;
     Row m_saved;        // the row before edit, for cancel
     int m_savedCur = -1; // cursor before insert, for cancel
     QVector<bool> m_dirty;

@@ -299,6 +299,87 @@ private slots:
         QCOMPARE(s->integer(QStringLiteral("ENTRADAN")), 1);
     }
 
+    // A filtered selection that fits in the window is held whole and moving in it reads nothing more;
+    // a larger one is read page by page, each page costing about its own rows. Both in server order.
+    void filteredSelectionsWholeOrByPage_data() {
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<bool>("inteira");
+        QTest::addRow("parked: a few rows") << "DataSaida is null" << true;
+        QTest::addRow("no row at all") << "1 = 0" << true;
+        QTest::addRow("closed: most rows") << "DataSaida is not null" << false;
+    }
+    void filteredSelectionsWholeOrByPage() {
+        QFETCH(QString, filtro);
+        QFETCH(bool, inteira);
+        for (int i = 1; i <= 3000; ++i) {
+            const QVariant placa =
+                i % 97 == 0 ? QVariant() : QVariant(QStringLiteral("K%1").arg(i % 1000, 4, 10, QChar('0')));
+            addTicket(i, placa, i % 53 == 0 ? QVariant() : QVariant(QDate(2021, 1, 1).addDays(i % 300)));
+        }
+        exec(QStringLiteral("UPDATE TBSERVICO SET DATASAIDA = '2021-12-31' WHERE MOD(ENTRADAN, 20) <> 0"));
+        const QList<qint64> expected = orderedEntries(filtro);
+        Table* s = m->TBServico;
+        s->setFilter(filtro);
+        s->setFiltered(true);
+        s->open();
+        QCOMPARE(s->windowCount() == expected.size(), inteira);
+        const qint64 lidas = s->rowsRead();
+        QList<qint64> forward;
+        for (s->first(); !s->eof(); s->next())
+            forward << s->integer(QStringLiteral("ENTRADAN"));
+        QCOMPARE(forward, expected);
+        if (inteira)
+            QCOMPARE(s->rowsRead(), lidas);
+        else
+            QVERIFY2(s->rowsRead() - lidas <= expected.size() + 2 * Table::kPage,
+                     qPrintable(QString::number(s->rowsRead())));
+        QList<qint64> backward;
+        for (s->last(); !s->bof(); s->prior())
+            backward.prepend(s->integer(QStringLiteral("ENTRADAN")));
+        QCOMPARE(backward, expected);
+    }
+
+    // Capital and lower-case spellings among many other plates: the first match in dataset order is
+    // the server's, in the whole list read by pages and in the parked list held whole.
+    void platePrefixFindsTheServersFirstMatch_data() {
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<QString>("texto");
+        for (const char* filtro : {"", "DataSaida is null"})
+            for (const char* texto : {"ab", "ABC1 ", "abc12", "abd", "é", "ÉB", "K05", "q", ""})
+                QTest::addRow("%s, \"%s\"", *filtro ? "parked" : "all", texto)
+                    << QString::fromLatin1(filtro) << QString::fromUtf8(texto);
+    }
+    void platePrefixFindsTheServersFirstMatch() {
+        QFETCH(QString, filtro);
+        QFETCH(QString, texto);
+        int n = 0;
+        for (int i = 0; i < 600; ++i)
+            addTicket(++n, QStringLiteral("K%1").arg(i, 4, 10, QChar('0')), QDate(2026, 1, 1));
+        for (const char* placa : {"abc1234", "ABC0009", "ABD0001", "Abc1000", "ABC1999", "abc1200", "ébano1",
+                                  "ÉBANO2", "XYZ9999", "abd0000"})
+            for (int dia = 3; dia >= 1; --dia)
+                addTicket(++n, QString::fromUtf8(placa), QDate(2026, 2, dia));
+        exec(QStringLiteral("UPDATE TBSERVICO SET DATASAIDA = '2026-03-01' WHERE MOD(ENTRADAN, 3) = 0"));
+        Statement& q = m->db().statement(
+            QStringLiteral("SELECT FIRST 1 ENTRADAN FROM TBSERVICO WHERE %1 UPPER(PLACA) STARTING WITH ? "
+                           "ORDER BY PLACA, DATAENTRADA, ENTRADAN")
+                .arg(filtro.isEmpty() ? QString() : filtro + QStringLiteral(" AND")));
+        q.bind({texto.trimmed().toUpper()});
+        q.open();
+        QVector<QVariant> row;
+        const QVariant esperado = q.fetch(row) ? row[0] : QVariant();
+        q.closeCursor();
+
+        Table* s = m->TBServico;
+        s->setFilter(filtro);
+        s->setFiltered(!filtro.isEmpty());
+        s->open();
+        s->last();
+        const qint64 antes = s->integer(QStringLiteral("ENTRADAN"));
+        QCOMPARE(s->locate(QStringLiteral("PLACA"), texto, LocateMode::PrefixNoCase), !esperado.isNull());
+        QCOMPARE(s->integer(QStringLiteral("ENTRADAN")), esperado.isNull() ? antes : esperado.toLongLong());
+    }
+
     void bookmarkReturnsAfterMovingAway() {
         for (int i = 1; i <= 500; ++i)
             addTicket(i, QStringLiteral("B%1").arg(i, 4, 10, QChar('0')), QDate(2025, 5, 5));
