@@ -460,11 +460,14 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
         dpb->insertInt(&st, isc_dpb_dbkey_scope, 1);
         if (settings.asyncWrites)
             dpb->insertInt(&st, isc_dpb_force_write, 0);
-        if (settings.pageBuffers > 0)
-            dpb->insertInt(&st, isc_dpb_num_buffers, settings.pageBuffers);
         const QByteArray path = settings.database.toUtf8();
         // A path with a host part ("host:/path") goes to a server; a plain path opens in-process.
         const bool remote = settings.database.indexOf(QLatin1Char(':')) > 1;
+        // The engine takes the cache size from the database itself and ignores a request for one
+        // attachment: a local database, this program's own, gets it written in.
+        if (settings.pageBuffers > 0)
+            dpb->insertInt(&st, remote ? isc_dpb_num_buffers : isc_dpb_set_page_buffers,
+                           settings.pageBuffers);
         const bool mustCreate = create && !remote && !QFileInfo::exists(settings.database);
         if (mustCreate) {
             dpb->insertInt(&st, isc_dpb_page_size, 16384);

@@ -36,7 +36,7 @@ struct ConnectionSettings {
     QString database;                       // local file path, or host:/path/file.fdb for a server
     QString user = QStringLiteral("SYSDBA");
     QString password;                       // never logged or shown
-    int pageBuffers = 0;                    // page cache size; 0 keeps the database's own
+    int pageBuffers = 0;                    // page cache in pages, kept in a local database; 0: its own
     bool asyncWrites = false;               // test databases only: no flush after each page write
 };
 

@@ -40,6 +40,10 @@ QString iniPath(const QString& dir) { return QDir(dir).filePath(QStringLiteral("
 ConnectionSettings connectionSettings(const QString& dir) {
     const IniFile ini(iniPath(dir));
     ConnectionSettings s;
+    // The engine's page cache is the part of the program's memory that grows with what it reads:
+    // 512 pages (8 MB) hold what the desk goes back to (index tops, the parked tickets, the rows on
+    // screen), so ten years of tickets take no more memory than the first month.
+    s.pageBuffers = 512;
     s.database = ini.read(QStringLiteral("Banco"), QStringLiteral("Caminho"));
     if (s.database.isEmpty())
         s.database = databasePath(dir);

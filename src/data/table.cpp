@@ -317,7 +317,7 @@ void Table::loadAround(const QVector<QVariant>& key, const QByteArray& dbKey) {
                                     : static_cast<int>(it - m_rows.cbegin());
     } else {
         QVector<Row> after = readFrom(key, true, kPage, {}, &m_hasAfter);
-        QVector<Row> before = readFrom(key, false, kPage / 2, after, &m_hasBefore);
+        QVector<Row> before = readFrom(key, false, kAbove, after, &m_hasBefore);
         std::reverse(before.begin(), before.end());
         m_rows = before + after;
         m_cur = after.isEmpty() ? static_cast<int>(m_rows.size()) - 1 : static_cast<int>(before.size());

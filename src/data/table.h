@@ -109,7 +109,11 @@ public:
     // Rows read from the server since creation (for tests and benchmarks of lazy reading).
     qint64 rowsRead() const { return m_rowsRead; }
 
-    static constexpr int kPage = 64;
+    // Rows read at a time: about what a grid shows, as every row read from a large table costs a data
+    // page of its own.
+    static constexpr int kPage = 24;
+    // Rows read above a row reached directly (a search, a bookmark, a re-read).
+    static constexpr int kAbove = 4;
     static constexpr int kMaxWindow = 2048;
 
 signals:

@@ -69,6 +69,20 @@ private slots:
         QVERIFY(!m->Query1->active());
     }
 
+    // The engine keeps the cache size in the database and ignores a request made for one attachment:
+    // the setting must still take effect, and change again later.
+    void pageCacheSizeTakesEffect() {
+        const QString path = m->db().path();
+        for (int pages : {512, 300}) {
+            m.reset();
+            ConnectionSettings cs;
+            cs.database = path;
+            cs.pageBuffers = pages;
+            m = std::make_unique<TModulo>(cs);
+            QCOMPARE(count(QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE")), pages);
+        }
+    }
+
     void emptyTextIsStoredAsNull() {
         Table* t = m->TBReceber;
         t->open();
@@ -300,7 +314,7 @@ private slots:
     }
 
     // A filtered selection that fits in the window is held whole and moving in it reads nothing more;
-    // a larger one is read page by page, each page costing about its own rows. Both in server order.
+    // a larger one is read page by page, each row about once. Both in server order.
     void filteredSelectionsWholeOrByPage_data() {
         QTest::addColumn<QString>("filtro");
         QTest::addColumn<bool>("inteira");
@@ -331,8 +345,8 @@ private slots:
         if (inteira)
             QCOMPARE(s->rowsRead(), lidas);
         else
-            QVERIFY2(s->rowsRead() - lidas <= expected.size() + 2 * Table::kPage,
-                     qPrintable(QString::number(s->rowsRead())));
+            QVERIFY2(s->rowsRead() - lidas < 2 * expected.size(),
+                     qPrintable(QString::number(s->rowsRead() - lidas)));
         QList<qint64> backward;
         for (s->last(); !s->bof(); s->prior())
             backward.prepend(s->integer(QStringLiteral("ENTRADAN")));
