@@ -1,9 +1,10 @@
 // Ticket desk timings on a small and a large generated database: no desk operation may cost more as
 // the ticket table grows. Usage:
-//   tarvona-bench-desk [--small N] [--large M] [--repeat R] [--keep DIR]
+//   tarvona-bench-desk [--small N] [--large M] [--repeat R] [--rounds K] [--keep DIR]
 // --keep DIR keeps the generated databases in DIR and reuses them in later runs. Each size runs in
 // a child process of its own (this program with --run), on a fresh copy of its database, so start-up
-// and resident memory belong to one desk alone.
+// and resident memory belong to one desk alone. The sizes take turns for K rounds of R runs of each
+// operation, so that a busy moment of the machine falls on both; the medians pool all the runs.
 #include "app/principal.h"
 #include "data/modulo.h"
 #include "data/paths.h"
@@ -13,11 +14,15 @@
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 
+#include <firebird/Interface.h>
+#include <ibase.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +36,8 @@
 #include <memory>
 #include <random>
 
+#include <unistd.h>
+
 using namespace tarvona;
 using data::Table;
 using ui::Prompt;
@@ -38,8 +45,8 @@ using ui::Prompt;
 namespace {
 
 // The order of the report.
-const char* const kOps[] = {"startup",        "new_ticket",    "close_ticket",      "plate_search",
-                            "plate_search_all", "entry_search",  "switch_all",        "switch_parked",
+const char* const kOps[] = {"startup",           "new_ticket",     "close_ticket", "plate_search",
+                            "plate_search_all",  "entry_search",   "switch_all",   "switch_parked",
                             "first_last_parked", "first_last_all", "reactivate"};
 
 [[noreturn]] void fail(const QString& why) {
@@ -62,6 +69,31 @@ double peakRssMb() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
+}
+
+// Pages the attachment has fetched from its cache and read from the file so far.
+struct Paginas {
+    qint64 buscadas = 0, lidas = 0;
+};
+
+Paginas paginas(data::Database& db) {
+    Firebird::IStatus* status = db.master()->getStatus();
+    Firebird::ThrowStatusWrapper st(status);
+    const unsigned char items[] = {isc_info_fetches, isc_info_reads, isc_info_end};
+    unsigned char buf[64] = {};
+    db.attachment()->getInfo(&st, sizeof items, items, sizeof buf, buf);
+    status->dispose();
+    Paginas p;
+    // Items come back as: code, a two-byte length, then a little-endian number of that length.
+    for (const unsigned char* at = buf; *at == isc_info_fetches || *at == isc_info_reads;) {
+        const int len = at[1] | at[2] << 8;
+        qint64 v = 0;
+        for (int i = 0; i < len; ++i)
+            v |= qint64(at[3 + i]) << (8 * i);
+        (*at == isc_info_fetches ? p.buscadas : p.lidas) = v;
+        at += 3 + len;
+    }
+    return p;
 }
 
 // Lets the window system and posted work (layouts, repaints, deferred deletes) run to the end.
@@ -102,8 +134,10 @@ public:
         p.setArqLog(QDir(m_dir).filePath(QStringLiteral("acbrlog.txt")));
         p.setIntervaloAposComando(0);
 
-        const QStringList parked = column(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE DATASAIDA IS NULL"));
-        const qint64 tickets = m_modulo->db().scalar(QStringLiteral("SELECT MAX(ENTRADAN) FROM TBSERVICO")).toLongLong();
+        const QStringList parked =
+            column(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE DATASAIDA IS NULL"));
+        const qint64 tickets =
+            m_modulo->db().scalar(QStringLiteral("SELECT MAX(ENTRADAN) FROM TBSERVICO")).toLongLong();
         for (int i = 0; i < m_repeat; ++i) {
             parkedList();
             newAndClose(i);
@@ -127,10 +161,10 @@ public:
         for (int i = 0; i < m_repeat; ++i) {
             allList();
             const qint64 n = std::uniform_int_distribution<qint64>(1, tickets)(m_rng);
-            plateSearch("plate_search_all", m_modulo->db()
-                                                .scalar(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = ?"),
-                                                        {n})
-                                                .toString());
+            plateSearch("plate_search_all",
+                        m_modulo->db()
+                            .scalar(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = ?"), {n})
+                            .toString());
         }
         for (int i = 0; i < m_repeat; ++i) {
             parkedList();
@@ -141,8 +175,14 @@ public:
             parkedList();
             reactivate();
         }
-        for (const char* op : kOps)
-            std::printf("%s %.3f\n", op, median(m_ms[op]));
+        for (const char* op : kOps) {
+            std::printf("%s", op);
+            for (double ms : m_ms[op])
+                std::printf(" %.3f", ms);
+            std::printf("\n");
+            const auto n = double(std::max<qsizetype>(1, m_ms[op].size()));
+            std::printf("pages %s %.1f %.1f\n", op, m_io[op].buscadas / n, m_io[op].lidas / n);
+        }
         std::printf("rss %.1f\n", peakRssMb());
         stop();
     }
@@ -151,16 +191,21 @@ private:
     // Times one operation; any message box but the expected ones means it went wrong.
     void mede(const char* op, const std::function<void()>& fn, const QStringList& perguntas = {}) {
         Prompt::clear();
+        const Paginas antes = m_modulo ? paginas(m_modulo->db()) : Paginas();
         QElapsedTimer t;
         t.start();
         fn();
         drain();
         m_ms[op] << t.nsecsElapsed() / 1e6;
+        const Paginas depois = paginas(m_modulo->db());
+        m_io[op].buscadas += depois.buscadas - antes.buscadas;
+        m_io[op].lidas += depois.lidas - antes.lidas;
         QStringList feitas;
         for (const Prompt::Asked& a : Prompt::asked())
             feitas << a.text;
         if (feitas != perguntas)
-            fail(QStringLiteral("%1 asked \"%2\"").arg(QLatin1String(op), feitas.join(QStringLiteral("\", \""))));
+            fail(QStringLiteral("%1 asked \"%2\"")
+                     .arg(QLatin1String(op), feitas.join(QStringLiteral("\", \""))));
     }
 
     // Start-up as the program does it, up to the desk taking the keyboard.
@@ -241,13 +286,12 @@ private:
         const qint64 n = servico().integer(QStringLiteral("ENTRADAN"));
         if (servico().state() != data::DsState::Browse || servico().text(QStringLiteral("PLACA")) != placa)
             fail(QStringLiteral("the new ticket was not saved"));
-        mede(
-            "close_ticket",
-            [] {
-                Prompt::queueAnswer(Prompt::Answer::Yes);
-                key(Qt::Key_F5);
-            },
-            {QStringLiteral("Deseja registrar Fechamento?")});
+        mede("close_ticket",
+             [] {
+                 Prompt::queueAnswer(Prompt::Answer::Yes);
+                 key(Qt::Key_F5);
+             },
+             {QStringLiteral("Deseja registrar Fechamento?")});
         const QVariant saida =
             m_modulo->db().scalar(QStringLiteral("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = ?"), {n});
         if (saida.isNull())
@@ -302,6 +346,7 @@ private:
     std::unique_ptr<app::TFrmPrincipal> m_principal;
     desk::TFLancamento* m_desk = nullptr;
     std::map<QString, QList<double>> m_ms;
+    std::map<QString, Paginas> m_io;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -336,34 +381,44 @@ QString database(const QString& dir, qint64 tickets) {
 }
 
 struct Medida {
-    std::map<QString, double> ms;
-    double rssMb = 0;
+    std::map<QString, QList<double>> ms;
+    std::map<QString, QList<double>> buscadas, lidas; // pages per run, one figure a round
+    double rssMb = 0;                                 // the largest peak of the rounds
 };
 
-Medida measure(const QString& work, const QString& db, int repeat) {
-    const QString run = QDir(work).filePath(QStringLiteral("run"));
+// A data folder with a copy of the database, on disk before any timing: the write-back of a large
+// copy would otherwise slow down the commits of the desk being timed.
+QString runFolder(const QString& work, const QString& db) {
+    const QString run = QDir(work).filePath(QFileInfo(db).completeBaseName());
     QDir(run).removeRecursively();
     QDir().mkpath(run);
-    if (!QFile::copy(db, data::databasePath(run)))
+    QFile copy(data::databasePath(run));
+    if (!QFile::copy(db, copy.fileName()) || !copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
         fail(QStringLiteral("cannot copy %1").arg(db));
+    return run;
+}
+
+void measure(const QString& run, int repeat, Medida& m) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--run"), run, QStringLiteral("--repeat"), QString::number(repeat)});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        fail(QStringLiteral("the desk run on %1 failed").arg(db));
-    Medida m;
+        fail(QStringLiteral("the desk run in %1 failed").arg(run));
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.split(' ');
-        if (f.size() != 2)
+        if (f.size() < 2)
             continue;
-        if (f[0] == "rss")
-            m.rssMb = f[1].toDouble();
-        else
-            m.ms[QString::fromLatin1(f[0])] = f[1].toDouble();
+        if (f[0] == "rss") {
+            m.rssMb = std::max(m.rssMb, f[1].toDouble());
+        } else if (f[0] == "pages" && f.size() == 4) {
+            m.buscadas[QString::fromLatin1(f[1])] << f[2].toDouble();
+            m.lidas[QString::fromLatin1(f[1])] << f[3].toDouble();
+        } else {
+            for (qsizetype i = 1; i < f.size(); ++i)
+                m.ms[QString::fromLatin1(f[0])] << f[i].toDouble();
+        }
     }
-    QDir(run).removeRecursively();
-    return m;
 }
 
 } // namespace
@@ -377,7 +432,7 @@ int main(int argc, char** argv) {
         const qsizetype i = args.indexOf(QLatin1String(name));
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
     };
-    const int repeat = std::max(1, option("--repeat", QStringLiteral("11")).toInt());
+    const int repeat = std::max(1, option("--repeat", QStringLiteral("5")).toInt());
     if (const QString run = option("--run", {}); !run.isEmpty()) {
         Bancada(run, repeat).run();
         return 0;
@@ -392,21 +447,34 @@ int main(int argc, char** argv) {
     const QString work = keep.isEmpty() ? tmp.path() : QDir(keep).absolutePath();
     if (!QDir().mkpath(work))
         fail(QStringLiteral("cannot create %1").arg(work));
-    const QString smallDb = database(work, small);
-    const QString largeDb = database(work, large);
-    std::fprintf(stderr, "timing the desk on %lld and %lld tickets, median of %d runs each ...\n", small, large,
-                 repeat);
-    const Medida s = measure(work, smallDb, repeat);
-    const Medida l = measure(work, largeDb, repeat);
+    const QString smallRun = runFolder(work, database(work, small));
+    const QString largeRun = runFolder(work, database(work, large));
+    const int rounds = std::max(1, option("--rounds", QStringLiteral("5")).toInt());
+    std::fprintf(stderr, "timing the desk on %lld and %lld tickets, %d rounds of %d runs ...\n", small, large,
+                 rounds, repeat);
+    Medida s, l;
+    for (int r = 0; r < rounds; ++r) {
+        measure(smallRun, repeat, s);
+        measure(largeRun, repeat, l);
+    }
+    QDir(smallRun).removeRecursively();
+    QDir(largeRun).removeRecursively();
 
     double maxGrowth = 0;
     for (const char* op : kOps) {
-        const double a = s.ms.at(op), b = l.ms.at(op);
+        const double a = median(s.ms[op]), b = median(l.ms[op]);
         const double growth = b / std::max(a, 0.001);
         maxGrowth = std::max(maxGrowth, growth);
         std::printf("op=%s small_ms=%.2f large_ms=%.2f growth=%.2f\n", op, a, b, growth);
     }
     std::printf("rss_small_mb=%.1f rss_large_mb=%.1f\n", s.rssMb, l.rssMb);
     std::printf("max growth %.2f\n", maxGrowth);
+    std::fflush(stdout);
+    // Why a figure moves: pages fetched per run say how much the operation looks at, pages read say
+    // how much of that was not in the engine's cache.
+    std::fprintf(stderr, "\npages per run, fetched / read from the file (small | large):\n");
+    for (const char* op : kOps)
+        std::fprintf(stderr, "  %-18s %7.0f / %-5.0f | %7.0f / %.0f\n", op, median(s.buscadas[op]),
+                     median(s.lidas[op]), median(l.buscadas[op]), median(l.lidas[op]));
     return 0;
 }
