@@ -2,8 +2,8 @@
 // the ticket table grows. Usage:
 //   tarvona-bench-desk [--small N] [--large M] [--repeat R] [--rounds K] [--keep DIR]
 // --keep DIR keeps the generated databases in DIR and reuses them in later runs. Each size runs in
-// a child process of its own (this program with --run), on a fresh copy of its database, so start-up
-// and resident memory belong to one desk alone. The sizes take turns for K rounds of R runs of each
+// a child process of its own (this program with --run), on a copy of its database, so start-up and
+// resident memory belong to one desk alone. The sizes take turns for K rounds of R runs of each
 // operation, so that a busy moment of the machine falls on both; the medians pool all the runs.
 #include "app/principal.h"
 #include "data/modulo.h"
@@ -23,15 +23,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -426,6 +425,12 @@ void measure(const QString& run, int repeat, Medida& m) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform says so each time a window asks for something it has no use for.
+    static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support")))
+            standard(type, context, text);
+    });
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const char* name, const QString& fallback) {
