@@ -179,8 +179,7 @@ public:
             for (double ms : m_ms[op])
                 std::printf(" %.3f", ms);
             std::printf("\n");
-            const auto n = double(std::max<qsizetype>(1, m_ms[op].size()));
-            std::printf("pages %s %.1f %.1f\n", op, m_io[op].buscadas / n, m_io[op].lidas / n);
+            std::printf("pages %s %.1f %.1f\n", op, median(m_buscadas[op]), median(m_lidas[op]));
         }
         std::printf("rss %.1f\n", peakRssMb());
         stop();
@@ -197,8 +196,8 @@ private:
         drain();
         m_ms[op] << t.nsecsElapsed() / 1e6;
         const Paginas depois = paginas(m_modulo->db());
-        m_io[op].buscadas += depois.buscadas - antes.buscadas;
-        m_io[op].lidas += depois.lidas - antes.lidas;
+        m_buscadas[op] << double(depois.buscadas - antes.buscadas);
+        m_lidas[op] << double(depois.lidas - antes.lidas);
         QStringList feitas;
         for (const Prompt::Asked& a : Prompt::asked())
             feitas << a.text;
@@ -345,7 +344,7 @@ private:
     std::unique_ptr<app::TFrmPrincipal> m_principal;
     desk::TFLancamento* m_desk = nullptr;
     std::map<QString, QList<double>> m_ms;
-    std::map<QString, Paginas> m_io;
+    std::map<QString, QList<double>> m_buscadas, m_lidas;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -381,7 +380,7 @@ QString database(const QString& dir, qint64 tickets) {
 
 struct Medida {
     std::map<QString, QList<double>> ms;
-    std::map<QString, QList<double>> buscadas, lidas; // pages per run, one figure a round
+    std::map<QString, QList<double>> buscadas, lidas; // pages per run, a median each round
     double rssMb = 0;                                 // the largest peak of the rounds
 };
 
