@@ -6,6 +6,7 @@
 #include "desk/lancamento.h"
 #include "desk/regras.h"
 #include "printing/receipt_printer.h"
+#include "support/pty.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 
@@ -19,9 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 using namespace tarvona;
 using namespace tarvona::data;
@@ -29,41 +28,6 @@ using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
 
 namespace {
-
-// The receipt printer on a pseudo-terminal: the test reads what reaches the line.
-class Pty {
-public:
-    Pty() {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-            qFatal("pseudo-terminal unavailable");
-        ::fcntl(m_master, F_SETFL, O_NONBLOCK);
-        m_path = QString::fromLocal8Bit(::ptsname(m_master));
-        m_slave = ::open(m_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    }
-    ~Pty() {
-        ::close(m_slave);
-        ::close(m_master);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    QString path() const { return m_path; }
-    QByteArray take() {
-        QByteArray out;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, n);
-        }
-        return out;
-    }
-
-private:
-    int m_master = -1, m_slave = -1;
-    QString m_path;
-};
 
 const QString kValores = QStringLiteral(
     "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, VRCERA, "
@@ -182,7 +146,7 @@ private slots:
                        "DATA = '2026-12-14 00:00:00' AND CLIENTE = 'Particular' AND NATUREZA = 'Particular' AND "
                        "VALOR = 19.50 AND FECHADO IS NULL"),
                  1);
-        const QByteArray cupom = m_pty->take();
+        const QByteArray cupom = m_pty->available();
         QVERIFY(cupom.startsWith("\x1b@\x0f"));
         for (const char* linha : {"COMPROVANTE DE PAGAMENTO", "  Tipo Cliente: Particular\n",
                                   "  Data Saida:   14/12/2026 as 10:05:10\n", "  Permanencia:  2:04 hs\n",
@@ -216,7 +180,7 @@ private slots:
         QCOMPARE(servico().state(), DsState::Browse);
         QVERIFY(servico().isNull("DATASAIDA"));
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
-        QVERIFY(m_pty->take().isEmpty());
+        QVERIFY(m_pty->available().isEmpty());
     }
 
     void closedTicketIsNotClosedAgain() {
@@ -248,7 +212,7 @@ private slots:
                        "R.VRHORA = S.VRHORA AND R.VRCERA = S.VRCERA AND R.QTDHORA = S.QTDHORA AND "
                        "R.SUBTOTAL = S.SUBTOTAL AND R.DESCONTO = S.DESCONTO AND R.TOTAL = S.TOTAL AND R.TOTAL = 16"),
                  1);
-        QVERIFY(m_pty->take().contains("  Convenio:     ACME\n"));
+        QVERIFY(m_pty->available().contains("  Convenio:     ACME\n"));
     }
 
     void agreementWithoutClientIsRefused_data() {
@@ -264,7 +228,7 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER"), 0);
         QCOMPARE(servico().state(), DsState::Edit); // computed, not saved: choose the client or cancel
         QVERIFY(!servico().isNull("TOTAL"));
-        QVERIFY(m_pty->take().isEmpty());
+        QVERIFY(m_pty->available().isEmpty());
     }
 
     void prepaidEntryAndClosings_data() {
@@ -287,7 +251,7 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 1 AND ENTRADAN = 7 AND "
                        "NATUREZA = 'Pré-Pago' AND VALOR = 15"),
                  1);
-        const QByteArray recibo = m_pty->take();
+        const QByteArray recibo = m_pty->available();
         QVERIFY(recibo.contains("COMPROVANTE DE SERVICOS"));
         QVERIFY(recibo.contains("  Tipo Cliente: Pre-Pago\n"));
         QVERIFY(recibo.contains("  Vencimento:  14/12/2026\n"));
@@ -315,7 +279,7 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 8 AND NATUREZA = 'Particular' AND "
                        "VALOR = 7"),
                  1);
-        QVERIFY(m_pty->take().contains("COMPROVANTE DE PAGAMENTO"));
+        QVERIFY(m_pty->available().contains("COMPROVANTE DE PAGAMENTO"));
     }
 
     void prepaidWithoutQuantity() {
@@ -363,10 +327,10 @@ private slots:
         QVERIFY(servico().locate("ENTRADAN", 1));
         Prompt::queueAnswer(Prompt::Answer::No);
         tecla(Qt::Key_F4);
-        QVERIFY(m_pty->take().isEmpty());
+        QVERIFY(m_pty->available().isEmpty());
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F4);
-        const QByteArray cupom = m_pty->take();
+        const QByteArray cupom = m_pty->available();
         QVERIFY(cupom.contains("COMPROVANTE DE ESTACIONAMENTO"));
         QVERIFY(cupom.contains("Entrada n*:  1"));
         QVERIFY(cupom.contains("  Placa:        ABC1234\n"));
