@@ -87,6 +87,14 @@ void TFLancamento::gravaDinheiro(const QString& campo, const std::optional<Money
     m_servico.setValue(campo, valorDe(valor));
 }
 
+void TFLancamento::totaliza() {
+    const Money sub = subtotal(dinheiro(QStringLiteral("VRDIARIA")), dinheiro(QStringLiteral("VRHORA")),
+                               dinheiro(QStringLiteral("VRITENS")), dinheiro(QStringLiteral("VRCERA")),
+                               dinheiro(QStringLiteral("VRMOTOR")), dinheiro(QStringLiteral("VRTERCEIRO")));
+    gravaDinheiro(QStringLiteral("SUBTOTAL"), sub);
+    gravaDinheiro(QStringLiteral("TOTAL"), sub - dinheiro(QStringLiteral("DESCONTO")).value_or(Money()));
+}
+
 QDateTime TFLancamento::momento(const QString& data, const QString& hora) const {
     const QDate d = m_servico.value(data).toDate();
     const QTime t = m_servico.value(hora).toTime();
@@ -138,11 +146,7 @@ void TFLancamento::BtnFecharClick() {
         FechaHora();
     else if (especie == QLatin1String("D"))
         FechaDia();
-    const Money sub = subtotal(dinheiro(QStringLiteral("VRDIARIA")), dinheiro(QStringLiteral("VRHORA")),
-                               dinheiro(QStringLiteral("VRITENS")), dinheiro(QStringLiteral("VRCERA")),
-                               dinheiro(QStringLiteral("VRMOTOR")), dinheiro(QStringLiteral("VRTERCEIRO")));
-    gravaDinheiro(QStringLiteral("SUBTOTAL"), sub);
-    gravaDinheiro(QStringLiteral("TOTAL"), sub - dinheiro(QStringLiteral("DESCONTO")).value_or(Money()));
+    totaliza();
     if (tipo == QLatin1String("P"))
         FechaParticular();
     else if (tipo == QLatin1String("C"))
@@ -304,11 +308,7 @@ void TFLancamento::EntraPago() {
 void TFLancamento::Gerapago() {
     const qint64 entradaN = m_servico.integer(QStringLiteral("ENTRADAN"));
     m_servico.edit();
-    const Money sub = subtotal(dinheiro(QStringLiteral("VRDIARIA")), dinheiro(QStringLiteral("VRHORA")),
-                               dinheiro(QStringLiteral("VRITENS")), dinheiro(QStringLiteral("VRCERA")),
-                               dinheiro(QStringLiteral("VRMOTOR")), dinheiro(QStringLiteral("VRTERCEIRO")));
-    gravaDinheiro(QStringLiteral("SUBTOTAL"), sub);
-    gravaDinheiro(QStringLiteral("TOTAL"), sub - dinheiro(QStringLiteral("DESCONTO")).value_or(Money()));
+    totaliza();
     m_servico.post();
     {
         // Back to the list the desk shows, on this ticket, whatever the dialog did.

@@ -168,6 +168,7 @@ private:
     data::Table& valores();
     std::optional<Money> dinheiro(const QString& campo) const;
     void gravaDinheiro(const QString& campo, const std::optional<Money>& valor);
+    void totaliza(); // SUBTOTAL from the charges, TOTAL less the discount
     void gravaRecebimento(const QString& maxSql, const QString& natureza);
 
     data::TModulo& m_modulo;

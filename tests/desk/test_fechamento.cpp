@@ -6,6 +6,7 @@
 #include "desk/lancamento.h"
 #include "desk/regras.h"
 #include "printing/receipt_printer.h"
+#include "support/balcao.h"
 #include "support/pty.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
@@ -60,23 +61,10 @@ class TestFechamento : public QObject {
     std::unique_ptr<Pty> m_pty;
 
     void abre(const QStringList& linhas) {
-        const QString pasta = m_dir.filePath(QString::number(++m_n));
-        QVERIFY(QDir().mkpath(pasta));
-        QVERIFY(QFile::copy(m_modelo, databasePath(pasta)));
-        m = std::make_unique<TModulo>(connectionSettings(pasta));
-        m->db().executeImmediate(kValores);
-        for (const QString& sql : linhas)
-            m->db().executeImmediate(sql);
-        m->ConfirmaTransacao();
-        m_principal = std::make_unique<app::TFrmPrincipal>(*m, pasta);
         m_pty = std::make_unique<Pty>();
-        Printer& impressora = m_principal->ACBrECFnf().impressora();
-        impressora.setPorta(m_pty->path());
-        impressora.setIntervaloAposComando(0);
-        impressora.setArqLog({});
-        d = new TFLancamento(*m, *m_principal, m_principal.get());
-        desk::instalaRegras(*m, d);
-        d->show();
+        d = teste::abreBalcao(m_modelo, m_dir.filePath(QString::number(++m_n)), QStringList{kValores} + linhas,
+                              m_pty->path(), m, m_principal);
+        QVERIFY(d);
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d));
     }
@@ -111,12 +99,7 @@ class TestFechamento : public QObject {
 private slots:
     void initTestCase() {
         Prompt::setTestMode(true);
-        const QString pasta = m_dir.filePath(QStringLiteral("modelo"));
-        {
-            TModulo modulo(connectionSettings(pasta));
-            app::TFrmPrincipal criaVeiculos(modulo, pasta);
-        }
-        m_modelo = databasePath(pasta);
+        m_modelo = teste::criaModelo(m_dir.filePath(QStringLiteral("modelo")));
     }
     void init() {
         Prompt::clear();

@@ -4,7 +4,7 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
-#include "printing/receipt_printer.h"
+#include "support/balcao.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 
@@ -65,20 +65,9 @@ class TestLancamento : public QObject {
     // One start of the program on a fresh data folder holding the rows given.
     void abre(const QStringList& linhas = {}) {
         const QString pasta = m_dir.filePath(QString::number(++m_n));
-        QVERIFY(QDir().mkpath(pasta));
-        QVERIFY(QFile::copy(m_modelo, databasePath(pasta)));
-        m = std::make_unique<TModulo>(connectionSettings(pasta));
-        for (const QString& sql : linhas)
-            m->db().executeImmediate(sql);
-        m->ConfirmaTransacao();
-        m_principal = std::make_unique<app::TFrmPrincipal>(*m, pasta);
-        Printer& impressora = m_principal->ACBrECFnf().impressora();
-        impressora.setPorta(QStringLiteral("file:") + QDir(pasta).filePath("cupons.txt"));
-        impressora.setIntervaloAposComando(0);
-        impressora.setArqLog({});
-        d = new TFLancamento(*m, *m_principal, m_principal.get());
-        desk::instalaRegras(*m, d);
-        d->show();
+        d = teste::abreBalcao(m_modelo, pasta, linhas, QStringLiteral("file:") + QDir(pasta).filePath("cupons.txt"), m,
+                              m_principal);
+        QVERIFY(d);
         ativa(d);
     }
     void ativa(QWidget* w) {
@@ -110,12 +99,7 @@ class TestLancamento : public QObject {
 private slots:
     void initTestCase() {
         Prompt::setTestMode(true);
-        const QString pasta = m_dir.filePath(QStringLiteral("modelo"));
-        {
-            TModulo modulo(connectionSettings(pasta));
-            app::TFrmPrincipal criaVeiculos(modulo, pasta);
-        }
-        m_modelo = databasePath(pasta);
+        m_modelo = teste::criaModelo(m_dir.filePath(QStringLiteral("modelo")));
     }
     void init() {
         Prompt::clear();
