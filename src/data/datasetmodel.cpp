@@ -88,7 +88,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 bool DatasetModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_table && m_table->active() && m_table->hasMoreAfter();
+    return !m_fetchDeferred && !parent.isValid() && m_table && m_table->active() && m_table->hasMoreAfter();
 }
 
 void DatasetModel::fetchMore(const QModelIndex& parent) {

@@ -28,6 +28,9 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     int currentRow() const; // the dataset's cursor, -1 when none
+    // While set, the view gets no more rows: a view moving its selection onto the last row it holds
+    // asks at once, but rows wanted only for showing are better read once the view lays out.
+    void setFetchDeferred(bool deferred) { m_fetchDeferred = deferred; }
     Table* table() const { return m_table; }
 
     // Default display of a value: money "###,##0.00", dates dd/mm/yyyy, times hh:mm:ss.
@@ -42,6 +45,7 @@ private:
     QVector<Column> m_columns;
     QVector<int> m_fieldIdx;
     int m_rows = 0;
+    bool m_fetchDeferred = false;
 };
 
 } // namespace tarvona::data

@@ -40,10 +40,11 @@ QString iniPath(const QString& dir) { return QDir(dir).filePath(QStringLiteral("
 ConnectionSettings connectionSettings(const QString& dir) {
     const IniFile ini(iniPath(dir));
     ConnectionSettings s;
-    // The engine's page cache is the part of the program's memory that grows with what it reads:
-    // 512 pages (8 MB) hold what the desk goes back to (index tops, the parked tickets, the rows on
-    // screen), so ten years of tickets take no more memory than the first month.
-    s.pageBuffers = 512;
+    // The engine's page cache is the part of the program's memory that grows with what it reads.
+    // 256 pages (4 MB) hold what the desk goes back to (index tops, the parked tickets, the rows on
+    // screen) and the system's file cache holds the rest: ten years of tickets take no more memory
+    // than the first month, and a fresh cache is warm after a few searches instead of hundreds.
+    s.pageBuffers = 256;
     s.database = ini.read(QStringLiteral("Banco"), QStringLiteral("Caminho"));
     if (s.database.isEmpty())
         s.database = databasePath(dir);

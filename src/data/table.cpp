@@ -330,6 +330,27 @@ void Table::loadAround(const QVector<QVariant>& key, const QByteArray& dbKey) {
     notifyLayout();
 }
 
+void Table::loadAt(const QVector<QVariant>& key, const QByteArray& dbKey) {
+    // Only the row found: a search typed key by key jumps once per key, and the rows a grid shows
+    // after it are read when the grid asks for them (or a move needs them).
+    Statement& s = m_db.statement(QStringLiteral("SELECT %1 FROM %2 WHERE RDB$DB_KEY = ?").arg(selectList(), m_table));
+    s.bind({dbKey});
+    s.open();
+    QVector<QVariant> raw;
+    const bool found = s.fetch(raw);
+    s.closeCursor();
+    if (!found) {
+        loadAround(key, dbKey);
+        return;
+    }
+    m_rows = {makeRow(raw)};
+    calc(m_rows.front());
+    ++m_rowsRead;
+    m_cur = 0;
+    m_hasBefore = m_hasAfter = true;
+    notifyLayout();
+}
+
 bool Table::extendAfter() {
     if (!m_hasAfter || m_adding)
         return false;
@@ -938,7 +959,7 @@ bool Table::locate(const QString& field, const QVariant& value, LocateMode mode)
     if (at >= 0)
         m_cur = at;
     else
-        loadAround(best.mid(1), dbKey);
+        loadAt(best.mid(1), dbKey);
     m_bof = m_eof = false;
     scrolled();
     return true;

@@ -150,6 +150,7 @@ private:
                           bool* more);
     bool loadWhole();
     void loadAround(const QVector<QVariant>& key, const QByteArray& dbKey);
+    void loadAt(const QVector<QVariant>& key, const QByteArray& dbKey);
     void loadFirstPage();
     void loadLastPage();
     bool extendAfter();

@@ -235,12 +235,16 @@ DbGrid::DbGrid(Table* table, QVector<data::DatasetModel::Column> columns, QWidge
 void DbGrid::followCursor() {
     const int row = m_model->currentRow();
     m_syncing = true;
+    // A search typed key by key moves the cursor once per key: the rows shown after it are read
+    // when the grid lays out, once for the last move.
+    m_model->setFetchDeferred(true);
     if (row >= 0) {
         selectRow(row);
         scrollTo(m_model->index(row, 0));
     } else {
         clearSelection();
     }
+    m_model->setFetchDeferred(false);
     m_syncing = false;
 }
 

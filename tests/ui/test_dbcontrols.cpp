@@ -5,6 +5,7 @@
 #include "ui/prompt.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,6 +121,44 @@ private slots:
         grid->selectRow(0);
         QCOMPARE(t->integer("ENTRADAN"), 1);
         QCOMPARE(grid->model()->data(grid->model()->index(0, 1)).toString(), QStringLiteral("12,50"));
+    }
+
+    // A search typed key by key jumps once per key; the rows the grid shows after the match are read
+    // once, when the grid lays out, and rows above it when the cursor moves there.
+    void gridReadsTheRowsItShowsOnceAfterJumps() {
+        ConnectionSettings cs;
+        cs.database = m_dir.filePath(QStringLiteral("c%1.fdb").arg(++m_n));
+        m = std::make_unique<TModulo>(cs);
+        m->db().executeImmediate("EXECUTE BLOCK AS DECLARE I INT = 0; BEGIN WHILE (I < 600) DO BEGIN "
+                                 "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO) "
+                                 "VALUES (:I + 1, 'P' || LPAD(:I, 3, '0'), 'GOL', 'P'); I = I + 1; END END");
+        Table* t = m->TBServico;
+        t->open();
+        auto* grid = new DbGrid(t, {{"PLACA", "Placa", {}}}, m_form.get());
+        m_form->resize(300, 10 * grid->verticalHeader()->defaultSectionSize() + 60);
+        showForm();
+        QTRY_VERIFY(grid->model()->rowCount() >= 10);
+
+        const qint64 before = t->rowsRead();
+        for (const char* prefix : {"P1", "P15", "P150"})
+            QVERIFY(t->locate("PLACA", QString::fromLatin1(prefix), LocateMode::PrefixNoCase));
+        QVERIFY2(t->rowsRead() - before <= 3, qPrintable(QString::number(t->rowsRead() - before)));
+        QTRY_VERIFY(grid->model()->rowCount() >= 10);
+        QVERIFY(t->rowsRead() - before <= 3 + Table::kPage + 1);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        for (int r = 0; r < 10; ++r)
+            QCOMPARE(grid->model()->data(grid->model()->index(r, 0)).toString(),
+                     QStringLiteral("P%1").arg(150 + r, 3, 10, QChar('0')));
+        t->prior();
+        QCOMPARE(t->text("PLACA"), QStringLiteral("P149"));
+        QCOMPARE(grid->model()->data(grid->currentIndex()).toString(), QStringLiteral("P149"));
+        QVERIFY(!t->bof());
+        t->last();
+        QCOMPARE(t->text("PLACA"), QStringLiteral("P599"));
+        QVERIFY(t->locate("PLACA", QStringLiteral("P000"), LocateMode::PrefixNoCase));
+        t->prior();
+        QVERIFY(t->bof());
+        QCOMPARE(t->text("PLACA"), QStringLiteral("P000"));
     }
 
     void guardShowsErrorsAndSwallowsAborts() {
