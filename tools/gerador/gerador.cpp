@@ -84,7 +84,7 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
     for (int c = 1; c <= o.clients; ++c) {
         clientes << QStringLiteral("CLIENTE %1").arg(c, 3, 10, QLatin1Char('0'));
         cli.bind({c, QStringLiteral("Empresa Cliente %1 Ltda").arg(c), clientes.last(),
-                  QDateTime(o.today.addYears(-o.years), QTime(9, 0))});
+                  QDateTime(o.today.addYears(-o.years), QTime(9, 0), Qt::UTC)});
         cli.execute();
     }
 
@@ -106,8 +106,9 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
         "DATASAIDA, HORASAIDA, VRHORA, QTDHORA, SUBTOTAL, TOTAL, SITUACAO, DATA) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
 
-    const QDateTime start(o.today.addYears(-o.years), QTime(7, 0));
-    const qint64 span = start.secsTo(QDateTime(o.today, QTime(7, 0)));
+    // Wall-clock times in UTC: local times would ask the system for the time zone at every row.
+    const QDateTime start(o.today.addYears(-o.years), QTime(7, 0), Qt::UTC);
+    const qint64 span = start.secsTo(QDateTime(o.today, QTime(7, 0), Qt::UTC));
     const QDate openDay = o.today.addDays(-1);
     for (qint64 n = 1; n <= o.tickets; ++n) {
         const auto& [placa, marca] = frota[rng.upTo(static_cast<int>(frota.size()))];
@@ -160,7 +161,7 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
             rcb.execute();
         } else {
             ++resumo.receipts;
-            rec.bind({resumo.receipts, n, QDateTime(saida.date(), QTime(0, 0)),
+            rec.bind({resumo.receipts, n, QDateTime(saida.date(), QTime(0, 0), Qt::UTC),
                       tipo == QLatin1String("G") ? QStringLiteral("Pré-Pago") : QStringLiteral("Particular"),
                       QStringLiteral("Particular"), money(total),
                       saida.date() < openDay ? QVariant(QStringLiteral("S")) : QVariant()});
@@ -169,7 +170,7 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
     }
     data::Statement& cx = db.statement(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (?, ?, ?)"));
     for (QDate d = start.date(); d < openDay; d = d.addDays(1)) {
-        cx.bind({++resumo.closings, QDateTime(d, QTime(19, 0)), money(100000 + rng.upTo(50000))});
+        cx.bind({++resumo.closings, QDateTime(d, QTime(19, 0), Qt::UTC), money(100000 + rng.upTo(50000))});
         cx.execute();
     }
     db.commit();
