@@ -112,7 +112,7 @@ public:
     // Rows read at a time: about what a grid shows, as every row read from a large table costs a data
     // page of its own.
     static constexpr int kPage = 24;
-    // Rows read above a row reached directly (a search, a bookmark, a re-read).
+    // Rows read above a row reached through a bookmark or a re-read (a search reads only its row).
     static constexpr int kAbove = 4;
     static constexpr int kMaxWindow = 2048;
 
