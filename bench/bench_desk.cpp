@@ -134,7 +134,7 @@ public:
         p.setIntervaloAposComando(0);
 
         const QStringList parked =
-            column(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE DATASAIDA IS NULL"));
+            m_modulo->db().column(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE DATASAIDA IS NULL"));
         const qint64 tickets =
             m_modulo->db().scalar(QStringLiteral("SELECT MAX(ENTRADAN) FROM TBSERVICO")).toLongLong();
         for (int i = 0; i < m_repeat; ++i) {
@@ -227,18 +227,6 @@ private:
     }
 
     Table& servico() { return *m_modulo->TBServico; }
-
-    QStringList column(const QString& sql) {
-        data::Statement& s = m_modulo->db().statement(sql);
-        s.bind({});
-        s.open();
-        QStringList out;
-        QVector<QVariant> row;
-        while (s.fetch(row))
-            out << row[0].toString();
-        s.closeCursor();
-        return out;
-    }
 
     QString pick(const QStringList& from) {
         if (from.isEmpty())

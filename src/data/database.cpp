@@ -622,6 +622,18 @@ QVariant Database::scalar(const QString& sql, const QVector<QVariant>& params) {
     return got && !row.isEmpty() ? row[0] : QVariant();
 }
 
+QStringList Database::column(const QString& sql, const QVector<QVariant>& params) {
+    Statement& s = statement(sql);
+    s.bind(params);
+    s.open();
+    QStringList out;
+    QVector<QVariant> row;
+    while (s.fetch(row))
+        out << row.value(0).toString();
+    s.closeCursor();
+    return out;
+}
+
 void Database::addRollbackListener(void* owner, std::function<void()> fn) {
     m_rollbackListeners.append({owner, std::move(fn)});
 }

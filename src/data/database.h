@@ -112,6 +112,7 @@ public:
     Statement& statement(const QString& sql);
     void executeImmediate(const QString& sql); // DDL and other statements run once
     QVariant scalar(const QString& sql, const QVector<QVariant>& params = {});
+    QStringList column(const QString& sql, const QVector<QVariant>& params = {}); // first column, as text
 
     // Called after a rollback so that datasets can drop rows that no longer exist.
     void addRollbackListener(void* owner, std::function<void()> fn);

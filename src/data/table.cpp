@@ -333,19 +333,13 @@ void Table::loadAround(const QVector<QVariant>& key, const QByteArray& dbKey) {
 void Table::loadAt(const QVector<QVariant>& key, const QByteArray& dbKey) {
     // Only the row found: a search typed key by key jumps once per key, and the rows a grid shows
     // after it are read when the grid asks for them (or a move needs them).
-    Statement& s = m_db.statement(QStringLiteral("SELECT %1 FROM %2 WHERE RDB$DB_KEY = ?").arg(selectList(), m_table));
-    s.bind({dbKey});
-    s.open();
-    QVector<QVariant> raw;
-    const bool found = s.fetch(raw);
-    s.closeCursor();
-    if (!found) {
+    bool more = false;
+    QVector<Row> rows = readRows(QStringLiteral("RDB$DB_KEY = ?"), {dbKey}, Order::Sorted, 0, &more);
+    if (rows.isEmpty()) {
         loadAround(key, dbKey);
         return;
     }
-    m_rows = {makeRow(raw)};
-    calc(m_rows.front());
-    ++m_rowsRead;
+    m_rows = rows;
     m_cur = 0;
     m_hasBefore = m_hasAfter = true;
     notifyLayout();

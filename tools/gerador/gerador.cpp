@@ -42,17 +42,10 @@ QString plate(Rng& r) {
 
 // Bulk loading is far quicker with the secondary indexes rebuilt once at the end.
 QStringList userIndexes(data::Database& db) {
-    data::Statement& s = db.statement(QStringLiteral(
+    return db.column(QStringLiteral(
         "SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
         "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
         "AND I.RDB$RELATION_NAME IN ('TBSERVICO', 'TBRECEBIMENTOS', 'TBRECEBER', 'TBCAIXA')"));
-    s.bind({});
-    s.open();
-    QStringList names;
-    QVector<QVariant> row;
-    while (s.fetch(row))
-        names << row[0].toString();
-    return names;
 }
 
 void setIndexes(data::Database& db, const QStringList& names, bool active) {
