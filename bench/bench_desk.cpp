@@ -209,7 +209,8 @@ private:
     // Start-up as the program does it, up to the desk taking the keyboard.
     void start() {
         m_modulo = std::make_unique<data::TModulo>(data::connectionSettings(m_dir));
-        m_principal = std::make_unique<app::TFrmPrincipal>(*m_modulo, m_dir);
+        m_servicos = std::make_unique<Servicos>(*m_modulo, m_dir);
+        m_principal = std::make_unique<app::TFrmPrincipal>(*m_servicos);
         m_desk = new desk::TFLancamento(*m_modulo, *m_principal, m_principal.get());
         desk::instalaRegras(*m_modulo, m_desk);
         m_principal->show();
@@ -222,6 +223,7 @@ private:
     void stop() {
         m_principal.reset(); // takes the desk with it
         m_desk = nullptr;
+        m_servicos.reset();
         m_modulo.reset();
         drain();
     }
@@ -329,6 +331,7 @@ private:
     int m_repeat;
     std::mt19937_64 m_rng;
     std::unique_ptr<data::TModulo> m_modulo;
+    std::unique_ptr<Servicos> m_servicos;
     std::unique_ptr<app::TFrmPrincipal> m_principal;
     desk::TFLancamento* m_desk = nullptr;
     std::map<QString, QList<double>> m_ms;
@@ -362,7 +365,8 @@ QString database(const QString& dir, qint64 tickets) {
     data::ConnectionSettings cs;
     cs.database = path;
     data::TModulo modulo(cs);
-    app::TFrmPrincipal criaVeiculos(modulo, dir);
+    Servicos servicos(modulo, dir);
+    app::TFrmPrincipal criaVeiculos(servicos);
     return path;
 }
 

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<data::TModulo> modulo;
+    std::unique_ptr<Servicos> servicos;
     std::unique_ptr<app::TFrmPrincipal> principal;
     desk::TFLancamento* lancamento = nullptr;
     const bool started = ui::guarded([&] {
@@ -77,15 +78,16 @@ int main(int argc, char** argv) {
         if (app::CriaAlias(settings, dir))
             ui::Prompt::info(QStringLiteral("Alias Banco de Dados Criado Com Sucesso!!!"));
         modulo = std::make_unique<data::TModulo>(data::connectionSettings(dir));
-        principal = std::make_unique<app::TFrmPrincipal>(*modulo, dir);
+        servicos = std::make_unique<Servicos>(*modulo, dir);
+        principal = std::make_unique<app::TFrmPrincipal>(*servicos);
         // The desk lives as long as the main window and stays in front of it; closing it only hides it.
         lancamento = new desk::TFLancamento(*modulo, *principal, principal.get());
         desk::instalaRegras(*modulo, lancamento);
-        principal->abrirLancamentos = [lancamento] {
+        servicos->registra(Servicos::Janela::Lancamentos, [lancamento] {
             lancamento->show();
             lancamento->raise();
             lancamento->activateWindow();
-        };
+        });
     });
     if (!started)
         return 1;
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
     lancamento->show();
     const int rc = app.exec();
     principal.reset();
+    servicos.reset();
     modulo.reset();
     return rc;
 }

@@ -41,8 +41,7 @@ bool CriaAlias(QSettings& settings, const QString& dataDir) {
     return true;
 }
 
-TFrmPrincipal::TFrmPrincipal(data::TModulo& modulo, const QString& dataDir, QWidget* parent)
-    : QMainWindow(parent), m_modulo(modulo), m_dataDir(dataDir) {
+TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent) : QMainWindow(parent), m_servicos(servicos) {
     setObjectName(QStringLiteral("FrmPrincipal"));
     setWindowTitle(QStringLiteral("Vornex Tarvona"));
     auto* fundo = new QWidget(this);
@@ -51,7 +50,7 @@ TFrmPrincipal::TFrmPrincipal(data::TModulo& modulo, const QString& dataDir, QWid
                                         "stop:1 #457b9d);"));
     setCentralWidget(fundo);
     // The printer's waiting and busy messages; an empty text clears the bar.
-    connect(&m_printer.impressora(), &Printer::mensagem, this, [this](const QString& text) {
+    connect(&m_servicos, &Servicos::mensagem, this, [this](const QString& text) {
         statusBar()->showMessage(text);
         statusBar()->repaint();
     });
@@ -69,35 +68,34 @@ void TFrmPrincipal::buildMenu() {
         where->addAction(a);
         return a;
     };
-    auto call = [](const std::function<void()>& f) {
-        if (f)
-            f();
-    };
+    auto abre = [this](Servicos::Janela j) { return [this, j] { m_servicos.abre(j); }; };
+    using J = Servicos::Janela;
     QMenu* sistema = menuBar()->addMenu(QStringLiteral("&Sistema"));
     sistema->menuAction()->setObjectName(QStringLiteral("Sistema1"));
-    add(sistema, "Cadastro1", QStringLiteral("&Cadastro"), [this, call] { call(abrirCadastro); });
+    add(sistema, "Cadastro1", QStringLiteral("&Cadastro"), abre(J::Cadastro));
     add(sistema, "Vackup1", QStringLiteral("&Backup"), [this] { Vackup1Click(); });
     add(sistema, "Sair1", QStringLiteral("&Sair"), [this] { close(); });
-    add(menuBar(), "Lanamentos1", QStringLiteral("&Lançamentos"), [this, call] { call(abrirLancamentos); });
-    add(menuBar(), "Relatrios1", QStringLiteral("&Relatórios"), [this, call] { call(abrirRelatorios); });
-    add(menuBar(), "Convnio1", QStringLiteral("&Convênio"), [this, call] { call(abrirConvenio); });
-    add(menuBar(), "Caixa1", QStringLiteral("Caixa"), [this, call] { call(abrirCaixa); });
+    add(menuBar(), "Lanamentos1", QStringLiteral("&Lançamentos"), abre(J::Lancamentos));
+    add(menuBar(), "Relatrios1", QStringLiteral("&Relatórios"), abre(J::Relatorios));
+    add(menuBar(), "Convnio1", QStringLiteral("&Convênio"), abre(J::Convenio));
+    add(menuBar(), "Caixa1", QStringLiteral("Caixa"), abre(J::Caixa));
     add(menuBar(), "Sair2", QStringLiteral("&Sair"), [this] { close(); });
 }
 
 void TFrmPrincipal::FormCreate() {
     // The vehicle makes table came later than the others: create it on databases without it.
-    data::Table* veiculos = m_modulo.TbVeiculo;
+    data::TModulo& m = modulo();
+    data::Table* veiculos = m.TbVeiculo;
     try {
         veiculos->open();
     } catch (const Error&) {
         try {
-            m_modulo.Query1->close();
-            m_modulo.Query1->setSql(QStringLiteral("CREATE TABLE TBVEICULO (VEICULO VARCHAR(20) )"));
-            m_modulo.Query1->execSql();
+            m.Query1->close();
+            m.Query1->setSql(QStringLiteral("CREATE TABLE TBVEICULO (VEICULO VARCHAR(20) )"));
+            m.Query1->execSql();
             ConfirmaTransacao();
-            m_modulo.Query1->setSql(QStringLiteral("CREATE INDEX IX_veiculo ON TBveiculo (veiculo)"));
-            m_modulo.Query1->execSql();
+            m.Query1->setSql(QStringLiteral("CREATE INDEX IX_veiculo ON TBveiculo (veiculo)"));
+            m.Query1->execSql();
             ConfirmaTransacao();
         } catch (const Error& e) {
             qWarning("Tabela de veículos não criada: %s", qPrintable(e.message()));
@@ -120,55 +118,20 @@ void TFrmPrincipal::FormShow() {
     setWindowTitle(QStringLiteral("Vornex Tarvona       -       Versão: 1.6.00          -           Dia: ") +
                    fmt::date(Clock::today()));
 
-    data::Table* valores = m_modulo.TBValores;
+    data::Table* valores = modulo().TBValores;
     valores->open();
     valores->edit();
     const int dow = Clock::today().dayOfWeek(); // Monday 1 ... Sunday 7
     valores->setValue(QStringLiteral("TIPODIA"), dow >= 6 ? QStringLiteral("D") : QStringLiteral("U"));
     valores->post();
 
-    const data::IniFile ini(data::iniPath(m_dataDir));
-    Porta = ini.read(QStringLiteral("Impressora"), QStringLiteral("Porta"));
-    CaixaVornexNome = ini.read(QStringLiteral("Vornex"), QStringLiteral("CaixaVornexNome"));
-    CaixaVornexDrive = ini.read(QStringLiteral("Vornex"), QStringLiteral("CaixaVornexDrive"));
-    CaixaVornexCaminho = ini.read(QStringLiteral("Vornex"), QStringLiteral("CaixaVornexCaminho"));
-    CaixaVornexLoja = ini.read(QStringLiteral("Vornex"), QStringLiteral("CaixaVornexLoja"));
-    CaixaVornexTerminal = ini.read(QStringLiteral("Vornex"), QStringLiteral("CaixaVornexTerminal"));
-    if (!Porta.isEmpty())
-        m_printer.impressora().setPorta(Porta);
-}
-
-void TFrmPrincipal::ConfirmaTransacao() { m_modulo.ConfirmaTransacao(); }
-
-void TFrmPrincipal::ErroCampoExecute() {
-    const DsState st = m_modulo.TBServico->state();
-    if (st == DsState::Insert || st == DsState::Edit)
-        ui::refuse(QStringLiteral("Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação."),
-                   QStringLiteral("Atenção"), ui::Prompt::Icon::Error);
+    m_servicos.carregaEstacao();
 }
 
 void TFrmPrincipal::Vackup1Click() {
     // Unsaved typing on the desk blocks the backup, whether a new ticket or a correction.
     ErroCampoExecute();
-    if (abrirBackup)
-        abrirBackup();
-}
-
-void TFrmPrincipal::ImprimeCabecalho(const QString& flag) {
-    CabecalhoDados dados;
-    data::Statement& s = m_modulo.db().statement(QStringLiteral("SELECT FIRST 1 NOME, ENDERECO, FONE, EMAIL FROM TBVALOR"));
-    s.bind({});
-    s.open();
-    QVector<QVariant> row;
-    if (s.fetch(row)) {
-        dados.nome = row[0].toString();
-        dados.endereco = row[1].toString();
-        dados.fone = row[2].toString();
-        dados.email = row[3].toString();
-    }
-    s.closeCursor();
-    const qint64 entrada = m_modulo.TBServico->active() ? m_modulo.TBServico->integer(QStringLiteral("ENTRADAN")) : 0;
-    m_printer.imprimeCabecalho(flag, dados, entrada);
+    m_servicos.abre(Servicos::Janela::Backup);
 }
 
 } // namespace tarvona::app

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "data/modulo.h"
-#include "printing/receipt_printer.h"
+#include "services/servicos.h"
 
 #include <QMainWindow>
-
-#include <functional>
 
 class QAction;
 class QSettings;
@@ -17,31 +14,22 @@ bool CriaAlias(QSettings& settings, const QString& dataDir);
 // The folder registered under the alias (names match without regard to case), empty when none.
 QString pastaDoAlias(QSettings& settings);
 
-// The main window: menu, the printer and the workstation settings loaded at start.
+// The main window: menu and status bar; the workstation settings are loaded when it is first shown.
 class TFrmPrincipal : public QMainWindow {
     Q_OBJECT
 public:
-    TFrmPrincipal(data::TModulo& modulo, const QString& dataDir, QWidget* parent = nullptr);
+    explicit TFrmPrincipal(Servicos& servicos, QWidget* parent = nullptr);
 
-    data::TModulo& modulo() { return m_modulo; }
-    const QString& dataDir() const { return m_dataDir; }
+    Servicos& servicos() const { return m_servicos; }
+    data::TModulo& modulo() const { return m_servicos.modulo(); }
+    const QString& dataDir() const { return m_servicos.dataDir(); }
+    ReceiptPrinter& ACBrECFnf() { return m_servicos.impressora(); }
 
-    // Settings of tarv.ini, loaded once when the window is first shown.
-    QString Porta, CaixaVornexNome, CaixaVornexDrive, CaixaVornexCaminho, CaixaVornexLoja, CaixaVornexTerminal;
-
-    ReceiptPrinter& ACBrECFnf() { return m_printer; }
-
-    void ConfirmaTransacao();
-    // Refuses the current command while the ticket dataset holds an unsaved ticket.
-    void ErroCampoExecute();
-
-    // Receipt line operations shared by every receipt.
-    void ImprimeCabecalho(const QString& flag);
-    void ImprimeLinha(const QString& text) { m_printer.imprimeLinha(text); }
-    void FinalizaCupom() { m_printer.finalizaCupom(); }
-
-    // Windows that later parts of the program open from the menu.
-    std::function<void()> abrirLancamentos, abrirCadastro, abrirBackup, abrirRelatorios, abrirConvenio, abrirCaixa;
+    void ConfirmaTransacao() { m_servicos.ConfirmaTransacao(); }
+    void ErroCampoExecute() { m_servicos.ErroCampoExecute(); }
+    void ImprimeCabecalho(const QString& flag) { m_servicos.ImprimeCabecalho(flag); }
+    void ImprimeLinha(const QString& text) { m_servicos.ImprimeLinha(text); }
+    void FinalizaCupom() { m_servicos.FinalizaCupom(); }
 
     QAction* action(const QString& name) const;
 
@@ -54,9 +42,7 @@ private:
     void buildMenu();
     void Vackup1Click();
 
-    data::TModulo& m_modulo;
-    QString m_dataDir;
-    ReceiptPrinter m_printer;
+    Servicos& m_servicos;
     bool m_shown = false;
 };
 

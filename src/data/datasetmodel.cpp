@@ -76,8 +76,17 @@ QVariant DatasetModel::data(const QModelIndex& idx, int role) const {
         const Column& c = m_columns[idx.column()];
         return c.format ? c.format(v) : display(v);
     }
-    if (role == Qt::TextAlignmentRole && (v.userType() == qMetaTypeId<Money>() || v.typeId() == QMetaType::LongLong))
-        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) {
+        if (const Qt::Alignment a = m_columns[idx.column()].alignment; a != Qt::Alignment())
+            return QVariant(a | Qt::AlignVCenter);
+        if (v.userType() == qMetaTypeId<Money>() || v.typeId() == QMetaType::LongLong)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (role == Qt::ForegroundRole && m_rowColor) {
+        const QColor c = m_rowColor(*m_table, idx.row());
+        if (c.isValid())
+            return c;
+    }
     return {};
 }
 

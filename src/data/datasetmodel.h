@@ -3,7 +3,10 @@
 #include "data/table.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QPointer>
+
+#include <functional>
 
 namespace tarvona::data {
 
@@ -16,7 +19,12 @@ public:
         QString field;
         QString title;
         std::function<QString(const QVariant&)> format; // optional display format
+        Qt::Alignment alignment = {};                    // empty: numbers right, the rest left
     };
+    // Text colour of a row, from the values the dataset holds for it (window row index); an invalid
+    // colour keeps the view's own.
+    using RowColor = std::function<QColor(const Table& table, int row)>;
+    void setRowColor(RowColor fn) { m_rowColor = std::move(fn); }
 
     DatasetModel(Table* table, QVector<Column> columns, QObject* parent = nullptr);
 
@@ -46,6 +54,7 @@ private:
     QVector<int> m_fieldIdx;
     int m_rows = 0;
     bool m_fetchDeferred = false;
+    RowColor m_rowColor;
 };
 
 } // namespace tarvona::data

@@ -51,6 +51,21 @@ void TModulo::ConfirmaTransacao() {
     }
 }
 
+void TModulo::comando(const std::function<void()>& writes) {
+    ConfirmaTransacao();
+    try {
+        writes();
+        m_db->commitRetaining();
+    } catch (...) {
+        try {
+            m_db->rollback();
+        } catch (const Error& e) {
+            qWarning("Rollback após falha: %s", qPrintable(e.message()));
+        }
+        throw;
+    }
+}
+
 qint64 TModulo::proximoCodigo(const QString& maxSql) {
     Query1->close();
     Query1->setSql(maxSql);

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace tarvona::data {
@@ -24,6 +25,11 @@ public:
     // Commit-retaining of the shared transaction; on failure rolls back and rethrows the server's
     // message, so the failure is never silent.
     void ConfirmaTransacao();
+
+    // One command, one commit: commits what is pending, runs the writes, commits. On any failure rolls
+    // back (datasets drop rows that are gone) and passes the error on, so the command wrote all or
+    // nothing. Print receipts after it returns.
+    void comando(const std::function<void()>& writes);
 
     // Next number for a numbering column: maximum + 1 through Query1 (1 for an empty table).
     qint64 proximoCodigo(const QString& maxSql);

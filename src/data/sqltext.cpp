@@ -12,6 +12,10 @@ QString text(const QString& value) {
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
+QString period(const QString& column, const QDate& first, const QDate& last) {
+    return QStringLiteral("%1 >= %2 and %1 < %3").arg(column, day(first), day(last.addDays(1)));
+}
+
 QString join(const QStringList& parts) {
     QStringList kept;
     for (const QString& p : parts)

@@ -119,6 +119,22 @@ QString Table::whereFilter() const {
     return QStringLiteral("(") + m_filter + QStringLiteral(")");
 }
 
+QVector<QVariant> Table::aggregate(const QStringList& expressions) const {
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(expressions.join(QStringLiteral(", ")), m_table);
+    const QString where = whereFilter();
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    Statement& s = m_db.statement(sql);
+    s.bind({});
+    s.open();
+    QVector<QVariant> row;
+    const bool got = s.fetch(row);
+    s.closeCursor();
+    if (!got)
+        row.fill(QVariant(), expressions.size());
+    return row;
+}
+
 Table::Row Table::makeRow(const QVector<QVariant>& raw) const {
     Row r;
     r.dbKey = raw[0].toByteArray();

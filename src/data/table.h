@@ -83,6 +83,11 @@ public:
     const QString& filter() const { return m_filter; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
+    // The condition in force (filter when filtered), empty when none; for queries over the same rows.
+    QString condition() const { return whereFilter(); }
+    // Aggregates (for example "COUNT(*)", "SUM(TOTAL)") over the rows of the current condition, in one
+    // query; one value per expression.
+    QVector<QVariant> aggregate(const QStringList& expressions) const;
 
     // Rule hooks, run in the order added; a hook may throw Abort to cancel the operation.
     struct Event {

@@ -20,14 +20,17 @@ class TestPrincipal : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TModulo> m_modulo;
+    std::unique_ptr<Servicos> m_servicos;
     std::unique_ptr<app::TFrmPrincipal> m_win;
 
     // One program start on the data folder: data module, main window created and shown.
     void start() {
         m_win.reset();
+        m_servicos.reset();
         m_modulo.reset();
         m_modulo = std::make_unique<TModulo>(connectionSettings(m_dir->path()));
-        m_win = std::make_unique<app::TFrmPrincipal>(*m_modulo, m_dir->path());
+        m_servicos = std::make_unique<Servicos>(*m_modulo, m_dir->path());
+        m_win = std::make_unique<app::TFrmPrincipal>(*m_servicos);
         m_win->show();
     }
     qint64 count(const QString& sql) { return m_modulo->db().scalar(sql).toLongLong(); }
@@ -41,6 +44,7 @@ private slots:
     }
     void cleanup() {
         m_win.reset();
+        m_servicos.reset();
         m_modulo.reset();
         Clock::reset();
     }
@@ -94,7 +98,7 @@ private slots:
     void printerPortFromSettings() {
         start();
         QCOMPARE(m_win->ACBrECFnf().impressora().porta(), QStringLiteral("COM2"));
-        QCOMPARE(m_win->CaixaVornexLoja, QString());
+        QCOMPARE(m_servicos->estacao().CaixaVornexLoja, QString());
         IniFile ini(iniPath(m_dir->path()));
         ini.write("Impressora", "Porta", "");
         start();
@@ -103,7 +107,7 @@ private slots:
         ini.write("Vornex", "CaixaVornexTerminal", "007");
         start();
         QCOMPARE(m_win->ACBrECFnf().impressora().porta(), QStringLiteral("COM1"));
-        QCOMPARE(m_win->CaixaVornexTerminal, QStringLiteral("007"));
+        QCOMPARE(m_servicos->estacao().CaixaVornexTerminal, QStringLiteral("007"));
     }
 
     void menuHasEveryItem() {
@@ -133,7 +137,7 @@ private slots:
         QFETCH(bool, opens);
         start();
         bool opened = false;
-        m_win->abrirBackup = [&] { opened = true; };
+        m_servicos->registra(Servicos::Janela::Backup, [&] { opened = true; });
         Table* s = m_modulo->TBServico;
         m_modulo->db().executeImmediate("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')");
         s->open();

@@ -56,6 +56,7 @@ class TestFechamento : public QObject {
     QString m_modelo;
     int m_n = 0;
     std::unique_ptr<TModulo> m;
+    std::unique_ptr<Servicos> m_servicos;
     std::unique_ptr<app::TFrmPrincipal> m_principal;
     TFLancamento* d = nullptr;
     std::unique_ptr<Pty> m_pty;
@@ -63,7 +64,7 @@ class TestFechamento : public QObject {
     void abre(const QStringList& linhas) {
         m_pty = std::make_unique<Pty>();
         d = teste::abreBalcao(m_modelo, m_dir.filePath(QString::number(++m_n)), QStringList{kValores} + linhas,
-                              m_pty->path(), m, m_principal);
+                              m_pty->path(), m, m_servicos, m_principal);
         QVERIFY(d);
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d));

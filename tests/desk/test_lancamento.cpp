@@ -59,13 +59,14 @@ class TestLancamento : public QObject {
     QString m_modelo; // an empty database with every table, copied for each case
     int m_n = 0;
     std::unique_ptr<TModulo> m;
+    std::unique_ptr<Servicos> m_servicos;
     std::unique_ptr<app::TFrmPrincipal> m_principal;
     TFLancamento* d = nullptr;
 
     // One start of the program on a fresh data folder holding the rows given.
     void abre(const QStringList& linhas = {}) {
         const QString pasta = m_dir.filePath(QString::number(++m_n));
-        d = teste::abreBalcao(m_modelo, pasta, linhas, QStringLiteral("file:") + QDir(pasta).filePath("cupons.txt"), m,
+        d = teste::abreBalcao(m_modelo, pasta, linhas, QStringLiteral("file:") + QDir(pasta).filePath("cupons.txt"), m, m_servicos,
                               m_principal);
         QVERIFY(d);
         ativa(d);
@@ -456,6 +457,7 @@ private slots:
         QVERIFY(d->btnnovo->isEnabled() && d->BtnFechar->isEnabled() && d->BtnDeleta->isEnabled());
 
         m_principal.reset();
+        m_servicos.reset();
         m.reset();
         abre({ticket(1, "AAA0001"), ticket(2, "BBB0002"), ticket(3, "CCC0003")});
         QCOMPARE(servico().integer("ENTRADAN"), 3); // opening goes to the last ticket

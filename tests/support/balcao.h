@@ -18,15 +18,17 @@ namespace tarvona::teste {
 inline QString criaModelo(const QString& pasta) {
     {
         data::TModulo modulo(data::connectionSettings(pasta));
-        app::TFrmPrincipal criaVeiculos(modulo, pasta);
+        Servicos servicos(modulo, pasta);
+        app::TFrmPrincipal criaVeiculos(servicos);
     }
     return data::databasePath(pasta);
 }
 
 // The program as it starts, on a copy of `modelo` in `pasta` holding the rows given, its receipts
-// going to `porta` without pauses; returns the desk, shown. Empty when the copy failed.
+// going to `porta` without pauses; returns the desk, shown. Destroy `principal` before `servicos`. Empty when the copy failed.
 inline desk::TFLancamento* abreBalcao(const QString& modelo, const QString& pasta, const QStringList& linhas,
                                       const QString& porta, std::unique_ptr<data::TModulo>& m,
+                                      std::unique_ptr<Servicos>& servicos,
                                       std::unique_ptr<app::TFrmPrincipal>& principal) {
     if (!QDir().mkpath(pasta) || !QFile::copy(modelo, data::databasePath(pasta)))
         return nullptr;
@@ -34,7 +36,8 @@ inline desk::TFLancamento* abreBalcao(const QString& modelo, const QString& past
     for (const QString& sql : linhas)
         m->db().executeImmediate(sql);
     m->ConfirmaTransacao();
-    principal = std::make_unique<app::TFrmPrincipal>(*m, pasta);
+    servicos = std::make_unique<Servicos>(*m, pasta);
+    principal = std::make_unique<app::TFrmPrincipal>(*servicos);
     Printer& impressora = principal->ACBrECFnf().impressora();
     impressora.setPorta(porta);
     impressora.setIntervaloAposComando(0);

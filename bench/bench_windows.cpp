@@ -1,0 +1,189 @@
+// Window timings on a generated database of a million tickets (by default), against the bare SQL
+// each operation needs. Usage:
+//   tarvona-bench-windows [--tickets N] [--repeat R] [--keep DIR] [--only NAME]
+// --keep DIR keeps the generated database in DIR and reuses it in later runs; --only runs the
+// suite of one window. Every operation prints op=NAME ms= sql_ms= ratio=; the last line gives the
+// largest ratio.
+#include "janelas.h"
+
+#include "app/principal.h"
+#include "core/clock.h"
+#include "data/paths.h"
+#include "gerador.h"
+#include "ui/prompt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include <unistd.h>
+
+using namespace tarvona;
+
+namespace tarvona::bench {
+
+namespace {
+
+std::map<QString, Suite>& suites() {
+    static std::map<QString, Suite> s;
+    return s;
+}
+
+[[noreturn]] void fail(const QString& why) {
+    std::fprintf(stderr, "tarvona-bench-windows: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double timed(const std::function<void()>& fn) {
+    QElapsedTimer t;
+    t.start();
+    fn();
+    drena();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// A database with `tickets` tickets, generated once; with --keep it is reused by later runs.
+QString database(const QString& dir, qint64 tickets) {
+    const QString path = QDir(dir).filePath(QStringLiteral("tickets-%1.fdb").arg(tickets));
+    if (!QFile::exists(path)) {
+        std::fprintf(stderr, "generating %lld tickets ...\n", tickets);
+        const QString partial = path + QStringLiteral(".partial");
+        QFile::remove(partial);
+        {
+            data::ConnectionSettings cs;
+            cs.database = partial;
+            cs.pageBuffers = 20000;
+            data::TModulo modulo(cs);
+            tools::GeradorOpcoes o;
+            o.tickets = tickets;
+            tools::gerarDados(modulo.db(), o);
+        }
+        if (!QFile::rename(partial, path))
+            fail(QStringLiteral("cannot rename %1").arg(partial));
+    }
+    return path;
+}
+
+// A data folder with a copy of the database, on disk before any timing.
+QString runFolder(const QString& work, const QString& db) {
+    // One folder per run: several runs may share the kept database.
+    const QString run = QDir(work).filePath(QStringLiteral("janelas-%1-%2").arg(QFileInfo(db).completeBaseName()).arg(::getpid()));
+    QDir(run).removeRecursively();
+    QDir().mkpath(run);
+    QFile copy(data::databasePath(run));
+    if (!QFile::copy(db, copy.fileName()) || !copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+        fail(QStringLiteral("cannot copy %1").arg(db));
+    return run;
+}
+
+} // namespace
+
+RegistraJanela::RegistraJanela(const char* nome, Suite suite) { suites()[QLatin1String(nome)] = std::move(suite); }
+
+void drena() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+QDate Bancada::hoje() const { return Clock::today(); }
+
+void Bancada::mede(const QString& nome, const std::function<void()>& op, const std::function<void()>& sql,
+                   const std::function<void()>& prepara) {
+    QList<double> a, b;
+    for (int i = 0; i < m_repeat; ++i) {
+        if (prepara)
+            prepara();
+        ui::Prompt::clear();
+        a << timed(op);
+        if (prepara)
+            prepara();
+        b << timed(sql);
+    }
+    const double ms = median(a), sqlMs = median(b);
+    const double ratio = ms / std::max(sqlMs, 0.001);
+    m_maxRatio = std::max(m_maxRatio, ratio);
+    std::printf("op=%s ms=%.2f sql_ms=%.2f ratio=%.2f\n", qPrintable(nome), ms, sqlMs, ratio);
+    std::fflush(stdout);
+}
+
+qint64 leTudo(data::Database& db, const QString& sql, const QVector<QVariant>& params, int limit) {
+    data::Statement& s = db.statement(sql);
+    s.bind(params);
+    s.open();
+    QVector<QVariant> row;
+    qint64 n = 0;
+    while ((limit < 0 || n < limit) && s.fetch(row))
+        ++n;
+    s.closeCursor();
+    return n;
+}
+
+} // namespace tarvona::bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support")))
+            standard(type, context, text);
+    });
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&](const char* name, const QString& fallback) {
+        const qsizetype i = args.indexOf(QLatin1String(name));
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+    };
+    const int repeat = std::max(1, option("--repeat", QStringLiteral("7")).toInt());
+    const qint64 tickets = option("--tickets", QStringLiteral("1000000")).toLongLong();
+    const QString only = option("--only", {});
+    if (tickets < 1000)
+        bench::fail(QStringLiteral("--tickets must be at least 1000"));
+
+    QTemporaryDir tmp;
+    const QString keep = option("--keep", {});
+    const QString work = keep.isEmpty() ? tmp.path() : QDir(keep).absolutePath();
+    if (!QDir().mkpath(work))
+        bench::fail(QStringLiteral("cannot create %1").arg(work));
+    const QString run = bench::runFolder(work, bench::database(work, tickets));
+
+    ui::Prompt::setTestMode(true);
+    double maxRatio = 0;
+    {
+        data::TModulo modulo(data::connectionSettings(run));
+        Servicos servicos(modulo, run);
+        app::TFrmPrincipal principal(servicos); // start-up's schema steps and settings
+        principal.show();
+        bench::drena();
+        servicos.impressora().impressora().setPorta(QStringLiteral("file:") +
+                                                    QDir(run).filePath(QStringLiteral("cupons.txt")));
+        servicos.impressora().impressora().setIntervaloAposComando(0);
+        const QDate last = modulo.db().scalar(QStringLiteral("SELECT MAX(DATAENTRADA) FROM TBSERVICO")).toDateTime().date();
+        Clock::setFixed(QDateTime(last, QTime(18, 0)));
+        bench::Bancada b(modulo, servicos, repeat);
+        for (const auto& [nome, suite] : bench::suites()) {
+            if (!only.isEmpty() && nome != only)
+                continue;
+            std::fprintf(stderr, "%s ...\n", qPrintable(nome));
+            suite(b);
+        }
+        maxRatio = b.maxRatio();
+    }
+    QDir(run).removeRecursively();
+    std::printf("max ratio %.2f\n", maxRatio);
+    return 0;
+}

@@ -1,0 +1,69 @@
+#include "services/servicos.h"
+
+#include "core/clock.h"
+#include "data/inifile.h"
+#include "data/paths.h"
+#include "ui/guard.h"
+
+namespace tarvona {
+
+Servicos::Servicos(data::TModulo& modulo, const QString& dataDir, QObject* parent)
+    : QObject(parent), m_modulo(modulo), m_dataDir(dataDir) {
+    connect(&m_printer.impressora(), &Printer::mensagem, this, &Servicos::mensagem);
+}
+
+void Servicos::ConfirmaTransacao() { m_modulo.ConfirmaTransacao(); }
+
+void Servicos::comando(const std::function<void()>& writes) { m_modulo.comando(writes); }
+
+void Servicos::ErroCampoExecute() {
+    const data::DsState st = m_modulo.TBServico->state();
+    if (st == data::DsState::Insert || st == data::DsState::Edit)
+        ui::refuse(QStringLiteral("Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação."),
+                   QStringLiteral("Atenção"), ui::Prompt::Icon::Error);
+}
+
+void Servicos::carregaEstacao() {
+    const data::IniFile ini(data::iniPath(m_dataDir));
+    const QString impressora = QStringLiteral("Impressora"), vornex = QStringLiteral("Vornex");
+    m_estacao.Porta = ini.read(impressora, QStringLiteral("Porta"));
+    m_estacao.CaixaVornexNome = ini.read(vornex, QStringLiteral("CaixaVornexNome"));
+    m_estacao.CaixaVornexDrive = ini.read(vornex, QStringLiteral("CaixaVornexDrive"));
+    m_estacao.CaixaVornexCaminho = ini.read(vornex, QStringLiteral("CaixaVornexCaminho"));
+    m_estacao.CaixaVornexLoja = ini.read(vornex, QStringLiteral("CaixaVornexLoja"));
+    m_estacao.CaixaVornexTerminal = ini.read(vornex, QStringLiteral("CaixaVornexTerminal"));
+    if (!m_estacao.Porta.isEmpty())
+        m_printer.impressora().setPorta(m_estacao.Porta);
+}
+
+QDateTime Servicos::agora() const { return Clock::now(); }
+
+void Servicos::ImprimeCabecalho(const QString& flag) {
+    CabecalhoDados dados;
+    data::Statement& s =
+        m_modulo.db().statement(QStringLiteral("SELECT FIRST 1 NOME, ENDERECO, FONE, EMAIL FROM TBVALOR"));
+    s.bind({});
+    s.open();
+    QVector<QVariant> row;
+    if (s.fetch(row)) {
+        dados.nome = row[0].toString();
+        dados.endereco = row[1].toString();
+        dados.fone = row[2].toString();
+        dados.email = row[3].toString();
+    }
+    s.closeCursor();
+    data::Table* servico = m_modulo.TBServico;
+    const qint64 entrada = servico->active() ? servico->integer(QStringLiteral("ENTRADAN")) : 0;
+    m_printer.imprimeCabecalho(flag, dados, entrada);
+}
+
+void Servicos::registra(Janela janela, std::function<void()> abrir) { m_janelas[janela] = std::move(abrir); }
+
+void Servicos::abre(Janela janela) {
+    const auto it = m_janelas.find(janela);
+    if (it == m_janelas.end() || !it->second)
+        ui::refuse(QStringLiteral("Esta janela ainda não está disponível nesta versão."));
+    it->second();
+}
+
+} // namespace tarvona

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "data/modulo.h"
+#include "printing/receipt_printer.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+namespace tarvona {
+
+// Workstation settings of tarv.ini (sections Impressora and Vornex), read once at start.
+struct Estacao {
+    QString Porta;
+    QString CaixaVornexNome, CaixaVornexDrive, CaixaVornexCaminho, CaixaVornexLoja, CaixaVornexTerminal;
+};
+
+// What every window reaches the rest of the program through: the data module and its commits, the
+// receipt printer, the workstation settings, the clock, and the other windows. Built once at
+// start-up and handed to each window, the main window included. Message boxes go through ui::Prompt.
+class Servicos : public QObject {
+    Q_OBJECT
+public:
+    Servicos(data::TModulo& modulo, const QString& dataDir, QObject* parent = nullptr);
+
+    data::TModulo& modulo() const { return m_modulo; }
+    const QString& dataDir() const { return m_dataDir; }
+
+    // Commit-retaining of the shared transaction (rolls back and rethrows on failure).
+    void ConfirmaTransacao();
+    // One command, one commit: see data::TModulo::comando.
+    void comando(const std::function<void()>& writes);
+    // Refuses the current command while the ticket dataset holds an unsaved ticket.
+    void ErroCampoExecute();
+
+    // Settings: read from the data folder's tarv.ini; the printer port applies at once.
+    void carregaEstacao();
+    const Estacao& estacao() const { return m_estacao; }
+
+    // The clock, to the second: one reading per moment.
+    QDateTime agora() const;
+
+    // Receipts. Each throws PrinterError when the printer fails.
+    ReceiptPrinter& impressora() { return m_printer; }
+    void ImprimeCabecalho(const QString& flag); // shop header; "N" leaves out the entry number
+    void ImprimeLinha(const QString& text) { m_printer.imprimeLinha(text); }
+    void FinalizaCupom() { m_printer.finalizaCupom(); }
+
+    // Windows opened from the menu and from other windows. Start-up registers each; a window that is
+    // not there says so instead of doing nothing.
+    enum class Janela { Lancamentos, Cadastro, Backup, Relatorios, Convenio, Caixa };
+    void registra(Janela janela, std::function<void()> abrir);
+    bool registrada(Janela janela) const { return m_janelas.count(janela) > 0; }
+    void abre(Janela janela);
+
+signals:
+    // Status bar text (printer waiting and busy messages); empty clears it.
+    void mensagem(const QString& text);
+
+private:
+    data::TModulo& m_modulo;
+    QString m_dataDir;
+    Estacao m_estacao;
+    ReceiptPrinter m_printer;
+    std::map<Janela, std::function<void()>> m_janelas;
+};
+
+} // namespace tarvona
