@@ -112,7 +112,9 @@ QByteArray codifica(QStringView s, CodePage cp) {
         const QList<uint> pontos = g.toUcs4();
         const char32_t base = pontos.front();
         const bool soMarcas = std::all_of(pontos.begin() + 1, pontos.end(), [](uint u) { return modificador(u); });
-        if (base <= 0xFFFF && !modificador(base) && soMarcas)
+        // U+FFFD marks the holes of the code-page tables: never let it match one.
+        const bool imprimivel = base <= 0xFFFF && base != 0xFFFD && !QChar::isSurrogate(base);
+        if (imprimivel && !modificador(base) && soMarcas)
             out += encode(QString(QChar(static_cast<char16_t>(base))), cp);
         else
             out += '?';

@@ -129,17 +129,19 @@ void Printer::avisaEspera(qint64 restaMs) {
 }
 
 void Printer::envia(const QByteArray& bytes, bool tudo) {
+    const qint64 antes = m_port->pending();
     if (!bytes.isEmpty())
         m_port->send(bytes);
     const qint64 limite = tudo ? 0 : m_port->inFlightAllowance();
     qint64 faltam = m_port->pending();
+    // Whether the printer took any of it at once: then it is working, not silent.
+    bool tomou = faltam < antes + bytes.size();
     if (faltam > limite) {
         try {
             QElapsedTimer desdeInicio;
             QElapsedTimer semResposta;
             desdeInicio.start();
             semResposta.start();
-            bool tomou = false;
             while (faltam > limite) {
                 const qint64 resta = m_esperaMs - semResposta.elapsed();
                 if (resta <= 0)
