@@ -241,8 +241,8 @@ private slots:
             << "BtnPrePago" << d13 << d13 << QStringList{} << "R$    0,00"
             << "De: 13/12/2026 A: 13/12/2026";
         QTest::addRow("cancel lists without summing")
-            << "BtnCancelaFiltro" << d14 << d14 << QStringList{"2", "3", "4", "7", "8"} << ""
-            << "";
+            << "BtnCancelaFiltro" << d14 << d14 << QStringList{"2", "3", "4", "7", "8"} << "R$   10,00"
+            << "De: 13/12/2026 A: 13/12/2026";
     }
     void filtros() {
         QFETCH(QString, botao);
@@ -259,6 +259,9 @@ private slots:
                                 recebimento(6, "2026-12-15", "Particular", "1.00"),
                                 recebimento(7, "2026-12-14 19:00:00", "Convênio", "4.00"),
                                 recebimento(8, "2026-12-14", "Particular", "NULL")});
+        // A sum shown before: each sum replaces it, the cancel keeps it.
+        escolhePeriodo(w, QDate(2026, 12, 13), QDate(2026, 12, 13));
+        clica(w, "BtnParticular");
         escolhePeriodo(w, d1, d2);
         clica(w, qPrintable(botao));
         QCOMPARE(coluna(w), codigos);
