@@ -2,6 +2,7 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "reports/relatorios.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
             lancamento->show();
             lancamento->raise();
             lancamento->activateWindow();
+        });
+        servicos->registra(Servicos::Janela::Relatorios, [s = servicos.get(), p = principal.get()] {
+            reports::TFrmRelatorios::executa(*s, p);
         });
     });
     if (!started)
