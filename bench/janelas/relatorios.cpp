@@ -80,21 +80,41 @@ void relatorios(bench::Bancada& b) {
                [&] { bench::leTudo(db, QStringLiteral("SELECT FIRST 25 * FROM TBSERVICO ORDER BY PLACA, DATAENTRADA, ENTRADAN")); });
 
         const QDate mes = hoje.addMonths(-1).addDays(1);
+        // The generated data deletes nothing: a deletion every other day of the ten years, in this
+        // run's copy only.
+        b.modulo().comando([&] {
+            data::Statement& ins = db.statement(QStringLiteral(
+                "INSERT INTO TBEXCLUSOES (CODIGO, DATAEXCLUSAO, HORAEXCLUSAO, JUSTIFICATIVA, VALOR, VEICULO, PLACA) "
+                "VALUES (?, ?, '10:00:00', 'lançado em duplicidade', 12.5, 'GOL', 'ABC1234')"));
+            const qint64 ja = db.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM TBEXCLUSOES")).toLongLong();
+            for (int i = 0; i < 1826; ++i) {
+                ins.bind({ja + i + 1, hoje.addDays(-2 * i)});
+                ins.execute();
+            }
+        });
         const QString exclusoes = reports::condicaoExclusoes(mes, hoje);
-        b.mede(QStringLiteral("excluidos_abre_filtra_mes"),
+        b.mede(QStringLiteral("excluidos_abre"),
                [&] {
                    reports::TFJustificativa j(b.servicos(), &w);
                    j.show();
                    bench::drena();
-                   j.findChild<QDateEdit*>(QStringLiteral("Data1"))->setDate(mes);
-                   j.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-                   bench::drena();
                },
+               [&] { bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES ORDER BY CODIGO"), {}, 25); },
                [&] {
-                   bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES"));
-                   bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES WHERE %1").arg(exclusoes));
-               },
-               [&] { b.modulo().TBExclusoes->close(); });
+                   b.modulo().TBExclusoes->close();
+                   b.modulo().TBExclusoes->setFiltered(false);
+               });
+        {
+            reports::TFJustificativa j(b.servicos(), &w);
+            j.show();
+            bench::drena();
+            j.findChild<QDateEdit*>(QStringLiteral("Data1"))->setDate(mes);
+            b.mede(QStringLiteral("excluidos_filtra_mes"), [&] { j.findChild<QPushButton*>(QStringLiteral("Button1"))->click(); },
+                   [&] { bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES WHERE %1 ORDER BY CODIGO").arg(exclusoes)); });
+            b.mede(QStringLiteral("excluidos_cancela_filtro"), [&] { j.findChild<QPushButton*>(QStringLiteral("Button2"))->click(); },
+                   [&] { bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES ORDER BY CODIGO"), {}, 25); },
+                   [&] { j.findChild<QPushButton*>(QStringLiteral("Button1"))->click(); });
+        }
 
         // A month's export after "Analítico".
         periodo(mes, hoje);

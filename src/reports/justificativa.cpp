@@ -26,7 +26,12 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
     auto* topo = new QHBoxLayout;
     auto rotulo = [this](const QString& t) {
         auto* l = new QLabel(t, this);
-        l->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, Qt::blue);
+        l->setPalette(pal);
         return l;
     };
     auto dia = [this](const char* nome) {
@@ -47,7 +52,9 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
     filtrar->setObjectName(QStringLiteral("Button1"));
     auto* cancela = new QPushButton(QStringLiteral("&Cancela Filtro"), this);
     cancela->setObjectName(QStringLiteral("Button2"));
-    cancela->setStyleSheet(QStringLiteral("color: #800000;"));
+    QPalette vinho = cancela->palette();
+    vinho.setColor(QPalette::ButtonText, QColor(0x80, 0, 0));
+    cancela->setPalette(vinho);
     for (QPushButton* b : {filtrar, cancela}) {
         b->setFlat(true);
         b->setAutoDefault(false);
@@ -79,7 +86,9 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
     grade->setColumnWidth(0, 56);
 
     auto* motivo = new QLabel(QStringLiteral("Motivo da Exclusão"), this);
-    motivo->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    QFont negrito = motivo->font();
+    negrito.setBold(true);
+    motivo->setFont(negrito);
     auto* memo = new ui::DbMemo(&m_exclusoes, QStringLiteral("JUSTIFICATIVA"), this);
     memo->setObjectName(QStringLiteral("DBMemo1"));
     memo->setReadOnly(true);
@@ -101,10 +110,18 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
 }
 
 void TFJustificativa::Button1Click() {
-    m_exclusoes.close();
-    m_exclusoes.setFilter(condicaoExclusoes(Data1->date(), Data2->date()));
-    m_exclusoes.setFiltered(true);
-    m_exclusoes.open();
+    // Closed first, so the grid lays out once, for the new rows.
+    m_exclusoes.disableControls();
+    try {
+        m_exclusoes.close();
+        m_exclusoes.setFilter(condicaoExclusoes(Data1->date(), Data2->date()));
+        m_exclusoes.setFiltered(true);
+        m_exclusoes.open();
+    } catch (...) {
+        m_exclusoes.enableControls();
+        throw;
+    }
+    m_exclusoes.enableControls();
 }
 
 void TFJustificativa::Button2Click() {

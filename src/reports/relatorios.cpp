@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -45,6 +46,23 @@ QDateEdit* campoData(QWidget* parent, const char* nome) {
     return d;
 }
 
+// Fonts and colours through the palette: a style sheet would put every child on the slower
+// style-sheet painting.
+void estilo(QWidget* w, bool negrito, const QColor& cor = {}, int pixels = 0, bool sublinhado = false) {
+    QFont f = w->font();
+    f.setBold(negrito);
+    f.setUnderline(sublinhado);
+    if (pixels > 0)
+        f.setPixelSize(pixels);
+    w->setFont(f);
+    if (cor.isValid()) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::WindowText, cor);
+        pal.setColor(QPalette::ButtonText, cor);
+        w->setPalette(pal);
+    }
+}
+
 QString semAcentos(QString s) {
     s = s.normalized(QString::NormalizationForm_D);
     s.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
@@ -60,7 +78,7 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
 
     auto* grupo = new QGroupBox(QStringLiteral("Movimentação"), this);
     grupo->setObjectName(QStringLiteral("GroupBox1"));
-    grupo->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
+    estilo(grupo, true);
     Data1 = campoData(grupo, "Data1");
     Data2 = campoData(grupo, "Data2");
     auto* g = new QHBoxLayout(grupo);
@@ -89,7 +107,10 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
         liga(b, c.fn);
         g->addWidget(b);
     }
-    findChild<QPushButton*>(QStringLiteral("BtCancelaFiltro"))->setStyleSheet(QStringLiteral("color: #800000;"));
+    // The title alone is bold.
+    for (QWidget* c : grupo->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        estilo(c, false);
+    estilo(findChild<QPushButton*>(QStringLiteral("BtCancelaFiltro")), false, QColor(0x80, 0, 0));
 
     auto* topo = new QHBoxLayout;
     topo->addWidget(grupo);
@@ -133,24 +154,24 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
 
     // The totals of the last "Analítico"; the last one is what the tickets actually charged.
     auto* rodape = new QGridLayout;
-    auto valor = [this, rodape](int col, const char* nome, const QString& titulo, const QString& estilo) {
+    auto valor = [this, rodape](int col, const char* nome, const QString& titulo, const QColor& cor = {}, int pixels = 0) {
         auto* t = new QLabel(titulo, this);
-        t->setStyleSheet(QStringLiteral("font-weight: bold; text-decoration: underline;"));
+        estilo(t, true, {}, 0, true);
         t->setAlignment(Qt::AlignRight);
         auto* v = new QLabel(this);
         v->setObjectName(QLatin1String(nome));
-        v->setStyleSheet(estilo);
+        estilo(v, true, cor, pixels);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
         rodape->addWidget(t, 0, col);
         rodape->addWidget(v, 1, col);
         return v;
     };
-    LbLavador = valor(0, "LbLavador", QStringLiteral("Lavador"), QStringLiteral("font-weight: bold;"));
-    LbEstacionamento = valor(1, "LbEstacionamento", QStringLiteral("Estacionamento"), QStringLiteral("font-weight: bold;"));
-    LbDesconto = valor(2, "LbDesconto", QStringLiteral("Descontos"), QStringLiteral("font-weight: bold; color: red;"));
-    LbTotal = valor(3, "LbTotal", QStringLiteral("Total"), QStringLiteral("font-weight: bold; color: blue; font-size: 16px;"));
-    LbCobrado = valor(4, "LbCobrado", QStringLiteral("Total cobrado"), QStringLiteral("font-weight: bold;"));
+    LbLavador = valor(0, "LbLavador", QStringLiteral("Lavador"));
+    LbEstacionamento = valor(1, "LbEstacionamento", QStringLiteral("Estacionamento"));
+    LbDesconto = valor(2, "LbDesconto", QStringLiteral("Descontos"), Qt::red);
+    LbTotal = valor(3, "LbTotal", QStringLiteral("Total"), Qt::blue, 16);
+    LbCobrado = valor(4, "LbCobrado", QStringLiteral("Total cobrado"));
     LbCobrado->setToolTip(QStringLiteral("Soma do TOTAL dos tickets: o que foi de fato cobrado no período."));
 
     auto* v = new QVBoxLayout(this);
@@ -194,15 +215,23 @@ void TFrmRelatorios::done(int r) {
 void TFrmRelatorios::aplica(Filtro filtro) {
     const QDate de = Data1->date(), ate = Data2->date();
     m_filtro = Filtro::Outro; // until the dataset holds the new selection
-    // Closed first: the settings cost one read, and pressing a button again reads anew.
-    m_servico.close();
-    if (filtro == Filtro::Nenhum) {
-        m_servico.setFiltered(false);
-    } else {
-        m_servico.setFilter(condicao(filtro, de, ate));
-        m_servico.setFiltered(true);
+    // Closed first: the settings cost one read, and pressing a button again reads anew. The grid
+    // lays out once, for the new rows.
+    m_servico.disableControls();
+    try {
+        m_servico.close();
+        if (filtro == Filtro::Nenhum) {
+            m_servico.setFiltered(false);
+        } else {
+            m_servico.setFilter(condicao(filtro, de, ate));
+            m_servico.setFiltered(true);
+        }
+        m_servico.open();
+    } catch (...) {
+        m_servico.enableControls();
+        throw;
     }
-    m_servico.open();
+    m_servico.enableControls();
     m_filtro = filtro;
     m_de = de;
     m_ate = ate;
