@@ -100,12 +100,12 @@ struct ColunaPdf {
 };
 
 const ColunaPdf kPdf[] = {
-    {"PLACA", "PLACA", Tipo::Texto, 1.1, Qt::AlignLeft},
+    {"PLACA", "PLACA", Tipo::Texto, 1.0, Qt::AlignLeft},
     {"DATAENTRADA", "Data entrada", Tipo::Data, 1.25, Qt::AlignRight},
-    {"DATASAIDA", "Data saída", Tipo::Data, 1.25, Qt::AlignRight},
-    {"QTDDIAS", "Qtd Dias", Tipo::Inteiro, 0.8, Qt::AlignRight},
-    {"HORAENTRADA", "Hora entrada", Tipo::Hora, 1.15, Qt::AlignRight},
-    {"HORASAIDA", "Hora saída", Tipo::Hora, 1.1, Qt::AlignRight},
+    {"DATASAIDA", "Data saída", Tipo::Data, 1.2, Qt::AlignRight},
+    {"QTDDIAS", "Qtd Dias", Tipo::Inteiro, 0.95, Qt::AlignRight},
+    {"HORAENTRADA", "Hora entrada", Tipo::Hora, 1.3, Qt::AlignRight},
+    {"HORASAIDA", "Hora saída", Tipo::Hora, 1.15, Qt::AlignRight},
     {"QTDHORA", "Qtd Hora", Tipo::QtdHora, 0.9, Qt::AlignRight},
     {"TOTAL", "TOTAL", Tipo::Dinheiro, 1.2, Qt::AlignRight},
     {"TIPO", "TIPO", Tipo::Texto, 0.6, Qt::AlignHCenter},
@@ -393,9 +393,11 @@ bool exportaPdf(data::Database& db, const Selecao& s, const QString& caminho, co
     const double lh = p.fontMetrics().height() * 1.3;
     const double pad = 1.2 * px;
     const double limite = altura - lh * 1.5; // the footer's room
+    QFont titulos = negrito;
+    titulos.setPointSizeF(7.5);
     auto cabecalhoTabela = [&] {
         p.fillRect(QRectF(0, y, largura, lh), QColor(0xdd, 0xe4, 0xec));
-        p.setFont(negrito);
+        p.setFont(titulos);
         p.setPen(Qt::black);
         for (int i = 0; i < cols.size(); ++i)
             p.drawText(QRectF(cols[i].left() + pad, y, cols[i].width() - 2 * pad, lh),
