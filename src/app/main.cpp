@@ -3,6 +3,7 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "reports/relatorios.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
             lancamento->activateWindow();
         });
         servicos->registra(Servicos::Janela::Caixa, [&] { cash::abreCaixa(*servicos, principal.get()); });
+        servicos->registra(Servicos::Janela::Relatorios, [s = servicos.get(), p = principal.get()] {
+            reports::TFrmRelatorios::executa(*s, p);
+        });
     });
     if (!started)
         return 1;
