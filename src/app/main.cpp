@@ -2,6 +2,7 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "receivables/receber.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
             lancamento->raise();
             lancamento->activateWindow();
         });
+        servicos->registra(Servicos::Janela::Convenio, [s = servicos.get()] { receivables::abreReceber(*s); });
     });
     if (!started)
         return 1;
