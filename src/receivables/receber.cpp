@@ -37,12 +37,22 @@ QDateEdit* seletorData(const char* nome, const QDate& dia, QWidget* pai) {
     return d;
 }
 
+void pinta(QLabel* l, const QColor& cor) {
+    if (!cor.isValid())
+        return;
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, cor);
+    l->setPalette(p);
+}
+
 QLabel* texto(const char* nome, const QColor& cor, QWidget* pai) {
     auto* l = new QLabel(pai);
     l->setObjectName(QLatin1String(nome));
     l->setMinimumWidth(110);
-    if (cor.isValid())
-        l->setStyleSheet(QStringLiteral("color: %1; font-weight: bold").arg(cor.name()));
+    pinta(l, cor);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
     return l;
 }
 
@@ -156,9 +166,9 @@ void TFReceber::montaTela() {
     auto* rodape = new QGridLayout;
     auto* capTotal = new QLabel(QStringLiteral("Total"), this);
     auto* capNaoPago = new QLabel(QStringLiteral("Não Pago"), this);
-    capNaoPago->setStyleSheet(QStringLiteral("color: %1").arg(kNaoPago.name()));
+    pinta(capNaoPago, kNaoPago);
     auto* capPago = new QLabel(QStringLiteral("Pago"), this);
-    capPago->setStyleSheet(QStringLiteral("color: %1").arg(kPagoCor.name()));
+    pinta(capPago, kPagoCor);
     rodape->addWidget(new QLabel(QStringLiteral("Data da Movimentação"), this), 0, 0);
     rodape->addWidget(m_periodo, 1, 0);
     rodape->setColumnStretch(1, 1);

@@ -341,6 +341,8 @@ private slots:
             QCOMPARE(model->index(r, 6).data(Qt::ForegroundRole).value<QColor>(),
                      pago ? QColor(0, 0, 128) : QColor(Qt::red));
         }
+        QCOMPARE(controle<QLabel>("LbNaoPago")->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(controle<QLabel>("LbPago")->palette().color(QPalette::WindowText), QColor(0, 0, 128));
         clica("BtnNaoPagos");
         QCOMPARE(totaisNaTela(), (QStringList{"R$   40,00", "R$   40,00", ""}));
     }
