@@ -22,7 +22,9 @@ const QString kCliente = QStringLiteral("CLIENTE 001");
 
 // The bare SQL of a listing: the rows the grid shows and the three totals.
 void listaSql(data::Database& db, const QString& cond) {
-    leTudo(db, QStringLiteral("SELECT FIRST %1 * FROM TBRECEBER WHERE %2 ORDER BY CODIGO").arg(data::Table::kPage).arg(cond));
+    leTudo(db, QStringLiteral("SELECT FIRST %1 * FROM TBRECEBER WHERE %2 ORDER BY CODIGO")
+                   .arg(data::Table::kPage)
+                   .arg(cond));
     leTudo(db, QStringLiteral("SELECT SUM(TOTAL), SUM(CASE WHEN SITUACAO = 'OK' THEN NULL ELSE TOTAL END), "
                               "SUM(CASE WHEN SITUACAO = 'OK' THEN TOTAL END) FROM TBRECEBER WHERE ") +
                    cond);
@@ -40,8 +42,7 @@ void convenio(Bancada& b) {
                 w = std::make_unique<receivables::TFReceber>(b.servicos());
                 w->show();
             },
-            [&] { listaSql(db, receivables::condicao(hoje, hoje, Situacao::Todas)); },
-            [&] { w.reset(); });
+            [&] { listaSql(db, receivables::condicao(hoje, hoje, Situacao::Todas)); }, [&] { w.reset(); });
         if (!w) {
             w = std::make_unique<receivables::TFReceber>(b.servicos());
             w->show();
@@ -71,12 +72,15 @@ void convenio(Bancada& b) {
             const QDate inicio = hoje.addYears(-anos).addDays(1);
             de->setDate(inicio);
             for (const Botao& bt : botoes) {
-                const std::optional<QString> cliente = bt.cliente ? std::optional<QString>(kCliente) : std::nullopt;
+                const std::optional<QString> cliente =
+                    bt.cliente ? std::optional<QString>(kCliente) : std::nullopt;
                 b.mede(
                     QStringLiteral("convenio.%1_%2a").arg(QLatin1String(bt.nome)).arg(anos),
                     [&] { QTest::mouseClick(botao(bt.objeto), Qt::LeftButton); },
                     [&] { listaSql(db, receivables::condicao(inicio, hoje, bt.situacao, cliente)); },
-                    [&] { combo->setEditText(bt.cliente ? kCliente : QStringLiteral("selecione o cliente")); });
+                    [&] {
+                        combo->setEditText(bt.cliente ? kCliente : QStringLiteral("selecione o cliente"));
+                    });
             }
         }
 
@@ -92,7 +96,8 @@ void convenio(Bancada& b) {
                 QTest::mouseClick(botao("BtnExtrato"), Qt::LeftButton);
             },
             [&] {
-                db.scalar(QStringLiteral("SELECT FIRST 1 CODCLIENTE FROM TBCLIENTE WHERE NOMEFANTASIA = ?"), {kCliente});
+                db.scalar(QStringLiteral("SELECT FIRST 1 CODCLIENTE FROM TBCLIENTE WHERE NOMEFANTASIA = ?"),
+                          {kCliente});
                 leTudo(db, QStringLiteral("SELECT PLACA, VEICULO, TOTAL, SITUACAO FROM TBRECEBER WHERE ") +
                                receivables::condicao(umAno, hoje, Situacao::Todas, kCliente) +
                                QStringLiteral(" ORDER BY CODIGO"));
@@ -101,7 +106,8 @@ void convenio(Bancada& b) {
         // The payment of a client's month: put back as unpaid before every round.
         const QDate mes = hoje.addMonths(-1).addDays(1);
         const QString doMes = receivables::condicao(mes, hoje, Situacao::Todas, kCliente);
-        const qint64 ultimoRecibo = db.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM TBRECEBIMENTOS")).toLongLong();
+        const qint64 ultimoRecibo =
+            db.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM TBRECEBIMENTOS")).toLongLong();
         de->setDate(mes);
         b.mede(
             QStringLiteral("convenio.receber_mes"),
@@ -112,12 +118,15 @@ void convenio(Bancada& b) {
             [&] {
                 const QString naoPagas = receivables::condicao(mes, hoje, Situacao::NaoPagas, kCliente);
                 leTudo(db, QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE ") + naoPagas);
-                leTudo(db, QStringLiteral("SELECT PLACA, VEICULO, TOTAL, SITUACAO FROM TBRECEBER WHERE ") + naoPagas +
-                               QStringLiteral(" ORDER BY CODIGO"));
-                const qint64 codigo = m.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos"));
-                data::Statement& ins = db.statement(QStringLiteral(
-                    "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
-                ins.bind({codigo, QDateTime(hoje, QTime(0, 0)), QStringLiteral("Convênio"), kCliente, QVariant()});
+                leTudo(db, QStringLiteral("SELECT PLACA, VEICULO, TOTAL, SITUACAO FROM TBRECEBER WHERE ") +
+                               naoPagas + QStringLiteral(" ORDER BY CODIGO"));
+                const qint64 codigo =
+                    m.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos"));
+                data::Statement& ins =
+                    db.statement(QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, "
+                                                "CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
+                ins.bind(
+                    {codigo, QDateTime(hoje, QTime(0, 0)), QStringLiteral("Convênio"), kCliente, QVariant()});
                 ins.execute();
                 db.executeImmediate(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = 'OK' WHERE ") + naoPagas);
                 db.commitRetaining();
@@ -125,7 +134,8 @@ void convenio(Bancada& b) {
             [&] {
                 combo->setEditText(kCliente);
                 db.executeImmediate(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = NULL WHERE ") + doMes);
-                db.executeImmediate(QStringLiteral("DELETE FROM TBRECEBIMENTOS WHERE CODIGO > %1").arg(ultimoRecibo));
+                db.executeImmediate(
+                    QStringLiteral("DELETE FROM TBRECEBIMENTOS WHERE CODIGO > %1").arg(ultimoRecibo));
                 db.commitRetaining();
             });
         w.reset();

@@ -10,11 +10,14 @@ namespace tarvona::receivables {
 
 namespace {
 
-Money dinheiro(const QVariant& v) { return v.isNull() ? Money() : v.value<Money>(); }
+Money dinheiro(const QVariant& v) {
+    return v.isNull() ? Money() : v.value<Money>();
+}
 
 } // namespace
 
-QString condicao(const QDate& de, const QDate& ate, Situacao situacao, const std::optional<QString>& cliente) {
+QString condicao(const QDate& de, const QDate& ate, Situacao situacao,
+                 const std::optional<QString>& cliente) {
     QStringList partes;
     if (cliente)
         partes << QStringLiteral("FANTASIA = ") + data::sql::text(*cliente);
@@ -28,9 +31,9 @@ QString condicao(const QDate& de, const QDate& ate, Situacao situacao, const std
 
 Totais totaliza(const data::Table& receber) {
     const QString pago = QStringLiteral("SITUACAO = ") + data::sql::text(kPago);
-    const QVector<QVariant> v = receber.aggregate({QStringLiteral("SUM(TOTAL)"),
-                                                   QStringLiteral("SUM(CASE WHEN %1 THEN NULL ELSE TOTAL END)").arg(pago),
-                                                   QStringLiteral("SUM(CASE WHEN %1 THEN TOTAL END)").arg(pago)});
+    const QVector<QVariant> v = receber.aggregate(
+        {QStringLiteral("SUM(TOTAL)"), QStringLiteral("SUM(CASE WHEN %1 THEN NULL ELSE TOTAL END)").arg(pago),
+         QStringLiteral("SUM(CASE WHEN %1 THEN TOTAL END)").arg(pago)});
     return {dinheiro(v.value(0)), dinheiro(v.value(1)), dinheiro(v.value(2))};
 }
 
@@ -66,11 +69,13 @@ QVector<Cobranca> cobrancas(data::Database& db, const QString& cond) {
     return out;
 }
 
-Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, const QDate& ate, const QDate& hoje) {
+Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, const QDate& ate,
+                 const QDate& hoje) {
     data::Database& db = modulo.db();
     const QString cond = condicao(de, ate, Situacao::NaoPagas, nome);
     Pagamento p;
-    data::Statement& soma = db.statement(QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE ") + cond);
+    data::Statement& soma =
+        db.statement(QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE ") + cond);
     soma.bind({});
     soma.open();
     QVector<QVariant> row;
@@ -85,17 +90,20 @@ Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, co
     p.codigo = modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos"));
     data::Statement& ins = db.statement(QStringLiteral(
         "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
-    ins.bind({p.codigo, QDateTime(hoje, QTime(0, 0)), kNatureza.toString(), nome, QVariant::fromValue(p.valor)});
+    ins.bind(
+        {p.codigo, QDateTime(hoje, QTime(0, 0)), kNatureza.toString(), nome, QVariant::fromValue(p.valor)});
     ins.execute();
 
-    data::Statement& marca = db.statement(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = ") + data::sql::text(kPago) +
-                                          QStringLiteral(" WHERE ") + cond);
+    data::Statement& marca = db.statement(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = ") +
+                                          data::sql::text(kPago) + QStringLiteral(" WHERE ") + cond);
     marca.bind({});
     // The receipt's amount is the sum of exactly the charges marked.
     if (const quint64 marcadas = marca.execute(); marcadas != static_cast<quint64>(quantas))
-        throw Error(QStringLiteral("As cobranças mudaram durante o recebimento (%1 somadas, %2 marcadas); nada foi gravado.")
-                        .arg(quantas)
-                        .arg(marcadas));
+        throw Error(
+            QStringLiteral(
+                "As cobranças mudaram durante o recebimento (%1 somadas, %2 marcadas); nada foi gravado.")
+                .arg(quantas)
+                .arg(marcadas));
     return p;
 }
 

@@ -26,7 +26,8 @@ enum class Situacao { Todas, NaoPagas, Pagas };
 
 // The charges recorded in [de, ate], of one client when `cliente` is given (its short name, as a
 // quoted literal), optionally only unpaid or only paid ones.
-QString condicao(const QDate& de, const QDate& ate, Situacao situacao, const std::optional<QString>& cliente = {});
+QString condicao(const QDate& de, const QDate& ate, Situacao situacao,
+                 const std::optional<QString>& cliente = {});
 
 struct Totais {
     Money total, naoPago, pago;
@@ -57,6 +58,7 @@ struct Pagamento {
 };
 // Writes one cash receipt of nature "Convênio" dated `hoje` for the sum of the client's unpaid charges
 // in the period and marks those charges paid. Commits nothing: run it inside one command.
-Pagamento recebe(data::TModulo& modulo, const QString& cliente, const QDate& de, const QDate& ate, const QDate& hoje);
+Pagamento recebe(data::TModulo& modulo, const QString& cliente, const QDate& de, const QDate& ate,
+                 const QDate& hoje);
 
 } // namespace tarvona::receivables

@@ -72,16 +72,20 @@ TFReceber::TFReceber(Servicos& servicos, QWidget* parent)
     montaTela();
 }
 
-QPushButton* TFReceber::botao(QWidget* pai, const char* nome, const QString& texto, void (TFReceber::*comando)()) {
+QPushButton* TFReceber::botao(QWidget* pai, const char* nome, const QString& texto,
+                              void (TFReceber::*comando)()) {
     auto* b = new QPushButton(texto, pai);
     b->setObjectName(QLatin1String(nome));
     // Enter in the client box must not take a payment.
     b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, comando] { executa([this, comando] { (this->*comando)(); }); });
+    connect(b, &QPushButton::clicked, this,
+            [this, comando] { executa([this, comando] { (this->*comando)(); }); });
     return b;
 }
 
-void TFReceber::executa(const std::function<void()>& comando) { ui::guarded(comando); }
+void TFReceber::executa(const std::function<void()>& comando) {
+    ui::guarded(comando);
+}
 
 void TFReceber::montaTela() {
     const QDate hoje = m_servicos.agora().date();
@@ -109,17 +113,22 @@ void TFReceber::montaTela() {
     auto* lc = new QGridLayout(grupo);
     lc->addWidget(m_cliente, 0, 0, 1, 3);
     lc->addWidget(botao(grupo, "BtnReceber", QStringLiteral("&Receber"), &TFReceber::BtnReceberClick), 0, 3);
-    lc->addWidget(botao(grupo, "BtnExtrato", QStringLiteral("&Imprimir Extrato"), &TFReceber::BtnExtratoClick), 0, 4);
+    lc->addWidget(
+        botao(grupo, "BtnExtrato", QStringLiteral("&Imprimir Extrato"), &TFReceber::BtnExtratoClick), 0, 4);
     lc->addWidget(botao(grupo, "BtnPagos", QStringLiteral("&Pagos"), &TFReceber::BtnPagosClick), 1, 0);
-    lc->addWidget(botao(grupo, "BtnNaoPagos", QStringLiteral("&Não Pagos"), &TFReceber::BtnNaoPagosClick), 1, 1);
+    lc->addWidget(botao(grupo, "BtnNaoPagos", QStringLiteral("&Não Pagos"), &TFReceber::BtnNaoPagosClick), 1,
+                  1);
     lc->addWidget(botao(grupo, "BtnTodos", QStringLiteral("&Todos"), &TFReceber::BtnTodosClick), 1, 2);
 
     auto* gerais = new QVBoxLayout;
-    gerais->addWidget(botao(this, "BtnTodosNaoPagos", QStringLiteral("Todos Não P&agos"), &TFReceber::BtnTodosNaoPagosClick));
-    gerais->addWidget(botao(this, "BtnTodosPagos", QStringLiteral("To&dos Pagos"), &TFReceber::BtnTodosPagosClick));
+    gerais->addWidget(botao(this, "BtnTodosNaoPagos", QStringLiteral("Todos Não P&agos"),
+                            &TFReceber::BtnTodosNaoPagosClick));
+    gerais->addWidget(
+        botao(this, "BtnTodosPagos", QStringLiteral("To&dos Pagos"), &TFReceber::BtnTodosPagosClick));
     gerais->addWidget(botao(this, "BtnTodosGeral", QStringLiteral("Tod&os"), &TFReceber::BtnTodosGeralClick));
     auto* geraisDir = new QVBoxLayout;
-    geraisDir->addWidget(botao(this, "BtnCancelaFiltro", QStringLiteral("&Cancela Filtro"), &TFReceber::BtnCancelaFiltroClick));
+    geraisDir->addWidget(botao(this, "BtnCancelaFiltro", QStringLiteral("&Cancela Filtro"),
+                               &TFReceber::BtnCancelaFiltroClick));
     auto* sair = new QPushButton(QStringLiteral("&Sair"), this);
     sair->setObjectName(QStringLiteral("BtnSair"));
     sair->setAutoDefault(false);
@@ -197,7 +206,9 @@ void TFReceber::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Listings
 
-QString TFReceber::nomeCliente() const { return m_cliente->currentText(); }
+QString TFReceber::nomeCliente() const {
+    return m_cliente->currentText();
+}
 
 QString TFReceber::exigeCliente() {
     const QString nome = nomeCliente();
@@ -210,7 +221,8 @@ QString TFReceber::exigeCliente() {
 Cliente TFReceber::clienteCadastrado(const QString& nome) {
     const std::optional<Cliente> c = cliente(m_servicos.modulo().db(), nome);
     if (!c)
-        ui::refuse(QStringLiteral("Não há cliente cadastrado com o nome \"%1\".\rEscolha o cliente na lista.").arg(nome));
+        ui::refuse(QStringLiteral("Não há cliente cadastrado com o nome \"%1\".\rEscolha o cliente na lista.")
+                       .arg(nome));
     return *c;
 }
 
@@ -228,7 +240,9 @@ void TFReceber::lista(Situacao situacao, const std::optional<QString>& nome) {
     Totalizar();
 }
 
-void TFReceber::listaCliente(Situacao situacao) { lista(situacao, exigeCliente()); }
+void TFReceber::listaCliente(Situacao situacao) {
+    lista(situacao, exigeCliente());
+}
 
 void TFReceber::listaTodos(Situacao situacao) {
     m_cliente->setEditText(kSelecione);
@@ -240,13 +254,27 @@ void TFReceber::emDia(const QString& nome) {
         lista(nome == m_listado ? m_situacao : Situacao::Todas, nome);
 }
 
-void TFReceber::BtnNaoPagosClick() { listaCliente(Situacao::NaoPagas); }
-void TFReceber::BtnPagosClick() { listaCliente(Situacao::Pagas); }
-void TFReceber::BtnTodosClick() { listaCliente(Situacao::Todas); }
-void TFReceber::BtnTodosNaoPagosClick() { listaTodos(Situacao::NaoPagas); }
-void TFReceber::BtnTodosPagosClick() { listaTodos(Situacao::Pagas); }
-void TFReceber::BtnTodosGeralClick() { listaTodos(Situacao::Todas); }
-void TFReceber::BtnCancelaFiltroClick() { listaTodos(Situacao::Todas); }
+void TFReceber::BtnNaoPagosClick() {
+    listaCliente(Situacao::NaoPagas);
+}
+void TFReceber::BtnPagosClick() {
+    listaCliente(Situacao::Pagas);
+}
+void TFReceber::BtnTodosClick() {
+    listaCliente(Situacao::Todas);
+}
+void TFReceber::BtnTodosNaoPagosClick() {
+    listaTodos(Situacao::NaoPagas);
+}
+void TFReceber::BtnTodosPagosClick() {
+    listaTodos(Situacao::Pagas);
+}
+void TFReceber::BtnTodosGeralClick() {
+    listaTodos(Situacao::Todas);
+}
+void TFReceber::BtnCancelaFiltroClick() {
+    listaTodos(Situacao::Todas);
+}
 
 void TFReceber::clienteEscolhido() {
     const QString nome = nomeCliente();
@@ -296,8 +324,9 @@ void TFReceber::BtnReceberClick() {
     const Cliente c = clienteCadastrado(nome);
     listaCliente(Situacao::NaoPagas);
     if (m_totais.total.isZero()) {
-        Prompt::message(QStringLiteral("Este cliente não tem nenhum débito.\rNão é possivel gerar recebimento."),
-                        QStringLiteral("Sem Débito"), Prompt::Icon::Information);
+        Prompt::message(
+            QStringLiteral("Este cliente não tem nenhum débito.\rNão é possivel gerar recebimento."),
+            QStringLiteral("Sem Débito"), Prompt::Icon::Information);
         m_receber.setFiltered(false);
         m_listado.clear();
         Totalizar();
@@ -318,7 +347,8 @@ void TFReceber::BtnReceberClick() {
     try {
         imprime({de, ate, c, p.cobrancas, {fmt::reais(p.valor), {}, {}}, true});
     } catch (const PrinterError& e) {
-        ui::refuse(QStringLiteral("O recebimento foi gravado, mas o recibo não foi impresso.\r") + e.message(),
+        ui::refuse(QStringLiteral("O recebimento foi gravado, mas o recibo não foi impresso.\r") +
+                       e.message(),
                    QStringLiteral("Impressora"), Prompt::Icon::Error);
     }
 }

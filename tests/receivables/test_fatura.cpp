@@ -9,7 +9,9 @@ using namespace tarvona::receivables;
 
 namespace {
 
-Money reais(double v) { return Money::fromCents(qRound64(v * 100)); }
+Money reais(double v) {
+    return Money::fromCents(qRound64(v * 100));
+}
 
 // Lines 1 to 9: title, period, client and column heads; the same for statement and payment.
 QStringList cabeca(const QString& codigo, const QString& nome) {
@@ -42,9 +44,8 @@ private slots:
             << reais(40) << reais(40) << Money() << QStringList{"R$   40,00", "R$   40,00", ""};
         QTest::addRow("nothing listed still shows a Total")
             << Money() << Money() << Money() << QStringList{"R$    0,00", "", ""};
-        QTest::addRow("large amounts widen, no grouping")
-            << reais(123456.78) << reais(123456.78) << Money()
-            << QStringList{"R$123456,78", "R$123456,78", ""};
+        QTest::addRow("large amounts widen, no grouping") << reais(123456.78) << reais(123456.78) << Money()
+                                                          << QStringList{"R$123456,78", "R$123456,78", ""};
     }
     void totalTexts() {
         QFETCH(Money, total);
@@ -87,15 +88,12 @@ private slots:
                            "(*) Nao pago"};
         QTest::addRow("statement, only paid: no Total line, no note")
             << QVector<Cobranca>{pago} << false
-            << QStringList{"  ABC1234     GOL                     10,00 ",
-                           kTraco,
+            << QStringList{"  ABC1234     GOL                     10,00 ", kTraco,
                            "              Total Pago:        R$   10,00"};
         QTest::addRow("payment: no marks, only the Total")
             << QVector<Cobranca>{aberto1, aberto2} << true
             << QStringList{"  DEF5678     UNO                     25,00 ",
-                           "  GHI9012     PALIO                   15,00 ",
-                           kTraco,
-                           kTraco,
+                           "  GHI9012     PALIO                   15,00 ", kTraco, kTraco,
                            "              Total:             R$   40,00"};
         QTest::addRow("long plate and make cut, thousands grouped, a NULL total prints as zero")
             << QVector<Cobranca>{{"LONGPLATE99", "MERCEDES-BENZ SPRINTER", std::nullopt, false},
@@ -118,12 +116,14 @@ private slots:
             t.total += c.total.value_or(Money());
             (c.pago ? t.pago : t.naoPago) += c.total.value_or(Money());
         }
-        Fatura f{QDate(2026, 3, 1), QDate(2026, 3, 8), {7, QStringLiteral("ACME")}, cobrancas, textos(t), pagamento};
+        Fatura f{QDate(2026, 3, 1), QDate(2026, 3, 8), {7, QStringLiteral("ACME")},
+                 cobrancas,         textos(t),         pagamento};
         QCOMPARE(linhasFatura(f), cabeca("7", "ACME") + corpo);
     }
 
     void emptyStatementHasNoNote() {
-        Fatura f{QDate(2026, 3, 1), QDate(2026, 3, 8), {12, QStringLiteral("D'Ávila")}, {}, textos({}), false};
+        Fatura f{
+            QDate(2026, 3, 1), QDate(2026, 3, 8), {12, QStringLiteral("D'Ávila")}, {}, textos({}), false};
         QCOMPARE(linhasFatura(f), cabeca("12", "D'Ávila") + QStringList{kTraco});
     }
 };

@@ -32,16 +32,18 @@ namespace {
 
 const QDateTime kAgora(QDate(2026, 3, 8), QTime(10, 0)); // the day clocks move forward in New York
 const QString kSelecioneMsg = QStringLiteral("Selecione o Cliente, antes de efetuar a operação");
-const QString kSemDebito = QStringLiteral("Este cliente não tem nenhum débito.\rNão é possivel gerar recebimento.");
+const QString kSemDebito =
+    QStringLiteral("Este cliente não tem nenhum débito.\rNão é possivel gerar recebimento.");
 
-const QString kValores = QStringLiteral(
-    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL) VALUES ('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', "
-    "'a@b.c')");
+const QString kValores = QStringLiteral("INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL) VALUES "
+                                        "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', "
+                                        "'a@b.c')");
 
 QString cliente(int codigo, const QString& nome) {
     QString n = nome;
     n.replace('\'', "''");
-    return QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (%1, '%2 Ltda', '%2')")
+    return QStringLiteral(
+               "INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (%1, '%2 Ltda', '%2')")
         .arg(codigo)
         .arg(n);
 }
@@ -50,8 +52,9 @@ QString cobranca(int codigo, const QString& fantasia, const QString& placa, cons
                  const QString& total, const QString& situacao, const QString& data) {
     QString f = fantasia;
     f.replace('\'', "''");
-    return QStringLiteral("INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, ENTRADAN, PLACA, VEICULO, SUBTOTAL, "
-                          "TOTAL, SITUACAO, DATA) VALUES (%1, 1, '%2', %1, '%3', '%4', %5, %5, %6, '%7')")
+    return QStringLiteral(
+               "INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, ENTRADAN, PLACA, VEICULO, SUBTOTAL, "
+               "TOTAL, SITUACAO, DATA) VALUES (%1, 1, '%2', %1, '%3', '%4', %5, %5, %6, '%7')")
         .arg(codigo)
         .arg(f, placa, veiculo, total, situacao, data);
 }
@@ -240,9 +243,10 @@ class TestReceber : public QObject {
             total += v;
         }
         auto txt = [](Money v, bool vazio) {
-            return vazio && v.isZero() ? QString() : QStringLiteral("R$") + QString::number(v.cents() / 100.0, 'f', 2)
-                                                                                    .replace('.', ',')
-                                                                                    .rightJustified(8);
+            return vazio && v.isZero()
+                       ? QString()
+                       : QStringLiteral("R$") +
+                             QString::number(v.cents() / 100.0, 'f', 2).replace('.', ',').rightJustified(8);
         };
         return {txt(total, false), txt(naoPago, true), txt(pago, true)};
     }
@@ -298,17 +302,28 @@ private slots:
         QTest::addColumn<QString>("botao");
         QTest::addColumn<QList<int>>("codigos");
         QTest::addRow("client, all: the last day counts, the day after and before do not")
-            << "ACME" << "BtnTodos" << QList<int>{1, 2, 3};
-        QTest::addRow("client, unpaid") << "ACME" << "BtnNaoPagos" << QList<int>{2, 3};
-        QTest::addRow("client, paid") << "ACME" << "BtnPagos" << QList<int>{1};
-        QTest::addRow("a name with an apostrophe is that client only") << "D'Ávila" << "BtnTodos" << QList<int>{6, 7};
-        QTest::addRow("a name that begins another is not a prefix") << "D" << "BtnTodos" << QList<int>{8};
-        QTest::addRow("a NULL total is listed and counts nowhere") << "Beta" << "BtnTodos" << QList<int>{9, 10};
-        QTest::addRow("a deleted client's charges can be listed") << "Antigo" << "BtnNaoPagos" << QList<int>{11};
-        QTest::addRow("every client, unpaid") << "ACME" << "BtnTodosNaoPagos" << QList<int>{2, 3, 6, 8, 9, 10, 11};
-        QTest::addRow("every client, paid") << "" << "BtnTodosPagos" << QList<int>{1, 7};
-        QTest::addRow("every client") << "" << "BtnTodosGeral" << QList<int>{1, 2, 3, 6, 7, 8, 9, 10, 11};
-        QTest::addRow("filter cancelled") << "D" << "BtnCancelaFiltro" << QList<int>{1, 2, 3, 6, 7, 8, 9, 10, 11};
+            << "ACME"
+            << "BtnTodos" << QList<int>{1, 2, 3};
+        QTest::addRow("client, unpaid") << "ACME"
+                                        << "BtnNaoPagos" << QList<int>{2, 3};
+        QTest::addRow("client, paid") << "ACME"
+                                      << "BtnPagos" << QList<int>{1};
+        QTest::addRow("a name with an apostrophe is that client only") << "D'Ávila"
+                                                                       << "BtnTodos" << QList<int>{6, 7};
+        QTest::addRow("a name that begins another is not a prefix") << "D"
+                                                                    << "BtnTodos" << QList<int>{8};
+        QTest::addRow("a NULL total is listed and counts nowhere") << "Beta"
+                                                                   << "BtnTodos" << QList<int>{9, 10};
+        QTest::addRow("a deleted client's charges can be listed") << "Antigo"
+                                                                  << "BtnNaoPagos" << QList<int>{11};
+        QTest::addRow("every client, unpaid") << "ACME"
+                                              << "BtnTodosNaoPagos" << QList<int>{2, 3, 6, 8, 9, 10, 11};
+        QTest::addRow("every client, paid") << ""
+                                            << "BtnTodosPagos" << QList<int>{1, 7};
+        QTest::addRow("every client") << ""
+                                      << "BtnTodosGeral" << QList<int>{1, 2, 3, 6, 7, 8, 9, 10, 11};
+        QTest::addRow("filter cancelled") << "D"
+                                          << "BtnCancelaFiltro" << QList<int>{1, 2, 3, 6, 7, 8, 9, 10, 11};
     }
     void listings() {
         QFETCH(QString, nome);
@@ -321,7 +336,8 @@ private slots:
         QCOMPARE(listados(), codigos);
         QCOMPARE(totaisNaTela(), somaAndando());
         // The listings of every client give the box back its prompt.
-        if (QStringList{"BtnTodosNaoPagos", "BtnTodosPagos", "BtnTodosGeral", "BtnCancelaFiltro"}.contains(botao))
+        if (QStringList{"BtnTodosNaoPagos", "BtnTodosPagos", "BtnTodosGeral", "BtnCancelaFiltro"}.contains(
+                botao))
             QCOMPARE(combo()->currentText(), QStringLiteral("selecione o cliente"));
         QVERIFY2(mensagens().isEmpty(), qPrintable(mensagens().join(" | ")));
     }
@@ -400,7 +416,8 @@ private slots:
         QCOMPARE(campo("SELECT NATUREZA FROM TBRECEBIMENTOS").toString(), QStringLiteral("Convênio"));
         QCOMPARE(campo("SELECT CLIENTE FROM TBRECEBIMENTOS").toString(), QStringLiteral("ACME"));
         QCOMPARE(campo("SELECT VALOR FROM TBRECEBIMENTOS").value<Money>(), Money::fromCents(4000));
-        QCOMPARE(campo("SELECT DATA FROM TBRECEBIMENTOS").toDateTime(), QDateTime(QDate(2026, 3, 8), QTime(0, 0)));
+        QCOMPARE(campo("SELECT DATA FROM TBRECEBIMENTOS").toDateTime(),
+                 QDateTime(QDate(2026, 3, 8), QTime(0, 0)));
         QVERIFY(campo("SELECT ENTRADAN FROM TBRECEBIMENTOS").isNull());
         QVERIFY(campo("SELECT FECHADO FROM TBRECEBIMENTOS").isNull());
         // Only ACME's unpaid charges of the period are marked.
@@ -410,10 +427,8 @@ private slots:
         QCOMPARE(totaisNaTela(), (QStringList{"R$   50,00", "", "R$   50,00"}));
         QCOMPARE(impresso(), impressao(cabeca("01/03/2026", "1", "ACME") +
                                        QStringList{"  DEF5678     UNO                     25,00 ",
-                                                   "  GHI9012     PALIO                   15,00 ",
-                                                   kTraco,
-                                                   kTraco,
-                                                   "              Total:             R$   40,00"}));
+                                                   "  GHI9012     PALIO                   15,00 ", kTraco,
+                                                   kTraco, "              Total:             R$   40,00"}));
     }
 
     void paymentOfApostropheName() {
@@ -497,15 +512,21 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("botao");
         QTest::addColumn<QString>("mensagem");
-        const QString outro = QStringLiteral("Não há cliente cadastrado com o nome \"%1\".\rEscolha o cliente na lista.");
+        const QString outro =
+            QStringLiteral("Não há cliente cadastrado com o nome \"%1\".\rEscolha o cliente na lista.");
         for (const char* b : {"BtnPagos", "BtnNaoPagos", "BtnTodos", "BtnReceber", "BtnExtrato"})
             QTest::addRow("%s, none chosen", b) << "selecione o cliente" << b << kSelecioneMsg;
-        QTest::addRow("payment, blank box") << "   " << "BtnReceber" << kSelecioneMsg;
+        QTest::addRow("payment, blank box") << "   "
+                                            << "BtnReceber" << kSelecioneMsg;
         // Another client's code and name must never head the paper.
-        QTest::addRow("payment, deleted client") << "Antigo" << "BtnReceber" << outro.arg("Antigo");
-        QTest::addRow("statement, deleted client") << "Antigo" << "BtnExtrato" << outro.arg("Antigo");
-        QTest::addRow("payment, typed name") << "Fulano" << "BtnReceber" << outro.arg("Fulano");
-        QTest::addRow("statement, typed name") << "Fulano" << "BtnExtrato" << outro.arg("Fulano");
+        QTest::addRow("payment, deleted client") << "Antigo"
+                                                 << "BtnReceber" << outro.arg("Antigo");
+        QTest::addRow("statement, deleted client") << "Antigo"
+                                                   << "BtnExtrato" << outro.arg("Antigo");
+        QTest::addRow("payment, typed name") << "Fulano"
+                                             << "BtnReceber" << outro.arg("Fulano");
+        QTest::addRow("statement, typed name") << "Fulano"
+                                               << "BtnExtrato" << outro.arg("Fulano");
     }
     void refusedWithoutClient() {
         QFETCH(QString, texto);
@@ -583,11 +604,8 @@ private slots:
         clica("BtnExtrato");
         QCOMPARE(listados(), (QList<int>{3}));
         QCOMPARE(impresso(), impressao(cabeca("06/03/2026", "1", "ACME") +
-                                       QStringList{"  GHI9012     PALIO                   15,00 *",
-                                                   kTraco,
-                                                   "              Total Nao Pago:    R$   15,00",
-                                                   "",
-                                                   "",
+                                       QStringList{"  GHI9012     PALIO                   15,00 *", kTraco,
+                                                   "              Total Nao Pago:    R$   15,00", "", "",
                                                    "(*) Nao pago"}));
     }
 
