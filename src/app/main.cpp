@@ -3,6 +3,7 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "receivables/receber.h"
 #include "reports/relatorios.h"
 #include "ui/guard.h"
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
         servicos->registra(Servicos::Janela::Relatorios, [s = servicos.get(), p = principal.get()] {
             reports::TFrmRelatorios::executa(*s, p);
         });
+        servicos->registra(Servicos::Janela::Convenio, [&] { receivables::abreReceber(*servicos, principal.get()); });
     });
     if (!started)
         return 1;
