@@ -2,6 +2,7 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "registry/cadastro.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -87,6 +88,12 @@ int main(int argc, char** argv) {
             lancamento->show();
             lancamento->raise();
             lancamento->activateWindow();
+        });
+        servicos->registra(Servicos::Janela::Cadastro, [&servicos, &principal, lancamento] {
+            registry::TFCadastro cadastro(*servicos, principal.get());
+            QObject::connect(&cadastro, &registry::TFCadastro::veiculosAlterados, lancamento,
+                             [lancamento] { ui::guarded([lancamento] { lancamento->FormShow(); }); });
+            cadastro.exec();
         });
     });
     if (!started)
