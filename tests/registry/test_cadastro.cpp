@@ -758,6 +758,88 @@ private slots:
         QCOMPARE(edit("edt_Porta")->text(), QStringLiteral("COM1"));
     }
 
+    // --- A new owner --------------------------------------------------------------------------
+
+    // After the first start, everything the desk needs is set here, and the next start prices and
+    // prints a ticket with it: no database tool, no hand-edited tarv.ini.
+    void newOwnerSetsEverythingHereAndClosesATicket() {
+        m_pasta = m_dir.filePath(QStringLiteral("novo-dono"));
+        const QString cupons = QDir(m_pasta).filePath("cupons.txt");
+        auto inicia = [this] {
+            m = std::make_unique<TModulo>(connectionSettings(m_pasta));
+            m_servicos = std::make_unique<Servicos>(*m, m_pasta);
+            m_principal = std::make_unique<app::TFrmPrincipal>(*m_servicos);
+            d = new desk::TFLancamento(*m, *m_principal, m_principal.get());
+            desk::instalaRegras(*m, d);
+            m_servicos->registra(Servicos::Janela::Cadastro, [this] {
+                c = new TFCadastro(*m_servicos, m_principal.get());
+                c->setAttribute(Qt::WA_DeleteOnClose);
+                connect(c, &TFCadastro::veiculosAlterados, d, [this] { d->FormShow(); });
+                c->show();
+            });
+            m_principal->show();
+            d->show();
+        };
+        inicia();
+        QVERIFY(m->created());
+        m_principal->action("Cadastro1")->trigger();
+        QVERIFY(c);
+        c->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c));
+
+        aba("TabValores");
+        preenche("EditQtdHoraInicial", "1");
+        preenche("EditVrHora", "5,00");
+        preenche("EditVrHoraFracao", "2");
+        preenche("EditVrDiaria", "30");
+        QTest::mouseClick(w<QRadioButton>("RgTipoDia_D"), Qt::LeftButton, {}, QPoint(8, 8));
+        botao("btnGravarValores")->click();
+        aba("TabImpressao");
+        preenche("EditNomeEstacionamento", "ESTACIONAMENTO BOA VISTA");
+        preenche("EditEnderecoEstacionamento", "RUA DAS ACACIAS, 10");
+        aba("TabMensagens");
+        w("MemoComentario1")->setFocus();
+        digita("Volte sempre");
+        botao("btnGravarMensagens")->click();
+        aba("TabParametros");
+        preenche("edt_Porta", "file:" + cupons);
+        preenche("edt_lojaVornex", "001");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarParametros")->click();
+        botao("btnSairParametros")->click();
+        QVERIFY(fechou());
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY(mensagens().last().startsWith("Parâmetros gravados."));
+
+        // The next start: the weekday sets the day type again, and the new port is in use.
+        m_principal.reset();
+        m_servicos.reset();
+        m.reset();
+        Prompt::clear();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(8, 0, 30)));
+        inicia();
+        QCOMPARE(campo("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("U"));
+        m_principal->ACBrECFnf().impressora().setIntervaloAposComando(0);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        tecla(Qt::Key_F2);
+        digita("abc1d23");
+        tecla(Qt::Key_Return);
+        digita("gol");
+        tecla(Qt::Key_F3);
+        QCOMPARE(m->TBServico->state(), DsState::Browse);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 5, 10)));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        tecla(Qt::Key_F5);
+        QCOMPARE(mensagens().last(), QStringLiteral("Deseja registrar Fechamento?"));
+        // 2 h 04 min: the first hour's block and one further hour.
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND VALOR = 7"), 1);
+        const QByteArray cupom = arquivo(cupons);
+        for (const char* linha : {"ESTACIONAMENTO BOA VISTA", "RUA DAS ACACIAS, 10", "COMPROVANTE DE PAGAMENTO",
+                                  "Total: R$ 7,00", "  Volte sempre\n"})
+            QVERIFY2(cupom.contains(linha), linha);
+    }
+
     // --- Vehicle makes -------------------------------------------------------------------------
 
     void makesGridModelIsConsistent() {
