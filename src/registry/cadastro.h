@@ -18,6 +18,8 @@ class FieldLink;
 
 namespace tarvona::registry {
 
+class GradeVeiculos;
+
 // The registrations: agreement clients, rates and wash prices, receipt texts, the workstation's
 // tarv.ini parameters and the vehicle makes. Opened modally from the menu, destroyed when closed.
 // Controls are found by objectName; the public face is the commands.
@@ -111,6 +113,7 @@ private:
     QList<ui::FieldLink*> m_linksCliente;
     QLineEdit *m_porta = nullptr, *m_computador = nullptr, *m_drive = nullptr, *m_caminho = nullptr,
               *m_loja = nullptr, *m_terminal = nullptr;
+    GradeVeiculos* m_grade = nullptr;
     int m_abaAnterior = -1;
     bool m_fechando = false;
 };

@@ -3,6 +3,7 @@
 
 #include "core/formats.h"
 #include "registry/regras.h"
+#include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
 
 #include <QButtonGroup>
@@ -67,6 +68,7 @@ QLineEdit* TFCadastro::numero(QWidget* pai, const char* nome, const QString& cam
     auto* e = new QLineEdit(pai);
     e->setObjectName(QLatin1String(nome));
     e->setAlignment(Qt::AlignRight);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.000,000")));
     data::Table* t = &m_valores;
     auto* link = new ui::FieldLink(
         e, t, campo,
@@ -357,10 +359,10 @@ QWidget* TFCadastro::montaParametros() {
 QWidget* TFCadastro::montaVeiculos() {
     auto* aba = new QWidget;
     auto* lay = new QVBoxLayout(aba);
-    auto* grade = new ui::DbGrid(&m_veiculo, {{QStringLiteral("VEICULO"), QStringLiteral("Veículo"), {}, {}}}, aba);
-    grade->setObjectName(QStringLiteral("DBGridVeiculos"));
-    grade->horizontalHeader()->setStretchLastSection(true);
-    lay->addWidget(grade);
+    m_grade = new GradeVeiculos(&m_veiculo, aba);
+    m_grade->setObjectName(QStringLiteral("DBGridVeiculos"));
+    connect(m_grade, &GradeVeiculos::saindoDaLinha, this, [this] { executa([this] { postaVeiculo(); }); });
+    lay->addWidget(m_grade);
     auto* navegador = new ui::DbNavigator(&m_veiculo, aba);
     navegador->setObjectName(QStringLiteral("DBNavigatorVeiculos"));
     auto* baixo = new QHBoxLayout;

@@ -4,6 +4,7 @@
 
 #include "data/paths.h"
 #include "registry/regras.h"
+#include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
@@ -89,6 +90,7 @@ void TFCadastro::GravarParametrosClick() {
 }
 
 void TFCadastro::postaVeiculo() {
+    m_grade->terminaEdicao();
     if (!m_veiculo.active() || (m_veiculo.state() != DsState::Insert && m_veiculo.state() != DsState::Edit))
         return;
     // A row left blank is not a make.
@@ -101,6 +103,8 @@ void TFCadastro::postaVeiculo() {
 
 void TFCadastro::saiVeiculos() {
     postaVeiculo();
+    // What the grid and its navigator changed is what the desk will offer: committed now.
+    m_servicos.ConfirmaTransacao();
     m_veiculo.close();
     emit veiculosAlterados();
 }

@@ -842,6 +842,59 @@ private slots:
 
     // --- Vehicle makes -------------------------------------------------------------------------
 
+    QStringList marcasDoBalcao() {
+        QStringList out;
+        for (int i = 0; i < d->EditVeiculo->count(); ++i)
+            out << d->EditVeiculo->itemText(i);
+        return out;
+    }
+
+    // Added, changed and deleted in the grid, the makes are what the desk offers once the tab is left.
+    void makesEditedHereAreOfferedByTheDesk() {
+        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')", "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        auto* grade = w<QTableView>("DBGridVeiculos");
+        QAbstractItemModelTester tester(grade->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto* navegador = w<ui::DbNavigator>("DBNavigatorVeiculos");
+        Table& veiculos = *m->TbVeiculo;
+        QCOMPARE(marcasDoBalcao(), (QStringList{"GOL", "UNO"}));
+
+        navegador->button("insert")->click();
+        QCOMPARE(veiculos.state(), DsState::Insert);
+        grade->setFocus();
+        digita("FUSCA"); // typing starts the cell
+        tecla(Qt::Key_Return); // ends it, in the grid and not among the window's fields
+        QApplication::processEvents(); // the cell closes a moment later
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("FUSCA"));
+        QCOMPARE(foco(), grade);
+        // Another row: the new make is posted first.
+        grade->setCurrentIndex(grade->model()->index(grade->model()->rowCount() - 1, 0));
+        QVERIFY(grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").size() == 1);
+        const QModelIndex uno = grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").first();
+        grade->setCurrentIndex(uno);
+        QCOMPARE(veiculos.state(), DsState::Browse);
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("UNO"));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'FUSCA'"), 1);
+        tecla(Qt::Key_F2); // the grid's own edit key
+        QTest::keyClick(foco(), Qt::Key_A, Qt::ControlModifier);
+        digita("UNO MILLE");
+        aba("TabValores"); // leaving with the cell still open keeps what was typed
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QVERIFY(!veiculos.active());
+        QCOMPARE(marcasDoBalcao(), (QStringList{"FUSCA", "GOL", "UNO MILLE"}));
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVEICULO"), 3);
+
+        aba("TabVeiculos");
+        QCOMPARE(grade->model()->rowCount(), 3);
+        grade->setCurrentIndex(grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "GOL").first());
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        navegador->button("delete")->click();
+        navegador->button("insert")->click(); // a row left blank is no make
+        c->close();
+        QVERIFY(fechou());
+        QCOMPARE(marcasDoBalcao(), (QStringList{"FUSCA", "UNO MILLE"}));
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVEICULO"), 2);
+    }
+
     void makesGridModelIsConsistent() {
         abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')", "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
         auto* grade = w<QTableView>("DBGridVeiculos");
