@@ -1,4 +1,5 @@
 #include "app/principal.h"
+#include "cash/caixa.h"
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
             lancamento->raise();
             lancamento->activateWindow();
         });
+        servicos->registra(Servicos::Janela::Caixa, [&] { cash::abreCaixa(*servicos, principal.get()); });
         servicos->registra(Servicos::Janela::Cadastro, [&servicos, &principal, lancamento] {
             registry::TFCadastro cadastro(*servicos, principal.get());
             QObject::connect(&cadastro, &registry::TFCadastro::veiculosAlterados, lancamento,

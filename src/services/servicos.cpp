@@ -30,7 +30,7 @@ struct Chave {
     const char* nome;
     QString Estacao::*campo;
 };
-// In the order the file is read and written.
+// The parameters page's keys, in the order the file is read and written.
 const Chave kChaves[] = {
     {"Impressora", "Porta", &Estacao::Porta},
     {"Vornex", "CaixaVornexNome", &Estacao::CaixaVornexNome},
@@ -47,6 +47,10 @@ Estacao leEstacao(const QString& iniPath) {
     Estacao e;
     for (const Chave& c : kChaves)
         e.*c.campo = ini.read(QLatin1String(c.secao), QLatin1String(c.nome));
+    const QString impressora = QStringLiteral("Impressora");
+    e.PaginaCodigo = ini.read(impressora, QStringLiteral("PaginaCodigo"));
+    e.TabelaCodigo = ini.read(impressora, QStringLiteral("TabelaCodigo"));
+    e.Corte = ini.read(impressora, QStringLiteral("Corte"));
     return e;
 }
 
@@ -60,6 +64,7 @@ void Servicos::carregaEstacao() {
     m_estacao = leEstacao(data::iniPath(m_dataDir));
     if (!m_estacao.Porta.isEmpty())
         m_printer.impressora().setPorta(m_estacao.Porta);
+    m_printer.configura(m_estacao.PaginaCodigo, m_estacao.TabelaCodigo, m_estacao.Corte);
 }
 
 QDateTime Servicos::agora() const { return Clock::now(); }

@@ -15,13 +15,14 @@ namespace tarvona {
 // Workstation settings of tarv.ini (sections Impressora and Vornex), read once at start.
 struct Estacao {
     QString Porta;
+    QString PaginaCodigo, TabelaCodigo, Corte;  // printer's character set, ESC t table, paper cut; empty: off
     QString CaixaVornexNome, CaixaVornexDrive, CaixaVornexCaminho, CaixaVornexLoja, CaixaVornexTerminal;
 };
 
-// The six keys of a tarv.ini, missing ones empty.
+// The settings of a tarv.ini, missing ones empty.
 Estacao leEstacao(const QString& iniPath);
-// Writes the six keys in order, every other line of the file kept; throws Error naming the file, and
-// the keys after a failing one are not written.
+// Writes the parameters page's six keys (Porta and the five Vornex ones) in order, every other line
+// of the file kept; throws Error naming the file, and the keys after a failing one are not written.
 void gravaEstacao(const QString& iniPath, const Estacao& estacao);
 
 // What every window reaches the rest of the program through: the data module and its commits, the
