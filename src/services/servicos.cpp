@@ -32,6 +32,10 @@ void Servicos::carregaEstacao() {
     m_estacao.CaixaVornexCaminho = ini.read(vornex, QStringLiteral("CaixaVornexCaminho"));
     m_estacao.CaixaVornexLoja = ini.read(vornex, QStringLiteral("CaixaVornexLoja"));
     m_estacao.CaixaVornexTerminal = ini.read(vornex, QStringLiteral("CaixaVornexTerminal"));
+    m_estacao.CaixaVornexCredenciais = ini.read(vornex, QStringLiteral("CaixaVornexCredenciais"));
+    m_estacao.CaixaVornexPasta = ini.read(vornex, QStringLiteral("CaixaVornexPasta"));
+    m_estacao.CaixaVornexPorta = ini.read(vornex, QStringLiteral("CaixaVornexPorta"));
+    m_estacao.CaixaVornexLimite = ini.read(vornex, QStringLiteral("CaixaVornexLimite"));
     if (!m_estacao.Porta.isEmpty())
         m_printer.impressora().setPorta(m_estacao.Porta);
 }

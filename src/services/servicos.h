@@ -16,6 +16,9 @@ namespace tarvona {
 struct Estacao {
     QString Porta;
     QString CaixaVornexNome, CaixaVornexDrive, CaixaVornexCaminho, CaixaVornexLoja, CaixaVornexTerminal;
+    // Delivery of the export: smbclient credentials file (path only), a local folder instead of the
+    // share, the share's port, and the bound in seconds on each network step.
+    QString CaixaVornexCredenciais, CaixaVornexPasta, CaixaVornexPorta, CaixaVornexLimite;
 };
 
 // What every window reaches the rest of the program through: the data module and its commits, the
