@@ -75,7 +75,9 @@ Execucao roda(const Destino& d, const QString& pastaLocal, const QString& comand
         p.kill(); // SIGKILL to its own process id
         p.waitForFinished(2000);
         return {false,
-                QStringLiteral("o computador %1 não respondeu em %2 s").arg(d.nome).arg(d.limiteMs / 1000.0)};
+                QStringLiteral("o computador %1 não respondeu em %2 s")
+                    .arg(d.nome,
+                         QString::number(d.limiteMs / 1000.0).replace(QLatin1Char('.'), QLatin1Char(',')))};
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString r = resumo(p.readAll());
