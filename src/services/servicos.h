@@ -15,6 +15,7 @@ namespace tarvona {
 // Workstation settings of tarv.ini (sections Impressora and Vornex), read once at start.
 struct Estacao {
     QString Porta;
+    QString PaginaCodigo, TabelaCodigo, Corte;  // printer's character set, ESC t table, paper cut; empty: off
     QString CaixaVornexNome, CaixaVornexDrive, CaixaVornexCaminho, CaixaVornexLoja, CaixaVornexTerminal;
     // Delivery of the export: smbclient credentials file (path only), a local folder instead of the
     // share, the share's port, and the bound in seconds on each network step.
