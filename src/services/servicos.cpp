@@ -51,6 +51,11 @@ Estacao leEstacao(const QString& iniPath) {
     e.PaginaCodigo = ini.read(impressora, QStringLiteral("PaginaCodigo"));
     e.TabelaCodigo = ini.read(impressora, QStringLiteral("TabelaCodigo"));
     e.Corte = ini.read(impressora, QStringLiteral("Corte"));
+    const QString vornex = QStringLiteral("Vornex");
+    e.CaixaVornexCredenciais = ini.read(vornex, QStringLiteral("CaixaVornexCredenciais"));
+    e.CaixaVornexPasta = ini.read(vornex, QStringLiteral("CaixaVornexPasta"));
+    e.CaixaVornexPorta = ini.read(vornex, QStringLiteral("CaixaVornexPorta"));
+    e.CaixaVornexLimite = ini.read(vornex, QStringLiteral("CaixaVornexLimite"));
     return e;
 }
 

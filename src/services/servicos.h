@@ -17,6 +17,9 @@ struct Estacao {
     QString Porta;
     QString PaginaCodigo, TabelaCodigo, Corte;  // printer's character set, ESC t table, paper cut; empty: off
     QString CaixaVornexNome, CaixaVornexDrive, CaixaVornexCaminho, CaixaVornexLoja, CaixaVornexTerminal;
+    // Delivery of the export: smbclient credentials file (path only), a local folder instead of the
+    // share, the share's port, and the bound in seconds on each network step.
+    QString CaixaVornexCredenciais, CaixaVornexPasta, CaixaVornexPorta, CaixaVornexLimite;
 };
 
 // The settings of a tarv.ini, missing ones empty.
