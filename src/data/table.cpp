@@ -731,7 +731,7 @@ QVariant coerce(const ColumnInfo& c, const QString& table, const QVariant& v) {
         return v.toTime();
     case 510: // SQL_TIMESTAMP
         if (v.typeId() == QMetaType::QDate)
-            return QDateTime(v.toDate(), QTime(0, 0));
+            return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
         if (!v.toDateTime().isValid())
             throw bad();
         return v.toDateTime();
