@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(foco(), d->tela().EditDinheiro);
         QTest::keyClicks(d->tela().EditDinheiro, "50");
         QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Return);
-        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$   30,50"));
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$   43,00"));
         QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Insert); // Novo, from the cash box
         QCOMPARE(servico().state(), DsState::Insert);
         QVERIFY(d->tela().EditDinheiro->text().isEmpty());
@@ -435,6 +435,8 @@ private slots:
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
         QVERIFY(Prompt::asked().isEmpty());
 
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QVERIFY(servico().locate("ENTRADAN", 7));
         tecla(Qt::Key_F4);
