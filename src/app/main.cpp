@@ -1,4 +1,5 @@
 #include "app/principal.h"
+#include "cash/caixa.h"
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
             lancamento->raise();
             lancamento->activateWindow();
         });
+        servicos->registra(Servicos::Janela::Caixa, [&] { cash::abreCaixa(*servicos, principal.get()); });
     });
     if (!started)
         return 1;
