@@ -279,7 +279,7 @@ private:
                  Prompt::queueAnswer(Prompt::Answer::Yes);
                  key(Qt::Key_F5);
              },
-             {QStringLiteral("Deseja registrar Fechamento?")});
+             {QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº %1 - Placa %2").arg(n).arg(placa)});
         const QVariant saida =
             m_modulo->db().scalar(QStringLiteral("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = ?"), {n});
         if (saida.isNull())
