@@ -129,7 +129,7 @@ bool TFLancamento::executa(const std::function<void()>& comando) {
 // A command from a key or a button works on what the focused control shows.
 void TFLancamento::comandoDoAtendente(void (TFLancamento::*comando)()) {
     executa([this, comando] {
-        ui::KeyPreview::gravaFoco();
+        ui::KeyPreview::gravaFoco(this);
         (this->*comando)();
     });
 }
@@ -139,7 +139,7 @@ void TFLancamento::comandoDoAtendente(void (TFLancamento::*comando)()) {
 
 // True when the key is used up here; function and navigation keys go on to the control as well.
 bool TFLancamento::FormKeyDown(QKeyEvent* key) {
-    QWidget* foco = QApplication::focusWidget();
+    QWidget* foco = focusWidget();
     if (foco == m_t.ComboConvenio)
         return false;
     // The receipt again, also from the cash box: the money is taken while it prints.
@@ -226,11 +226,15 @@ void TFLancamento::focoEntrou(QWidget* w) {
     });
 }
 
+void TFLancamento::limpaDinheiro() {
+    m_t.EditDinheiro->clear();
+    m_t.LBTroco->clear();
+}
+
 void TFLancamento::focoSaiu(QWidget* w, Qt::FocusReason razao) {
     if (w == m_t.EditDinheiro) {
         // Whatever moves the focus on (Novo included), the amount belongs to the ticket just closed.
-        m_t.EditDinheiro->clear();
-        m_t.LBTroco->clear();
+        limpaDinheiro();
         if (ui::KeyPreview::pelaPessoa(razao))
             m_t.edt_NumSaida->setFocus();
         return;
@@ -287,7 +291,7 @@ void TFLancamento::encerra() {
     // Nobody is there to answer a question: no message boxes here.
     if (editando()) {
         try {
-            ui::KeyPreview::gravaFoco();
+            ui::KeyPreview::gravaFoco(this);
             if (!FaltaPlacaVeiculo()) {
                 m_servico.post();
                 m_servicos.ConfirmaTransacao();
@@ -426,6 +430,8 @@ void TFLancamento::btnnovoClick() {
     // same number.
     if (editando())
         gravaPendente();
+    // A window that is not active moves no focus, so leaving the cash box cannot be relied on here.
+    limpaDinheiro();
     m_t.btngravar->setEnabled(true);
     m_t.btncancelar->setEnabled(true);
     const qint64 numero = modulo().proximoCodigo(QStringLiteral("select max(EntradaN) as codigo from tbservico"));

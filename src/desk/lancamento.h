@@ -114,6 +114,7 @@ private:
 
     // Exit flow helpers.
     bool teclaDinheiro(QKeyEvent* key);
+    void limpaDinheiro();
     void DBRadioGroup3Click(int index);
     void complementoClick(QCheckBox* box, const QString& campo);
     void mostraComplementos();

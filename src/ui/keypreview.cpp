@@ -17,9 +17,9 @@ bool KeyPreview::pelaPessoa(Qt::FocusReason r) {
            r == Qt::ShortcutFocusReason;
 }
 
-void KeyPreview::gravaFoco() {
+void KeyPreview::gravaFoco(QWidget* janela) {
     // The link belongs to the bound control; the focus may sit in a part of it (a combo's line edit).
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+    for (QWidget* w = janela->focusWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
         if (auto* link = w->findChild<FieldLink*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (link->pending())
                 link->commit();
@@ -39,7 +39,8 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
         return false;
     switch (tipo) {
     case QEvent::KeyPress:
-        return tecla && w == QApplication::focusWidget() && tecla(static_cast<QKeyEvent*>(event));
+        // The window's own focus: with no window manager the window may get keys without being active.
+        return tecla && w == m_window->focusWidget() && tecla(static_cast<QKeyEvent*>(event));
     case QEvent::FocusIn:
         if (entrou && pelaPessoa(static_cast<QFocusEvent*>(event)->reason()))
             entrou(w);

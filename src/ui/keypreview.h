@@ -36,9 +36,9 @@ public:
 
     // Tab, Shift+Tab, a click or a shortcut: the attendant moved, not a command.
     static bool pelaPessoa(Qt::FocusReason reason);
-    // Writes the pending value of the focused data-aware control into its field (throws on a value
-    // the field refuses, keeping the typing).
-    static void gravaFoco();
+    // Writes the pending value of the window's focused data-aware control into its field (throws on
+    // a value the field refuses, keeping the typing).
+    static void gravaFoco(QWidget* janela);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
