@@ -190,6 +190,11 @@ void Statement::bind(const QVector<QVariant>& values) {
                 scaled = v.toLongLong(&ok);
                 if (!ok)
                     throw DbError(QStringLiteral("Valor numérico inválido: %1").arg(v.toString()));
+            } else if (c.scale == -2) {
+                const std::optional<Money> m = Money::fromDouble(v.toDouble());
+                if (!m)
+                    throw DbError(QStringLiteral("Valor numérico inválido: %1").arg(v.toString()));
+                scaled = m->cents();
             } else {
                 scaled = static_cast<qint64>(std::llround(v.toDouble() * pow10(-c.scale)));
             }
@@ -489,8 +494,10 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
 }
 
 Database::~Database() {
-    qDeleteAll(m_cache);
+    for (const auto& list : std::as_const(m_cache))
+        qDeleteAll(list);
     m_cache.clear();
+    m_cached = 0;
     try {
         Status st;
         if (m_tra) {
@@ -568,8 +575,9 @@ void Database::commit() {
 }
 
 void Database::rollback() {
-    for (Statement* s : std::as_const(m_cache))
-        s->closeCursor();
+    for (const auto& list : std::as_const(m_cache))
+        for (Statement* s : list)
+            s->closeCursor();
     if (m_tra) {
         try {
             Status st;
@@ -591,14 +599,35 @@ void Database::rollback() {
 Statement& Database::statement(const QString& sql) {
     auto it = m_cache.find(sql);
     if (it != m_cache.end())
-        return **it;
-    if (m_cache.size() > 256) {
-        qDeleteAll(m_cache);
-        m_cache.clear();
-    }
+        for (Statement* s : std::as_const(*it))
+            if (!s->cursorOpen()) {
+                s->m_lastUse = ++m_useTick;
+                return *s;
+            }
+    if (m_cached >= kMaxStatements)
+        evictIdle();
     auto* s = new Statement(*this, sql);
-    m_cache.insert(sql, s);
+    m_cache[sql].append(s);
+    ++m_cached;
+    s->m_lastUse = ++m_useTick;
     return *s;
+}
+
+void Database::evictIdle() {
+    // The least recently used statement that is not reading; with every one reading the cache grows.
+    Statement* oldest = nullptr;
+    for (const auto& list : std::as_const(m_cache))
+        for (Statement* s : list)
+            if (!s->cursorOpen() && (!oldest || s->m_lastUse < oldest->m_lastUse))
+                oldest = s;
+    if (!oldest)
+        return;
+    auto it = m_cache.find(oldest->sql());
+    it->removeOne(oldest);
+    if (it->isEmpty())
+        m_cache.erase(it);
+    --m_cached;
+    delete oldest;
 }
 
 void Database::executeImmediate(const QString& sql) {
