@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Firebird;
@@ -445,11 +446,33 @@ void Statement::decodeRow(QVector<QVariant>& row) {
 
 // ---------------------------------------------------------------------------------------------
 
+bool isServerPath(const QString& database) {
+    const qsizetype colon = database.indexOf(QLatin1Char(':'));
+    if (colon < 2 || colon + 1 >= database.size() || database[colon + 1] != QLatin1Char('/'))
+        return false;
+    const QString host = database.left(colon);
+    const qsizetype slash = host.indexOf(QLatin1Char('/'));
+    const QString name = slash < 0 ? host : host.left(slash);
+    const QString port = slash < 0 ? QString() : host.mid(slash + 1);
+    auto plain = [](const QString& s) {
+        return !s.isEmpty() && std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+            return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
+        });
+    };
+    return plain(name) && (slash < 0 || plain(port));
+}
+
 std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, bool create, bool* created) {
     std::unique_ptr<Database> db(new Database());
     db->m_path = settings.database;
     if (created)
         *created = false;
+    // The engine takes any name with ":" for a server address, however it is written: a local folder
+    // like that is refused with a word instead of a network look-up.
+    if (!isServerPath(settings.database) && settings.database.indexOf(QLatin1Char(':')) > 1)
+        throw DbError(QStringLiteral("O banco de dados %1 está numa pasta cujo nome contém \":\", que o Firebird "
+                                     "toma por endereço de servidor. Mova a pasta de dados para um caminho sem \":\".")
+                          .arg(settings.database));
     IMaster* master = masterInterface();
     IUtil* util = master->getUtilInterface();
     IProvider* prov = master->getDispatcher();
@@ -467,7 +490,11 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
             dpb->insertInt(&st, isc_dpb_force_write, 0);
         const QByteArray path = settings.database.toUtf8();
         // A path with a host part ("host:/path") goes to a server; a plain path opens in-process.
-        const bool remote = settings.database.indexOf(QLatin1Char(':')) > 1;
+        const bool remote = isServerPath(settings.database);
+        // The client's own reading of a path takes any "name:" for a host: a local path goes to the
+        // engine alone.
+        if (!remote)
+            dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
         // The engine takes the cache size from the database itself and ignores a request for one
         // attachment: a local database, this program's own, gets it written in.
         if (settings.pageBuffers > 0)

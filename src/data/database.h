@@ -32,6 +32,10 @@ public:
     using Error::Error;
 };
 
+// A server database is written host:/path or host/port:/path, the host part holding no "/" and more
+// than one letter (C:/... is a drive); any other text, ":" included, is a local path.
+bool isServerPath(const QString& database);
+
 struct ConnectionSettings {
     QString database;                       // local file path, or host:/path/file.fdb for a server
     QString user = QStringLiteral("SYSDBA");

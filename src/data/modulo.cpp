@@ -8,7 +8,7 @@
 namespace tarvona::data {
 
 TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(parent) {
-    const bool local = settings.database.indexOf(QLatin1Char(':')) <= 1;
+    const bool local = !isServerPath(settings.database);
     if (local)
         QDir().mkpath(QFileInfo(settings.database).absolutePath());
     m_db = Database::open(settings, local, &m_created);

@@ -5,6 +5,7 @@
 #include "data/sqltext.h"
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -855,6 +856,58 @@ private slots:
         });
         QVERIFY(!s->active());
         QVERIFY(s->filtered());
+    }
+
+    void serverOrLocalPath_data() {
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<bool>("servidor");
+        QTest::addRow("host and path") << "caixa1:/dados/DbTarvona.fdb" << true;
+        QTest::addRow("host, port and path") << "10.0.0.5/3051:/dados/DbTarvona.fdb" << true;
+        QTest::addRow("local absolute") << "/home/loja/DbTarvona.fdb" << false;
+        QTest::addRow("colon inside a folder") << "/home/loja/backup 10:30/DbTarvona.fdb" << false;
+        QTest::addRow("folder ending in a colon") << "/mnt/dados:/DbTarvona.fdb" << false;
+        QTest::addRow("drive letter") << "C:/Tarvona/Arquivos/DbTarvona.fdb" << false;
+        QTest::addRow("relative with colon") << "loja:1/DbTarvona.fdb" << false;
+        QTest::addRow("port not plain") << "caixa1/a b:/DbTarvona.fdb" << false;
+    }
+    void serverOrLocalPath() {
+        QFETCH(QString, caminho);
+        QFETCH(bool, servidor);
+        QCOMPARE(isServerPath(caminho), servidor);
+    }
+
+    // The engine cannot take a local name with ":" (it goes looking for a server): a clear refusal that
+    // names the folder, and nothing is created there.
+    void folderWithAColonIsRefusedClearly() {
+        const QString pasta = m_dir.filePath(QStringLiteral("cópia 10:30"));
+        ConnectionSettings cs;
+        cs.database = pasta + QStringLiteral("/DbTarvona.fdb");
+        try {
+            TModulo outro(cs);
+            QFAIL("opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(cs.database) && e.message().contains(QStringLiteral("sem \":\"")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(cs.database));
+    }
+
+    // Indexes later versions need are added to an existing database at start.
+    void missingIndexesAreAddedAtStart() {
+        const QString path = m->db().path();
+        exec(QStringLiteral("DROP INDEX IX_RECEBIMENTOS_FECHADO_DATA"));
+        exec(QStringLiteral("DROP INDEX IX_RECEBER_SITUACAO_DATA"));
+        m->db().commit();
+        m.reset();
+        ConnectionSettings cs;
+        cs.database = path;
+        m = std::make_unique<TModulo>(cs);
+        QCOMPARE(m->db().column(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
+                                               "RDB$INDEX_NAME = 'IX_RECEBIMENTOS_FECHADO_DATA' ORDER BY RDB$FIELD_POSITION")),
+                 (QStringList{"FECHADO", "DATA"}));
+        QCOMPARE(m->db().column(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
+                                               "RDB$INDEX_NAME = 'IX_RECEBER_SITUACAO_DATA' ORDER BY RDB$FIELD_POSITION")),
+                 (QStringList{"SITUACAO", "DATA"}));
     }
 
     void gridModelIsConsistent() {
