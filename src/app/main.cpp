@@ -1,7 +1,10 @@
 #include "app/principal.h"
+#include "cash/caixa.h"
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "receivables/receber.h"
+#include "reports/relatorios.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -88,6 +91,11 @@ int main(int argc, char** argv) {
             lancamento->raise();
             lancamento->activateWindow();
         });
+        servicos->registra(Servicos::Janela::Caixa, [&] { cash::abreCaixa(*servicos, principal.get()); });
+        servicos->registra(Servicos::Janela::Relatorios, [s = servicos.get(), p = principal.get()] {
+            reports::TFrmRelatorios::executa(*s, p);
+        });
+        servicos->registra(Servicos::Janela::Convenio, [&] { receivables::abreReceber(*servicos, principal.get()); });
     });
     if (!started)
         return 1;

@@ -1,0 +1,355 @@
+#include "cash/caixa.h"
+
+#include "cash/regras.h"
+#include "cash/resumo.h"
+#include "core/formats.h"
+#include "data/condicao.h"
+#include "ui/dbcontrols.h"
+#include "ui/guard.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarvona::cash {
+
+namespace {
+
+// Fills the receipt's plate and make from its ticket (the entry-number index); a receipt without a
+// ticket (an agreement payment) or whose ticket is gone shows them empty. The statement is the
+// window's own, so no cached statement is prepared while the receipts are being read.
+struct PlacaVeiculo {
+    const TFCaixa* dono;
+    std::shared_ptr<data::Statement> busca;
+
+    void operator()(data::Table& t) const {
+        QVariant placa, veiculo;
+        const QVariant entrada = t.value(QStringLiteral("ENTRADAN"));
+        if (!entrada.isNull()) {
+            busca->bind({entrada});
+            busca->open();
+            QVector<QVariant> row;
+            if (busca->fetch(row)) {
+                placa = row[0];
+                veiculo = row[1];
+            }
+            busca->closeCursor();
+        }
+        t.setValue(QStringLiteral("Placa"), placa);
+        t.setValue(QStringLiteral("Veiculo"), veiculo);
+    }
+};
+
+// Receipts are dated as days; a time of day is shown only when there is one.
+QString diaOuMomento(const QVariant& v) {
+    if (v.isNull())
+        return {};
+    const QDateTime dt = v.toDateTime();
+    return dt.time() == QTime(0, 0) ? fmt::date(dt.date()) : fmt::dateTime(dt);
+}
+
+QPushButton* botao(QWidget* parent, const char* nome, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(nome));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QDateEdit* seletorDia(QWidget* parent, const char* nome) {
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(nome));
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+} // namespace
+
+TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
+    : QDialog(parent), m_servicos(servicos), m_modulo(servicos.modulo()) {
+    setObjectName(QStringLiteral("FCaixa"));
+    setWindowTitle(QStringLiteral("Fechamento do Caixa"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+
+    BtnFecharCaixa = botao(this, "BtnFecharCaixa", QStringLiteral("&Fechar Caixa"));
+    BtnImprime = botao(this, "BtnImprime", QStringLiteral("&Imprime"));
+    BtnResumo = botao(this, "BtnResumo", QStringLiteral("&Resumo "));
+    BtnSair = botao(this, "BtnSair", QStringLiteral("&Sair"));
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : {BtnFecharCaixa, BtnImprime, BtnResumo})
+        botoes->addWidget(b);
+    botoes->addStretch();
+    botoes->addWidget(BtnSair);
+
+    auto* filtro = new QGroupBox(QStringLiteral("Filtro"), this);
+    filtro->setObjectName(QStringLiteral("GroupFiltro"));
+    DataInicial = seletorDia(filtro, "DataInicial");
+    DataFinal = seletorDia(filtro, "DataFinal");
+    BtnFiltroData = botao(filtro, "BtnFiltroData", QStringLiteral("Filtro pela &Data"));
+    BtnCancelaFiltro = botao(filtro, "BtnCancelaFiltro", QStringLiteral("&Cancela Filtro"));
+    BtnParticular = botao(filtro, "BtnParticular", QStringLiteral("&Particular"));
+    BtnConvenio = botao(filtro, "BtnConvenio", QStringLiteral("Con&vênio"));
+    BtnPrePago = botao(filtro, "BtnPrePago", QStringLiteral("Pré-Pa&go"));
+    auto* gf = new QGridLayout(filtro);
+    gf->addWidget(DataInicial, 0, 0);
+    gf->addWidget(DataFinal, 0, 1);
+    gf->addWidget(BtnFiltroData, 0, 2);
+    gf->addWidget(BtnCancelaFiltro, 0, 3);
+    gf->addWidget(BtnParticular, 1, 1);
+    gf->addWidget(BtnConvenio, 1, 2);
+    gf->addWidget(BtnPrePago, 1, 3);
+
+    data::Table* recebimentos = m_modulo.TBRecebimentos;
+    data::Table* caixa = m_modulo.TBCaixa;
+    const auto direita = Qt::AlignRight | Qt::AlignVCenter;
+    DBGrid1 = new ui::DbGrid(recebimentos,
+                             {{QStringLiteral("CODIGO"), QStringLiteral("Cód"), {}, {}},
+                              {QStringLiteral("Placa"), QStringLiteral("PLACA"), {}, {}},
+                              {QStringLiteral("Veiculo"), QStringLiteral("VEÍCULO"), {}, {}},
+                              {QStringLiteral("DATA"), QStringLiteral("DATA"), diaOuMomento, {}},
+                              {QStringLiteral("NATUREZA"), QStringLiteral("NATUREZA"), {}, {}},
+                              {QStringLiteral("CLIENTE"), QStringLiteral("CLIENTE"), {}, {}},
+                              {QStringLiteral("VALOR"), QStringLiteral("VALOR"), {}, direita}},
+                             this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+
+    auto* rotuloTotal = new QLabel(QStringLiteral("Total"), this);
+    rotuloTotal->setObjectName(QStringLiteral("LabelTotal"));
+    TextTotal = new ui::DbText(caixa, QStringLiteral("TOTAL"), this, [](const QVariant& v) {
+        return v.isNull() ? QString() : fmt::reais(dinheiro(v));
+    });
+    TextTotal->setObjectName(QStringLiteral("TextTotal"));
+    auto* rotuloPeriodo = new QLabel(QStringLiteral("Data da Movimentação"), this);
+    rotuloPeriodo->setObjectName(QStringLiteral("LabelMovimentacao"));
+    LabelPeriodo = new QLabel(this);
+    LabelPeriodo->setObjectName(QStringLiteral("LabelPeriodo"));
+    LabelAnteriores = new QLabel(this);
+    LabelAnteriores->setObjectName(QStringLiteral("LabelAnteriores"));
+    LabelAnteriores->setStyleSheet(QStringLiteral("color: #b00020;"));
+    LabelAnteriores->hide();
+    auto* rodape = new QGridLayout;
+    rodape->addWidget(rotuloTotal, 0, 0);
+    rodape->addWidget(TextTotal, 0, 1);
+    rodape->addWidget(rotuloPeriodo, 1, 0);
+    rodape->addWidget(LabelPeriodo, 1, 1);
+    rodape->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(botoes);
+    layout->addWidget(filtro);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(rodape);
+    layout->addWidget(LabelAnteriores);
+    resize(760, 480);
+
+    auto liga = [this](QPushButton* b, std::function<void()> fn) {
+        connect(b, &QPushButton::clicked, this, [fn = std::move(fn)] { ui::guarded(fn); });
+    };
+    liga(BtnFecharCaixa, [this] { BtnFecharCaixaClick(); });
+    liga(BtnImprime, [this] { BtnImprimeClick(); });
+    liga(BtnResumo, [this] { BtnResumoClick(); });
+    liga(BtnFiltroData, [this] { BtnFiltroDataClick(); });
+    liga(BtnCancelaFiltro, [this] { BtnCancelaFiltroClick(); });
+    liga(BtnParticular, [this] { BtnNaturezaClick(kParticular); });
+    liga(BtnConvenio, [this] { BtnNaturezaClick(kConvenio); });
+    liga(BtnPrePago, [this] { BtnNaturezaClick(kPrePago); });
+    connect(BtnSair, &QPushButton::clicked, this, &QDialog::close);
+
+    m_ticket = std::make_shared<data::Statement>(
+        m_modulo.db(), QStringLiteral("SELECT FIRST 1 PLACA, VEICULO FROM TBSERVICO WHERE ENTRADAN = ?"));
+    recebimentos->onCalcFields.add(PlacaVeiculo{this, m_ticket});
+
+    const QDate hoje = m_servicos.agora().date();
+    DataInicial->setDate(hoje);
+    DataFinal->setDate(hoje);
+    // The receipts are read once, under the window's condition (on show); the closings show the last one.
+    recebimentos->close();
+    caixa->open();
+    caixa->last();
+    if (!caixa->isEmpty())
+        LabelPeriodo->setText(fmt::date(caixa->value(QStringLiteral("DATA")).toDate()));
+}
+
+TFCaixa::~TFCaixa() {
+    retiraCalculo();
+}
+
+void TFCaixa::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    ui::guarded([this] {
+        BtnCancelaFiltroClick();
+        avisaAnteriores(m_servicos.agora().date());
+    });
+}
+
+// Sair, Esc and the close button all end here.
+void TFCaixa::done(int r) {
+    QDialog::done(r);
+    fecha();
+}
+
+void TFCaixa::fecha() {
+    ui::guarded([this] {
+        m_modulo.TBRecebimentos->close();
+        m_modulo.TBCaixa->close();
+    });
+    retiraCalculo();
+}
+
+// Rows read after the window is gone get no plate from a statement that is gone.
+void TFCaixa::retiraCalculo() noexcept {
+    auto& hooks = m_modulo.TBRecebimentos->onCalcFields.hooks;
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
+                               [this](const data::Table::Hook& h) {
+                                   const auto* f = h.target<PlacaVeiculo>();
+                                   return f && f->dono == this;
+                               }),
+                hooks.end());
+}
+
+void TFCaixa::aplica(const QString& condicao) {
+    data::Table& r = *m_modulo.TBRecebimentos;
+    // Closed first, so the new condition costs one read.
+    r.close();
+    r.setFiltered(false);
+    r.setFilter(condicao);
+    r.setFiltered(true);
+    r.open();
+}
+
+void TFCaixa::SomaFiltro() {
+    const Money soma = dinheiro(m_modulo.TBRecebimentos->aggregate({QStringLiteral("SUM(VALOR)")}).value(0));
+    TextTotal->setText(fmt::reais(soma));
+    LabelPeriodo->setText(QStringLiteral("De: ") + fmt::date(DataInicial->date()) + QStringLiteral(" A: ") +
+                          fmt::date(DataFinal->date()));
+    m_modulo.TBRecebimentos->first();
+}
+
+void TFCaixa::BtnCancelaFiltroClick() {
+    aplica(condicao::abertos(DataInicial->date(), DataFinal->date()));
+}
+
+void TFCaixa::BtnFiltroDataClick() {
+    aplica(condicao::abertos(DataInicial->date(), DataFinal->date()));
+    SomaFiltro();
+}
+
+void TFCaixa::BtnNaturezaClick(const QString& natureza) {
+    aplica(condicao::abertosNatureza(natureza, DataInicial->date(), DataFinal->date()));
+    SomaFiltro();
+}
+
+void TFCaixa::BtnFecharCaixaClick() {
+    // One reading of the clock: the day closed and the moment recorded agree, also around midnight.
+    const QDateTime agora = m_servicos.agora();
+    aplica(condicao::aFechar(agora.date()));
+    if (m_modulo.TBRecebimentos->isEmpty())
+        ui::refuse(QStringLiteral("Sem lancamentos a fechar"));
+    m_servicos.comando([&] { Totalizar(agora); });
+    LabelPeriodo->setText(fmt::date(agora.date()));
+    m_modulo.TBRecebimentos->refresh();
+    avisaAnteriores(agora.date());
+}
+
+void TFCaixa::Totalizar(const QDateTime& agora) {
+    data::Table& r = *m_modulo.TBRecebimentos;
+    data::Table& caixa = *m_modulo.TBCaixa;
+    // Summed and closed under the same condition inside the one command, so the closing's total is
+    // exactly what it marks closed.
+    const QVector<QVariant> soma = r.aggregate({QStringLiteral("COUNT(*)"), QStringLiteral("SUM(VALOR)")});
+    const qint64 qtd = soma.value(0).toLongLong();
+    const qint64 codigo = m_modulo.proximoCodigo(QStringLiteral("Select max(Codigo) as Codigo from TbCaixa"));
+    caixa.open();
+    caixa.append();
+    caixa.setValue(QStringLiteral("CODIGO"), codigo);
+    caixa.setValue(QStringLiteral("DATA"), agora);
+    caixa.setValue(QStringLiteral("TOTAL"), QVariant::fromValue(dinheiro(soma.value(1))));
+    caixa.post();
+    data::Statement& fecha = m_modulo.db().statement(
+        QStringLiteral("UPDATE TBRECEBIMENTOS SET FECHADO = 'S' WHERE ") + r.condition());
+    fecha.bind({});
+    const quint64 fechados = fecha.execute();
+    if (static_cast<qint64>(fechados) != qtd)
+        throw Error(
+            QStringLiteral("O caixa não foi fechado: %1 recebimentos somados e %2 marcados como fechados.")
+                .arg(qtd)
+                .arg(fechados));
+}
+
+void TFCaixa::BtnImprimeClick() {
+    if (ui::Prompt::message(QStringLiteral("Deseja mesmo imprimir o Resumo do Caixa"),
+                            QStringLiteral("Imprimir?"), ui::Prompt::Icon::Question,
+                            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+        return;
+    ImprimeCaixa(m_servicos.agora().date());
+}
+
+void TFCaixa::ImprimeCaixa(const QDate& dia) {
+    // The figures first: the grid then shows the receipts printed.
+    aplica(condicao::fechados(dia));
+    const ResumoCaixa resumo = resumoDe(m_modulo.TBRecebimentos->aggregate(expressoesResumo()));
+    m_servicos.ImprimeCabecalho(QStringLiteral("N"));
+    for (const QString& linha : linhasResumoCaixa(dia, resumo))
+        m_servicos.ImprimeLinha(linha);
+    m_servicos.FinalizaCupom();
+}
+
+void TFCaixa::BtnResumoClick() {
+    TFResumo resumo(m_servicos, this);
+    resumo.exec();
+}
+
+void TFCaixa::avisaAnteriores(const QDate& hoje) {
+    data::Statement& s =
+        m_modulo.db().statement(QStringLiteral("SELECT COUNT(*), SUM(VALOR) FROM TBRECEBIMENTOS WHERE ") +
+                                condicao::anteriores(hoje));
+    s.bind({});
+    s.open();
+    QVector<QVariant> row;
+    s.fetch(row);
+    s.closeCursor();
+    const qint64 qtd = row.value(0).toLongLong();
+    if (qtd == 0) {
+        LabelAnteriores->hide();
+        return;
+    }
+    const QString valor = fmt::currency(dinheiro(row.value(1)));
+    LabelAnteriores->setText(
+        qtd == 1
+            ? QStringLiteral(
+                  "Há 1 recebimento em aberto de dias anteriores (%1), que nenhum fechamento de caixa "
+                  "inclui.")
+                  .arg(valor)
+            : QStringLiteral("Há %1 recebimentos em aberto de dias anteriores (%2), que nenhum fechamento de "
+                             "caixa inclui.")
+                  .arg(qtd)
+                  .arg(valor));
+    LabelAnteriores->show();
+}
+
+void abreCaixa(Servicos& servicos, QWidget* parent) {
+    data::TModulo& m = servicos.modulo();
+    data::preservaCondicao(*m.TBRecebimentos, [&] {
+        data::preservaCondicao(*m.TBCaixa, [&] {
+            TFCaixa caixa(servicos, parent);
+            caixa.exec();
+        });
+    });
+}
+
+} // namespace tarvona::cash

@@ -1,0 +1,87 @@
+#include "cash/regras.h"
+
+#include "core/formats.h"
+#include "data/sqltext.h"
+#include "printing/lines.h"
+
+namespace tarvona::cash {
+
+namespace condicao {
+
+namespace {
+const QString kData = QStringLiteral("Data");
+const QString kAberto = QStringLiteral("Fechado is null");
+} // namespace
+
+QString abertos(const QDate& d1, const QDate& d2) {
+    return data::sql::join({kAberto, data::sql::period(kData, d1, d2)});
+}
+
+QString abertosNatureza(const QString& natureza, const QDate& d1, const QDate& d2) {
+    return data::sql::join(
+        {QStringLiteral("Natureza=") + data::sql::text(natureza), kAberto, data::sql::period(kData, d1, d2)});
+}
+
+QString aFechar(const QDate& dia) {
+    return abertos(dia, dia);
+}
+
+QString fechados(const QDate& dia) {
+    return data::sql::join({QStringLiteral("Fechado=") + data::sql::text(QStringLiteral("S")),
+                            data::sql::period(kData, dia, dia)});
+}
+
+QString anteriores(const QDate& dia) {
+    return data::sql::join({kAberto, kData + QStringLiteral(" < ") + data::sql::day(dia)});
+}
+
+QString caixas(const QDate& d1, const QDate& d2) {
+    return data::sql::period(kData, d1, d2);
+}
+
+} // namespace condicao
+
+Parcela ResumoCaixa::total() const {
+    return {particular.qtd + convenio.qtd + prePago.qtd, particular.valor + convenio.valor + prePago.valor};
+}
+
+QStringList expressoesResumo() {
+    QStringList e;
+    for (const QString& n : {kParticular, kConvenio, kPrePago}) {
+        const QString caso = QStringLiteral("NATUREZA = ") + data::sql::text(n);
+        e << QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(caso)
+          << QStringLiteral("SUM(CASE WHEN %1 THEN VALOR END)").arg(caso);
+    }
+    return e;
+}
+
+Money dinheiro(const QVariant& v) {
+    return v.isNull() ? Money() : v.value<Money>();
+}
+
+ResumoCaixa resumoDe(const QVector<QVariant>& v) {
+    auto parcela = [&v](int i) { return Parcela{v.value(i).toLongLong(), dinheiro(v.value(i + 1))}; };
+    return {parcela(0), parcela(2), parcela(4)};
+}
+
+QStringList linhasResumoCaixa(const QDate& dia, const ResumoCaixa& r) {
+    auto linha = [](const char* rotulo, const Parcela& p) {
+        return QLatin1String(rotulo) + alinhaDireita(QString::number(p.qtd), 6) + QString(8, u' ') +
+               fmt::f8(p.valor);
+    };
+    return {
+        kMargem + centraliza(QStringLiteral("RESUMO DO CAIXA"), kCampo),
+        centraliza(QStringLiteral("De: ") + fmt::date(dia), kCampo),
+        centraliza(QStringLiteral("Ate: ") + fmt::date(dia), kCampo),
+        regua(),
+        QStringLiteral("  Natureza            Qtd           Valor"),
+        regua(),
+        linha("  Particular:      ", r.particular),
+        linha("  Convenio:        ", r.convenio),
+        linha("  Pre-Pago:        ", r.prePago),
+        regua(),
+        linha("  Total:           ", r.total()),
+    };
+}
+
+} // namespace tarvona::cash

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace tarvona::cash {
+
+// Cash natures as TBRECEBIMENTOS stores them.
+inline const QString kParticular = QStringLiteral("Particular");
+inline const QString kConvenio = QStringLiteral("Convênio");
+inline const QString kPrePago = QStringLiteral("Pré-Pago");
+
+// Conditions on TBRECEBIMENTOS and TBCAIXA. DATA is a timestamp: every period takes its last day whole.
+namespace condicao {
+QString abertos(const QDate& d1, const QDate& d2);
+QString abertosNatureza(const QString& natureza, const QDate& d1, const QDate& d2);
+QString aFechar(const QDate& dia);    // open receipts of the day, what a closing takes
+QString fechados(const QDate& dia);   // receipts of the day already closed, what the printout covers
+QString anteriores(const QDate& dia); // open receipts before the day, which no closing takes
+QString caixas(const QDate& d1, const QDate& d2);
+} // namespace condicao
+
+struct Parcela {
+    qint64 qtd = 0;
+    Money valor;
+};
+
+struct ResumoCaixa {
+    Parcela particular, convenio, prePago;
+    Parcela total() const;
+};
+
+// One aggregate for the printout: count and sum of each nature (a receipt of another nature is left
+// out; an empty VALOR counts as 0). resumoDe reads its answer back.
+QStringList expressoesResumo();
+ResumoCaixa resumoDe(const QVector<QVariant>& valores);
+
+// A SUM answer as money: NULL (no row) is 0.
+Money dinheiro(const QVariant& v);
+
+// The cash summary lines printed between the header and the paper feed, for the closed receipts of
+// `dia`; the period lines name that day, the one the figures cover.
+QStringList linhasResumoCaixa(const QDate& dia, const ResumoCaixa& r);
+
+} // namespace tarvona::cash
