@@ -2,7 +2,10 @@
 
 #include "core/errors.h"
 
+#include <QLocale>
 #include <QStringList>
+
+#include <cmath>
 
 #include <stdexcept>
 
@@ -28,6 +31,25 @@ Money Money::times(int64_t qtyScaled, int qtyScale) const {
     for (int i = 0; i < qtyScale; ++i)
         divisor *= 10;
     return Money(divRoundHalfAway(static_cast<__int128>(m_cents) * qtyScaled, divisor));
+}
+
+std::optional<Money> Money::fromDouble(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e16)
+        return std::nullopt;
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString digits = negative ? text.mid(1) : text;
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? digits : digits.left(point);
+    const QString frac = point < 0 ? QString() : digits.mid(point + 1);
+    int64_t cents = 0;
+    for (QChar c : whole)
+        cents = cents * 10 + (c.unicode() - '0');
+    for (qsizetype i = 0; i < 2; ++i)
+        cents = cents * 10 + (i < frac.size() ? frac[i].unicode() - '0' : 0);
+    if (frac.size() > 2 && frac[2].unicode() >= '5')
+        ++cents;
+    return Money(negative ? -cents : cents);
 }
 
 std::optional<Money> Money::parse(const QString& input) {

@@ -28,6 +28,11 @@ public:
     // Throws Error when the result does not fit.
     Money times(int64_t qtyScaled, int qtyScale = 0) const;
 
+    // The amount a floating-point value stands for, rounded to cents with halves away from zero, read
+    // through its shortest decimal form (1.005 is 1,01, as typed); nothing for NaN, infinity or a value
+    // beyond the cents' range.
+    static std::optional<Money> fromDouble(double value);
+
     // Parses what an attendant types: "12", "12,5", "1.234,56", "-3,00"; a leading "R$" is allowed.
     static std::optional<Money> parse(const QString& text);
 

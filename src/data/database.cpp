@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Firebird;
@@ -190,6 +191,11 @@ void Statement::bind(const QVector<QVariant>& values) {
                 scaled = v.toLongLong(&ok);
                 if (!ok)
                     throw DbError(QStringLiteral("Valor numérico inválido: %1").arg(v.toString()));
+            } else if (c.scale == -2) {
+                const std::optional<Money> m = Money::fromDouble(v.toDouble());
+                if (!m)
+                    throw DbError(QStringLiteral("Valor numérico inválido: %1").arg(v.toString()));
+                scaled = m->cents();
             } else {
                 scaled = static_cast<qint64>(std::llround(v.toDouble() * pow10(-c.scale)));
             }
@@ -442,11 +448,33 @@ void Statement::decodeRow(QVector<QVariant>& row) {
 
 // ---------------------------------------------------------------------------------------------
 
+bool isServerPath(const QString& database) {
+    const qsizetype colon = database.indexOf(QLatin1Char(':'));
+    if (colon < 2 || colon + 1 >= database.size() || database[colon + 1] != QLatin1Char('/'))
+        return false;
+    const QString host = database.left(colon);
+    const qsizetype slash = host.indexOf(QLatin1Char('/'));
+    const QString name = slash < 0 ? host : host.left(slash);
+    const QString port = slash < 0 ? QString() : host.mid(slash + 1);
+    auto plain = [](const QString& s) {
+        return !s.isEmpty() && std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+            return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
+        });
+    };
+    return plain(name) && (slash < 0 || plain(port));
+}
+
 std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, bool create, bool* created) {
     std::unique_ptr<Database> db(new Database());
     db->m_path = settings.database;
     if (created)
         *created = false;
+    // The engine takes any name with ":" for a server address, however it is written: a local folder
+    // like that is refused with a word instead of a network look-up.
+    if (!isServerPath(settings.database) && settings.database.indexOf(QLatin1Char(':')) > 1)
+        throw DbError(QStringLiteral("O banco de dados %1 está numa pasta cujo nome contém \":\", que o Firebird "
+                                     "toma por endereço de servidor. Mova a pasta de dados para um caminho sem \":\".")
+                          .arg(settings.database));
     IMaster* master = masterInterface();
     IUtil* util = master->getUtilInterface();
     IProvider* prov = master->getDispatcher();
@@ -464,7 +492,11 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
             dpb->insertInt(&st, isc_dpb_force_write, 0);
         const QByteArray path = settings.database.toUtf8();
         // A path with a host part ("host:/path") goes to a server; a plain path opens in-process.
-        const bool remote = settings.database.indexOf(QLatin1Char(':')) > 1;
+        const bool remote = isServerPath(settings.database);
+        // The client's own reading of a path takes any "name:" for a host: a local path goes to the
+        // engine alone.
+        if (!remote)
+            dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
         // The engine takes the cache size from the database itself and ignores a request for one
         // attachment: a local database, this program's own, gets it written in.
         if (settings.pageBuffers > 0)
@@ -491,8 +523,10 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
 }
 
 Database::~Database() {
-    qDeleteAll(m_cache);
+    for (const auto& list : std::as_const(m_cache))
+        qDeleteAll(list);
     m_cache.clear();
+    m_cached = 0;
     try {
         Status st;
         if (m_tra) {
@@ -570,8 +604,9 @@ void Database::commit() {
 }
 
 void Database::rollback() {
-    for (Statement* s : std::as_const(m_cache))
-        s->closeCursor();
+    for (const auto& list : std::as_const(m_cache))
+        for (Statement* s : list)
+            s->closeCursor();
     if (m_tra) {
         try {
             Status st;
@@ -593,14 +628,35 @@ void Database::rollback() {
 Statement& Database::statement(const QString& sql) {
     auto it = m_cache.find(sql);
     if (it != m_cache.end())
-        return **it;
-    if (m_cache.size() > 256) {
-        qDeleteAll(m_cache);
-        m_cache.clear();
-    }
+        for (Statement* s : std::as_const(*it))
+            if (!s->cursorOpen()) {
+                s->m_lastUse = ++m_useTick;
+                return *s;
+            }
+    if (m_cached >= kMaxStatements)
+        evictIdle();
     auto* s = new Statement(*this, sql);
-    m_cache.insert(sql, s);
+    m_cache[sql].append(s);
+    ++m_cached;
+    s->m_lastUse = ++m_useTick;
     return *s;
+}
+
+void Database::evictIdle() {
+    // The least recently used statement that is not reading; with every one reading the cache grows.
+    Statement* oldest = nullptr;
+    for (const auto& list : std::as_const(m_cache))
+        for (Statement* s : list)
+            if (!s->cursorOpen() && (!oldest || s->m_lastUse < oldest->m_lastUse))
+                oldest = s;
+    if (!oldest)
+        return;
+    auto it = m_cache.find(oldest->sql());
+    it->removeOne(oldest);
+    if (it->isEmpty())
+        m_cache.erase(it);
+    --m_cached;
+    delete oldest;
 }
 
 void Database::executeImmediate(const QString& sql) {

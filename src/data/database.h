@@ -32,6 +32,10 @@ public:
     using Error::Error;
 };
 
+// A server database is written host:/path or host/port:/path, the host part holding no "/" and more
+// than one letter (C:/... is a drive); any other text, ":" included, is a local path.
+bool isServerPath(const QString& database);
+
 struct ConnectionSettings {
     QString database;                       // local file path, or host:/path/file.fdb for a server
     QString user = QStringLiteral("SYSDBA");
@@ -80,8 +84,10 @@ public:
     bool fetch(QVector<QVariant>& row);
     void closeCursor();
     bool isSelect() const;
+    bool cursorOpen() const { return m_cursor != nullptr; }
 
 private:
+    friend class Database;
     void decodeRow(QVector<QVariant>& row);
     Database& m_db;
     QString m_sql;
@@ -92,6 +98,7 @@ private:
     QVector<ColumnInfo> m_in, m_out;
     QByteArray m_inBuf, m_outBuf;
     unsigned m_type = 0;
+    quint64 m_lastUse = 0;
 };
 
 // The one attachment and the one shared transaction (read committed, rec_version, nowait, write).
@@ -108,8 +115,13 @@ public:
     void rollback();   // rolls back and starts a fresh transaction
     void commit();     // full commit, starting a fresh transaction
 
-    // Statements are prepared once and cached by text.
+    // Statements are prepared once and cached by text. The reference stays valid while its cursor is
+    // open and until kMaxStatements other statements have been asked for: only the least recently used
+    // idle statements are freed. A text whose statement is reading gets a second one, so code run
+    // per row (calculated fields) may query anything.
     Statement& statement(const QString& sql);
+    int cachedStatements() const { return m_cached; }
+    static constexpr int kMaxStatements = 256;
     void executeImmediate(const QString& sql); // DDL and other statements run once
     QVariant scalar(const QString& sql, const QVector<QVariant>& params = {});
     QStringList column(const QString& sql, const QVector<QVariant>& params = {}); // first column, as text
@@ -131,7 +143,10 @@ private:
     QString m_path;
     Firebird::IAttachment* m_att = nullptr;
     Firebird::ITransaction* m_tra = nullptr;
-    QHash<QString, Statement*> m_cache;
+    void evictIdle();
+    QHash<QString, QVector<Statement*>> m_cache;
+    int m_cached = 0;
+    quint64 m_useTick = 0;
     QVector<QPair<void*, std::function<void()>>> m_rollbackListeners;
 };
 

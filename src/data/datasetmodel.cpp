@@ -1,5 +1,6 @@
 #include "data/datasetmodel.h"
 
+#include "core/errors.h"
 #include "core/formats.h"
 
 namespace tarvona::data {
@@ -7,11 +8,7 @@ namespace tarvona::data {
 DatasetModel::DatasetModel(Table* table, QVector<Column> columns, QObject* parent)
     : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns)) {
     resolveColumns();
-    connect(table, &Table::layoutReset, this, [this] {
-        beginResetModel();
-        resolveColumns();
-        endResetModel();
-    });
+    connect(table, &Table::layoutReset, this, [this] { reset(); });
     connect(table, &Table::rowsAboutToBeAdded, this,
             [this](int first, int count) { beginInsertRows({}, first, first + count - 1); });
     connect(table, &Table::rowsAdded, this, [this](int, int count) {
@@ -21,11 +18,9 @@ DatasetModel::DatasetModel(Table* table, QVector<Column> columns, QObject* paren
     connect(table, &Table::dataChanged, this, [this] {
         if (!m_table)
             return;
-        if (m_table->windowCount() != m_rows) {
-            beginResetModel();
-            resolveColumns();
-            endResetModel();
-        } else if (m_rows > 0) {
+        if (m_table->windowCount() != m_rows)
+            reset();
+        else if (m_rows > 0) {
             emit QAbstractTableModel::dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
         }
         emit currentRowChanged(currentRow());
@@ -35,6 +30,16 @@ DatasetModel::DatasetModel(Table* table, QVector<Column> columns, QObject* paren
         if (r >= 0)
             emit QAbstractTableModel::dataChanged(index(r, 0), index(r, columnCount() - 1));
     });
+}
+
+void DatasetModel::reset() {
+    // Whoever reacts to the reset gets no rows yet: a view reads what it shows once it lays out.
+    const bool deferred = m_fetchDeferred;
+    m_fetchDeferred = true;
+    beginResetModel();
+    resolveColumns();
+    endResetModel();
+    m_fetchDeferred = deferred;
 }
 
 void DatasetModel::resolveColumns() {
@@ -72,14 +77,15 @@ QVariant DatasetModel::data(const QModelIndex& idx, int role) const {
         return {};
     const int fi = m_fieldIdx.value(idx.column(), -1);
     const QVariant v = fi >= 0 ? m_table->windowValue(idx.row(), fi) : QVariant();
-    if (role == Qt::DisplayRole) {
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
         const Column& c = m_columns[idx.column()];
-        return c.format ? c.format(v) : display(v);
+        return c.format ? c.format(v) : Table::formatValue(v, m_table->displayFormat(fi));
     }
     if (role == Qt::TextAlignmentRole) {
         if (const Qt::Alignment a = m_columns[idx.column()].alignment; a != Qt::Alignment())
             return QVariant(a | Qt::AlignVCenter);
-        if (v.userType() == qMetaTypeId<Money>() || v.typeId() == QMetaType::LongLong)
+        if (v.userType() == qMetaTypeId<Money>() || v.typeId() == QMetaType::LongLong ||
+            v.typeId() == QMetaType::Double)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
     if (role == Qt::ForegroundRole && m_rowColor) {
@@ -88,6 +94,39 @@ QVariant DatasetModel::data(const QModelIndex& idx, int role) const {
             return c;
     }
     return {};
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& idx) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(idx);
+    if (!idx.isValid() || !m_editable || !m_table)
+        return f;
+    const int fi = m_fieldIdx.value(idx.column(), -1);
+    const Column& c = m_columns[idx.column()];
+    if (fi >= 0 && !c.readOnly && !m_table->isCalculated(c.field))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex& idx, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(idx) & Qt::ItemIsEditable) || idx.row() >= m_rows)
+        return false;
+    const QString field = m_columns[idx.column()].field;
+    try {
+        // The same road as a bound control: move there (posting the row left), edit, write.
+        if (idx.row() != m_table->windowIndex())
+            m_table->moveToWindowIndex(idx.row());
+        if (m_table->windowIndex() != idx.row() && m_table->state() == DsState::Browse)
+            return false; // the rows moved under the editor
+        m_table->edit();
+        const QVariant v = value.typeId() == QMetaType::QString ? m_table->parseText(field, value.toString()) : value;
+        m_table->setValue(field, v);
+    } catch (const Abort&) {
+        return false;
+    } catch (const Error& e) {
+        emit refused(e.message());
+        return false;
+    }
+    return true;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -103,6 +142,15 @@ bool DatasetModel::canFetchMore(const QModelIndex& parent) const {
 void DatasetModel::fetchMore(const QModelIndex& parent) {
     if (canFetchMore(parent))
         m_table->fetchMoreAfter();
+}
+
+bool DatasetModel::canFetchBefore() const {
+    return m_table && m_table->active() && m_table->hasMoreBefore();
+}
+
+void DatasetModel::fetchBefore() {
+    if (canFetchBefore())
+        m_table->fetchMoreBefore();
 }
 
 int DatasetModel::currentRow() const { return m_table && m_table->active() ? m_table->windowIndex() : -1; }

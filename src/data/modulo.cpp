@@ -8,7 +8,7 @@
 namespace tarvona::data {
 
 TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(parent) {
-    const bool local = settings.database.indexOf(QLatin1Char(':')) <= 1;
+    const bool local = !isServerPath(settings.database);
     if (local)
         QDir().mkpath(QFileInfo(settings.database).absolutePath());
     m_db = Database::open(settings, local, &m_created);
@@ -25,8 +25,13 @@ TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(
     TBExclusoes = new Table(*m_db, QStringLiteral("TBEXCLUSOES"), {QStringLiteral("CODIGO")}, this);
     TBCaixa = new Table(*m_db, QStringLiteral("TBCAIXA"), {QStringLiteral("CODIGO")}, this);
     TBRecebimentos = new Table(*m_db, QStringLiteral("TBRECEBIMENTOS"), {QStringLiteral("CODIGO")}, this);
-    TBRecebimentos->addCalculatedField(QStringLiteral("Placa"));
-    TBRecebimentos->addCalculatedField(QStringLiteral("Veiculo"));
+    TBRecebimentos->addCalculatedField(QStringLiteral("Placa"), Table::FieldType::Text, 8);
+    TBRecebimentos->addCalculatedField(QStringLiteral("Veiculo"), Table::FieldType::Text, 20);
+    // Money columns show "###,##0.00" by themselves; these differ.
+    TBServico->setDisplayFormat(QStringLiteral("QTDHORA"), Table::kHoursFormat);
+    TBReceber->setDisplayFormat(QStringLiteral("QTDHORA"), QString());
+    for (const char* f : {"QTDHORAINICIAL", "QTDHORAINICIALFINALSEMANA", "QTDHORAINICIALFERIADO"})
+        TBValores->setDisplayFormat(QLatin1String(f), QString());
     TbVeiculo = new Table(*m_db, QStringLiteral("TBVEICULO"), {QStringLiteral("VEICULO")}, this);
     m_query1 = std::make_unique<Query>(*m_db);
     Query1 = m_query1.get();

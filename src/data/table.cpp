@@ -1,11 +1,16 @@
 #include "data/table.h"
 
+#include "core/formats.h"
 #include "core/money.h"
+
+#include <firebird/Interface.h>
 
 #include <QDateTime>
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tarvona::data {
 namespace {
@@ -86,12 +91,172 @@ int Table::fieldIndex(const QString& field) const {
 
 const ColumnInfo& Table::fieldInfo(const QString& field) const {
     const int i = fieldIndex(field);
-    if (i < 0 || i >= m_cols.size())
+    if (i < 0)
         throw DbError(QStringLiteral("Campo %1 não encontrado em %2.").arg(field, m_table));
-    return m_cols[i];
+    return i < m_cols.size() ? m_cols[i] : m_calcInfo[i - m_cols.size()];
 }
 
-void Table::addCalculatedField(const QString& name) { m_calcNames << name; }
+void Table::addCalculatedField(const QString& name, FieldType type, int size) {
+    ColumnInfo c;
+    c.name = name;
+    switch (type) {
+    case FieldType::Text:
+        c.type = SQL_VARYING;
+        c.charLength = size > 0 ? static_cast<unsigned>(size) : 32765;
+        break;
+    case FieldType::Integer:
+        c.type = SQL_INT64;
+        break;
+    case FieldType::Money:
+        c.type = SQL_INT64;
+        c.scale = -2;
+        break;
+    case FieldType::Date:
+        c.type = SQL_TYPE_DATE;
+        break;
+    case FieldType::Time:
+        c.type = SQL_TYPE_TIME;
+        break;
+    case FieldType::DateTime:
+        c.type = SQL_TIMESTAMP;
+        break;
+    }
+    m_calcNames << name;
+    m_calcInfo << c;
+}
+
+void Table::setDisplayFormat(const QString& field, const QString& format) { m_formats[field.toUpper()] = format; }
+
+QString Table::displayFormat(const QString& field) const { return displayFormat(fieldIndex(field)); }
+
+QString Table::displayFormat(int i) const {
+    if (i < 0)
+        return {};
+    const ColumnInfo& c = i < m_cols.size() ? m_cols[i] : m_calcInfo[i - m_cols.size()];
+    const auto it = m_formats.constFind(c.name.toUpper());
+    if (it != m_formats.cend())
+        return *it;
+    const bool money = (c.type == SQL_SHORT || c.type == SQL_LONG || c.type == SQL_INT64) && c.scale == -2;
+    return money ? kMoneyFormat : QString();
+}
+
+QString Table::displayText(const QString& field) const { return formatValue(value(field), displayFormat(field)); }
+
+QString Table::formatValue(const QVariant& v, const QString& format) {
+    if (v.isNull())
+        return {};
+    const bool isMoney = v.userType() == qMetaTypeId<Money>();
+    const bool numeric = isMoney || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ||
+                         v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
+    if (numeric && (format == kMoneyFormat || format == kHoursFormat || isMoney)) {
+        Money m;
+        if (isMoney)
+            m = v.value<Money>();
+        else if (const auto d = Money::fromDouble(v.toDouble()))
+            m = *d;
+        else
+            return v.toString();
+        const qint64 c = m.cents();
+        const quint64 a = c < 0 ? 0 - static_cast<quint64>(c) : static_cast<quint64>(c);
+        if (format == kHoursFormat)
+            return QStringLiteral("%1%2:%3").arg(c < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(
+                a % 100, 2, 10, QLatin1Char('0'));
+        if (format == kMoneyFormat)
+            return fmt::money(m);
+        // No format: the plain number, as a general float shows it ("2,5", "2").
+        QString s = QString::number(a / 100);
+        if (a % 100) {
+            QString frac = QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+            if (frac.endsWith(QLatin1Char('0')))
+                frac.chop(1);
+            s += QLatin1Char(',') + frac;
+        }
+        return (c < 0 ? QStringLiteral("-") : QString()) + s;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return fmt::date(v.toDate());
+    case QMetaType::QTime:
+        return fmt::time(v.toTime());
+    case QMetaType::QDateTime:
+        return fmt::dateTime(v.toDateTime());
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    default:
+        return v.toString();
+    }
+}
+
+QVariant Table::parseText(const QString& field, const QString& text) const {
+    if (text.trimmed().isEmpty())
+        return {};
+    const ColumnInfo& c = fieldInfo(field);
+    if (c.isText() || c.isTextBlob())
+        return text;
+    const QString t = text.trimmed();
+    auto bad = [&]() { return Error(QStringLiteral("'%1' não é um valor válido para %2.").arg(text, field)); };
+    switch (c.type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        if (c.scale == -2) {
+            if (displayFormat(field) == kHoursFormat && t.contains(QLatin1Char(':'))) {
+                // "h:mm": whole hours, then minutes below 60.
+                const QStringList p = t.split(QLatin1Char(':'));
+                bool okH = false, okM = false;
+                const qint64 h = p.value(0).toLongLong(&okH);
+                const int min = p.value(1).toInt(&okM);
+                if (p.size() != 2 || !okH || !okM || h < 0 || p[1].size() != 2 || min < 0 || min > 59)
+                    throw bad();
+                return QVariant::fromValue(Money::fromCents(h * 100 + min));
+            }
+            const auto m = Money::parse(t);
+            if (!m)
+                throw bad();
+            return QVariant::fromValue(*m);
+        } else {
+            bool ok = false;
+            const qint64 n = t.toLongLong(&ok);
+            if (!ok || c.scale != 0)
+                throw bad();
+            return n;
+        }
+    case SQL_DOUBLE:
+    case SQL_FLOAT: {
+        bool ok = false;
+        const double d = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            throw bad();
+        return d;
+    }
+    case SQL_TYPE_DATE: {
+        const QDate d = fmt::parseDate(t);
+        if (!d.isValid())
+            throw bad();
+        return d;
+    }
+    case SQL_TYPE_TIME: {
+        QTime tm = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
+        if (!tm.isValid())
+            tm = QTime::fromString(t, QStringLiteral("hh:mm"));
+        if (!tm.isValid())
+            throw bad();
+        return tm;
+    }
+    case SQL_TIMESTAMP: {
+        const QStringList p = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QDate d = fmt::parseDate(p.value(0));
+        QTime tm = p.size() > 1 ? QTime::fromString(p[1], QStringLiteral("hh:mm:ss")) : QTime(0, 0);
+        if (p.size() > 1 && !tm.isValid())
+            tm = QTime::fromString(p[1], QStringLiteral("hh:mm"));
+        if (!d.isValid() || !tm.isValid() || p.size() > 2)
+            throw bad();
+        return QDateTime(d, tm);
+    }
+    default:
+        return text;
+    }
+}
 
 QString Table::selectList() const {
     QStringList cols{QStringLiteral("RDB$DB_KEY")};
@@ -443,19 +608,17 @@ int Table::compareKeys(const QVector<QVariant>& a, const QVector<QVariant>& b) c
 void Table::calc(Row& r) {
     if (m_calcNames.isEmpty() || onCalcFields.hooks.empty())
         return;
-    // The hooks see the row being calculated as the current one.
-    const int saved = m_cur;
-    m_rows.append(r);
-    m_cur = static_cast<int>(m_rows.size()) - 1;
+    // The hooks see the row being calculated as the current one; it stays where it is (a row of the
+    // window or one still being read), so nothing a hook does can move it.
+    Row* const saved = m_calcRow;
+    m_calcRow = &r;
     try {
         onCalcFields(*this);
     } catch (...) {
-        m_rows.removeLast();
-        m_cur = saved;
+        m_calcRow = saved;
         throw;
     }
-    r = m_rows.takeLast();
-    m_cur = saved;
+    m_calcRow = saved;
 }
 
 void Table::notifyData() {
@@ -592,6 +755,11 @@ void Table::fetchMoreAfter() {
     extendAfter();
 }
 
+void Table::fetchMoreBefore() {
+    requireActive();
+    extendBefore();
+}
+
 QVariant Table::windowValue(int row, int column) const {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].values.size())
         return {};
@@ -662,12 +830,18 @@ QVariant Table::value(const QString& field) const {
     const int i = fieldIndex(field);
     if (i < 0)
         throw DbError(QStringLiteral("Campo %1 não encontrado em %2.").arg(field, m_table));
+    if (m_calcRow)
+        return m_calcRow->values[i];
     if (m_cur < 0 || m_cur >= m_rows.size())
         return {};
     return m_rows[m_cur].values[i];
 }
 
 namespace {
+
+bool isFloating(const QVariant& v) {
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
 
 QVariant coerce(const ColumnInfo& c, const QString& table, const QVariant& v) {
     if (v.isNull())
@@ -692,13 +866,31 @@ QVariant coerce(const ColumnInfo& c, const QString& table, const QVariant& v) {
         if (c.scale == -2) {
             if (v.userType() == qMetaTypeId<Money>())
                 return v;
-            bool ok = false;
-            const qint64 units = v.toLongLong(&ok);
-            if (!ok)
+            std::optional<Money> m;
+            if (isFloating(v))
+                m = Money::fromDouble(v.toDouble());
+            else if (v.typeId() == QMetaType::QString)
+                m = Money::parse(v.toString());
+            else {
+                bool ok = false;
+                const qint64 units = v.toLongLong(&ok);
+                if (ok)
+                    m = Money::fromUnits(units);
+            }
+            if (!m)
                 throw bad();
-            return QVariant::fromValue(Money::fromUnits(units));
+            return QVariant::fromValue(*m);
         }
         if (c.scale == 0) {
+            // A fraction is refused rather than cut off.
+            if (v.userType() == qMetaTypeId<Money>()) {
+                const qint64 cents = v.value<Money>().cents();
+                if (cents % 100 != 0)
+                    throw bad();
+                return cents / 100;
+            }
+            if (isFloating(v) && std::trunc(v.toDouble()) != v.toDouble())
+                throw bad();
             bool ok = false;
             const qint64 x = v.toLongLong(&ok);
             if (!ok)
@@ -747,10 +939,16 @@ void Table::setValue(const QString& field, const QVariant& value) {
     const int i = fieldIndex(field);
     if (i < 0)
         throw DbError(QStringLiteral("Campo %1 não encontrado em %2.").arg(field, m_table));
+    if (m_calcRow) {
+        if (i < m_cols.size())
+            throw DbError(QStringLiteral("O cálculo de %1 só altera campos calculados (%2).").arg(m_table, field));
+        m_calcRow->values[i] = coerce(m_calcInfo[i - m_cols.size()], m_table, value);
+        return;
+    }
     if (m_cur < 0)
         throw DbError(QStringLiteral("Não há registro atual em %1.").arg(m_table));
     if (i >= m_cols.size()) { // calculated field
-        m_rows[m_cur].values[i] = value;
+        m_rows[m_cur].values[i] = coerce(m_calcInfo[i - m_cols.size()], m_table, value);
         return;
     }
     if (m_state != DsState::Edit && m_state != DsState::Insert)
@@ -811,7 +1009,8 @@ void Table::post() {
         throw DbError(QStringLiteral("A tabela %1 não está em edição ou inclusão.").arg(m_table));
     emit updateRecord();
     beforePost(*this);
-    Row& r = m_rows[m_cur];
+    // Worked on as a copy: the calculation hooks may read rows into the window meanwhile.
+    Row r = m_rows[m_cur];
     if (m_state == DsState::Insert)
         writeInsert(r);
     else
@@ -821,6 +1020,7 @@ void Table::post() {
     if (m_state == DsState::Insert || m_dirty.contains(true))
         r.inOrder = r.inOrder && m_state == DsState::Edit && r.key == m_saved.key;
     calc(r);
+    m_rows[m_cur] = std::move(r);
     m_state = DsState::Browse;
     afterPost(*this);
     notifyData();
@@ -1011,6 +1211,9 @@ void Table::gotoBookmark(const Bookmark& bm) {
 void Table::setFilter(const QString& condition) {
     if (condition == m_filter)
         return;
+    // A pending row is posted, as before any re-read; a refused post leaves the condition as it was.
+    if (m_filtered && active())
+        checkBrowseMode();
     m_filter = condition;
     if (m_filtered && active()) {
         close();
@@ -1021,6 +1224,8 @@ void Table::setFilter(const QString& condition) {
 void Table::setFiltered(bool on) {
     if (on == m_filtered)
         return;
+    if (active())
+        checkBrowseMode();
     m_filtered = on;
     if (active()) {
         close();

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -60,8 +61,24 @@ public:
     QStringList fieldNames() const;
     const ColumnInfo& fieldInfo(const QString& field) const;
 
-    // Calculated fields: not stored; the calculation hooks fill them for every row read.
-    void addCalculatedField(const QString& name);
+    // Calculated fields: not stored; the calculation hooks fill them for every row read (a hook may
+    // query the database). A value written into one is checked against its type and size.
+    enum class FieldType { Text, Integer, Money, Date, Time, DateTime };
+    void addCalculatedField(const QString& name, FieldType type = FieldType::Text, int size = 0);
+    bool isCalculated(const QString& field) const { return fieldIndex(field) >= m_cols.size(); }
+
+    // Display formats, as grids and bound controls show a field: kMoneyFormat (money columns unless
+    // told otherwise), kHoursFormat (hours in the integer part, minutes in the two decimals: 2,05 is
+    // "2:05"), or empty (plain: money columns as a number without grouping or trailing zeros).
+    static inline const QString kMoneyFormat = QStringLiteral("###,##0.00");
+    static inline const QString kHoursFormat = QStringLiteral("##0:00");
+    void setDisplayFormat(const QString& field, const QString& format);
+    QString displayFormat(const QString& field) const;
+    QString displayFormat(int fieldIndex) const;
+    QString displayText(const QString& field) const; // the current row's value, formatted
+    static QString formatValue(const QVariant& value, const QString& format);
+    // Typed text to the field's type under its format; throws Error with a message on a bad value.
+    QVariant parseText(const QString& field, const QString& text) const;
 
     bool locate(const QString& field, const QVariant& value, LocateMode mode = LocateMode::Exact);
 
@@ -109,6 +126,7 @@ public:
     bool hasMoreAfter() const { return m_hasAfter; }
     bool hasMoreBefore() const { return m_hasBefore; }
     void fetchMoreAfter();
+    void fetchMoreBefore();
     void moveToWindowIndex(int index);
 
     // Rows read from the server since creation (for tests and benchmarks of lazy reading).
@@ -180,6 +198,8 @@ private:
     QVector<int> m_orderIdx;
     QVector<ColumnInfo> m_cols; // stored columns (without RDB$DB_KEY)
     QStringList m_calcNames;
+    QVector<ColumnInfo> m_calcInfo;
+    QHash<QString, QString> m_formats; // by field name in capitals
     QString m_filter;
     bool m_filtered = false;
 
@@ -199,6 +219,7 @@ private:
     bool m_pendingNotify = false, m_pendingLayout = false;
     qint64 m_rowsRead = 0;
     bool m_adding = false; // a view asking for more while rows are being added must wait
+    Row* m_calcRow = nullptr; // the row the calculation hooks are filling
 };
 
 } // namespace tarvona::data

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,45 +79,7 @@ bool FieldLink::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QVariant FieldLink::parseText(const Table& table, const QString& field, const QString& text) {
-    if (text.trimmed().isEmpty())
-        return {};
-    const data::ColumnInfo& c = table.fieldInfo(field);
-    if (c.isText() || c.isTextBlob())
-        return text;
-    auto bad = [&]() { return Error(QStringLiteral("'%1' não é um valor válido para %2.").arg(text, field)); };
-    switch (c.type) {
-    case 500:
-    case 496:
-    case 580:
-        if (c.scale == -2) {
-            const auto m = Money::parse(text);
-            if (!m)
-                throw bad();
-            return QVariant::fromValue(*m);
-        } else {
-            bool ok = false;
-            const qint64 n = text.trimmed().toLongLong(&ok);
-            if (!ok)
-                throw bad();
-            return n;
-        }
-    case 570: {
-        const QDate d = fmt::parseDate(text);
-        if (!d.isValid())
-            throw bad();
-        return d;
-    }
-    case 560: {
-        QTime t = QTime::fromString(text.trimmed(), QStringLiteral("hh:mm:ss"));
-        if (!t.isValid())
-            t = QTime::fromString(text.trimmed(), QStringLiteral("hh:mm"));
-        if (!t.isValid())
-            throw bad();
-        return t;
-    }
-    default:
-        return text;
-    }
+    return table.parseText(field, text);
 }
 
 QString FieldLink::formatValue(const QVariant& v) { return data::DatasetModel::display(v); }
@@ -125,7 +89,7 @@ QString FieldLink::formatValue(const QVariant& v) { return data::DatasetModel::d
 DbEdit::DbEdit(Table* table, const QString& field, QWidget* parent) : QLineEdit(parent) {
     m_link = new FieldLink(
         this, table, field, [this, table, field] { return FieldLink::parseText(*table, field, text()); },
-        [this](const QVariant& v) { setText(FieldLink::formatValue(v)); });
+        [this, table, field](const QVariant& v) { setText(Table::formatValue(v, table->displayFormat(field))); });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (m_upper && t != t.toUpper()) {
             const int pos = cursorPosition();
@@ -207,7 +171,7 @@ DbText::DbText(Table* table, const QString& field, QWidget* parent, std::functio
     : QLabel(parent), m_table(table), m_field(field), m_format(std::move(format)) {
     auto show = [this] {
         const QVariant v = m_table && m_table->active() ? m_table->value(m_field) : QVariant();
-        setText(m_format ? m_format(v) : FieldLink::formatValue(v));
+        setText(m_format ? m_format(v) : Table::formatValue(v, m_table ? m_table->displayFormat(m_field) : QString()));
     };
     connect(table, &Table::dataChanged, this, show);
     connect(table, &Table::fieldChanged, this, show);
@@ -223,6 +187,14 @@ DbGrid::DbGrid(Table* table, QVector<data::DatasetModel::Column> columns, QWidge
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(m_model, &data::DatasetModel::currentRowChanged, this, [this] { followCursor(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followCursor(); });
+    connect(m_model, &data::DatasetModel::refused, this,
+            [](const QString& message) { guarded([&] { refuse(message); }); });
+    // The scroll bar at its top asks for the rows above, as its bottom asks for the rows below.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        if (verticalScrollBar()->sliderPosition() <= verticalScrollBar()->minimum() && m_model->canFetchBefore())
+            QMetaObject::invokeMethod(
+                this, [this] { guarded([this] { m_model->fetchBefore(); }); }, Qt::QueuedConnection);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
         if (m_syncing || !cur.isValid())
             return;
@@ -232,19 +204,63 @@ DbGrid::DbGrid(Table* table, QVector<data::DatasetModel::Column> columns, QWidge
     followCursor();
 }
 
+void DbGrid::setEditable(bool on) {
+    m_model->setEditable(on);
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+bool DbGrid::fetchAbove(int rows) {
+    return guarded([&] {
+        while (m_model->canFetchBefore() && std::max(currentIndex().row(), 0) < rows) {
+            const int held = m_model->rowCount();
+            m_model->fetchBefore();
+            if (m_model->rowCount() <= held)
+                break; // the window was trimmed and reset: the cursor's row is where it was
+        }
+    });
+}
+
+QModelIndex DbGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    data::Table* t = m_model->table();
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (t && t->active() && t->state() == DsState::Browse) {
+        if ((action == MoveHome && ctrl) || (action == MoveEnd && ctrl)) {
+            guarded([&] { action == MoveHome ? t->first() : t->last(); });
+            return m_model->index(m_model->currentRow(), std::max(currentIndex().column(), 0));
+        }
+        if (action == MoveUp || action == MovePrevious)
+            fetchAbove(1);
+        else if (action == MovePageUp)
+            fetchAbove(std::max(1, viewport()->height() / std::max(1, rowHeight(0))));
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void DbGrid::wheelEvent(QWheelEvent* event) {
+    if (event->angleDelta().y() > 0 && verticalScrollBar()->value() <= verticalScrollBar()->minimum() &&
+        m_model->canFetchBefore())
+        guarded([this] { m_model->fetchBefore(); });
+    QTableView::wheelEvent(event);
+}
+
 void DbGrid::followCursor() {
     const int row = m_model->currentRow();
     m_syncing = true;
     // A search typed key by key moves the cursor once per key: the rows shown after it are read
     // when the grid lays out, once for the last move.
+    const bool deferred = m_model->fetchDeferred();
     m_model->setFetchDeferred(true);
     if (row >= 0) {
-        selectRow(row);
-        scrollTo(m_model->index(row, 0));
+        // The same row stays as it is, so a cell being edited keeps its editor.
+        if (currentIndex().row() != row || !selectionModel()->isRowSelected(row, {}))
+            selectRow(row);
+        scrollTo(m_model->index(row, std::max(currentIndex().column(), 0)));
     } else {
         clearSelection();
     }
-    m_model->setFetchDeferred(false);
+    m_model->setFetchDeferred(deferred);
     m_syncing = false;
 }
 

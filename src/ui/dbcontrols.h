@@ -125,9 +125,17 @@ class DbGrid : public QTableView {
 public:
     DbGrid(data::Table* table, QVector<data::DatasetModel::Column> columns, QWidget* parent = nullptr);
     data::DatasetModel* datasetModel() const { return m_model; }
+    // Cells edited in place (double click, F2 or typing); refusals shown through the prompt service.
+    void setEditable(bool on);
+
+protected:
+    // Up, PgUp and Ctrl+Home reach rows above the first one held; Ctrl+End the last row of all.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void followCursor();
+    bool fetchAbove(int rows); // reads pages above until `rows` rows are held above the current one
     data::DatasetModel* m_model;
     bool m_syncing = false;
 };

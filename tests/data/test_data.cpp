@@ -1,12 +1,16 @@
 #include "core/money.h"
+#include "data/condicao.h"
 #include "data/datasetmodel.h"
 #include "data/modulo.h"
 #include "data/sqltext.h"
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <ctime>
 #include <memory>
 
 using namespace tarvona;
@@ -21,6 +25,9 @@ class TestData : public QObject {
 
     void exec(const QString& sql) { m->db().executeImmediate(sql); }
     qint64 count(const QString& sql) { return m->db().scalar(sql).toLongLong(); }
+    static bool isFloating(const QVariant& v) {
+        return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    }
 
     // Tickets through SQL, bypassing the dataset; duplicates and NULLs on purpose.
     void addTicket(int n, const QVariant& placa, const QVariant& entrada) {
@@ -48,6 +55,7 @@ private slots:
     void init() {
         ConnectionSettings cs;
         cs.database = m_dir.filePath(QStringLiteral("db%1.fdb").arg(++m_n));
+        cs.asyncWrites = true;
         m = std::make_unique<TModulo>(cs);
         QVERIFY(m->created());
     }
@@ -461,6 +469,445 @@ private slots:
         QCOMPARE(e->value(QStringLiteral("VALOR")).value<Money>().cents(), -123456789);
         QCOMPARE(e->text(QStringLiteral("JUSTIFICATIVA")), QString(40000, QChar(0x00E7)));
         QVERIFY(e->isNull(QStringLiteral("PLACA")));
+    }
+
+    // Calculated fields filled by a hook that queries the database for every row, after the statement
+    // cache has filled up: no statement may be freed while rows are still read from it.
+    void calcHookMayQueryWhileRowsAreRead() {
+        for (int i = 1; i <= 300; ++i) {
+            exec(QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN) VALUES (%1, %1)").arg(i));
+            addTicket(i, QStringLiteral("R%1").arg(i, 4, 10, QChar('0')), QDate(2026, 1, 1));
+        }
+        for (int i = 0; i < Database::kMaxStatements + 20; ++i)
+            QCOMPARE(m->db().scalar(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(i)).toLongLong(), i);
+        QVERIFY(m->db().cachedStatements() <= Database::kMaxStatements);
+        Table* r = m->TBRecebimentos;
+        // A text of its own per row: every row prepares a statement and pushes an older one out.
+        r->onCalcFields.add([this](Table& t) {
+            const qint64 n = t.integer(QStringLiteral("ENTRADAN"));
+            t.setValue(QStringLiteral("Placa"),
+                       m->db().scalar(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)));
+            t.setValue(QStringLiteral("Veiculo"), m->db().scalar(
+                           QStringLiteral("SELECT VEICULO FROM TBSERVICO WHERE ENTRADAN = ?"), {n}));
+        });
+        r->setFilter(QStringLiteral("Fechado is null"));
+        r->setFiltered(true); // fits the window: read whole, in one cursor
+        r->open();
+        int rows = 0;
+        for (r->first(); !r->eof(); r->next()) {
+            ++rows;
+            const qint64 n = r->integer(QStringLiteral("ENTRADAN"));
+            QCOMPARE(r->text(QStringLiteral("PLACA")), QStringLiteral("R%1").arg(n, 4, 10, QChar('0')));
+            QCOMPARE(r->text(QStringLiteral("VEICULO")), QStringLiteral("GOL"));
+        }
+        QCOMPARE(rows, 300);
+    }
+
+    // Posting recalculates the row; the hook's reads must not move the row being posted.
+    void postKeepsItsCalculatedFields() {
+        Table* r = m->TBRecebimentos;
+        r->onCalcFields.add([](Table& t) {
+            t.setValue(QStringLiteral("Placa"), QStringLiteral("N%1").arg(t.integer(QStringLiteral("CODIGO"))));
+        });
+        r->open();
+        for (int i = 1; i <= 70; ++i) {
+            r->append();
+            r->setValue(QStringLiteral("CODIGO"), i);
+            r->post();
+            QCOMPARE(r->text(QStringLiteral("PLACA")), QStringLiteral("N%1").arg(i));
+            QCOMPARE(r->integer(QStringLiteral("CODIGO")), i);
+        }
+        QCOMPARE(r->windowCount(), 70);
+        // A hook writes calculated fields only.
+        r->onCalcFields.add([](Table& t) { t.setValue(QStringLiteral("VALOR"), 1); });
+        QVERIFY_THROWS_EXCEPTION(DbError, r->refresh());
+    }
+
+    // A filter change re-reads the dataset: a typed row is posted first, and a refused post stops the
+    // change with the row still there.
+    void filterChangePostsThePendingRow_data() {
+        QTest::addColumn<int>("mudanca");
+        QTest::addColumn<bool>("editando");
+        QTest::addRow("new condition, new row") << 0 << false;
+        QTest::addRow("switch off, new row") << 1 << false;
+        QTest::addRow("switch on, edited row") << 2 << true;
+    }
+    void filterChangePostsThePendingRow() {
+        QFETCH(int, mudanca);
+        QFETCH(bool, editando);
+        exec(QStringLiteral("INSERT INTO TBCAIXA (CODIGO) VALUES (1)"));
+        Table* c = m->TBCaixa;
+        bool recusa = true;
+        c->beforePost.add([&recusa](Table&) {
+            if (recusa)
+                throw Abort();
+        });
+        c->setFilter(QStringLiteral("Codigo > 0"));
+        c->setFiltered(mudanca != 2);
+        c->open();
+        auto muda = [&] {
+            if (mudanca == 0)
+                c->setFilter(QStringLiteral("Codigo > 1"));
+            else
+                c->setFiltered(mudanca == 2);
+        };
+        if (editando)
+            c->edit();
+        else
+            c->insert();
+        c->setValue(QStringLiteral("CODIGO"), 7);
+        const QString antes = c->filter();
+        const bool antesLigado = c->filtered();
+        QVERIFY_THROWS_EXCEPTION(Abort, muda());
+        QCOMPARE(c->state(), editando ? DsState::Edit : DsState::Insert);
+        QCOMPARE(c->integer(QStringLiteral("CODIGO")), 7);
+        QCOMPARE(c->filter(), antes);
+        QCOMPARE(c->filtered(), antesLigado);
+        recusa = false;
+        muda();
+        QCOMPARE(c->state(), DsState::Browse);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 7")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TBCAIXA")), editando ? 1 : 2);
+    }
+
+    // Money written from a floating-point value keeps its cents (halves away from zero), through the
+    // dataset and through a parameter; what cannot be exact is refused, never cut.
+    void moneyFromFloatingPoint_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QVariant>("valor");
+        QTest::addColumn<QVariant>("esperado"); // cents for money, the integer otherwise; null: refused
+        QTest::addRow("12.34") << "TOTAL" << QVariant(12.34) << QVariant(qint64(1234));
+        QTest::addRow("1.005 as typed") << "TOTAL" << QVariant(1.005) << QVariant(qint64(101));
+        QTest::addRow("half cent away from zero") << "TOTAL" << QVariant(-0.125) << QVariant(qint64(-13));
+        QTest::addRow("0.1 + 0.2") << "TOTAL" << QVariant(0.1 + 0.2) << QVariant(qint64(30));
+        QTest::addRow("float 2.5") << "TOTAL" << QVariant(2.5f) << QVariant(qint64(250));
+        QTest::addRow("whole number") << "TOTAL" << QVariant(12) << QVariant(qint64(1200));
+        QTest::addRow("typed text") << "TOTAL" << QVariant(QStringLiteral("1.234,56")) << QVariant(qint64(123456));
+        QTest::addRow("not a number") << "TOTAL" << QVariant(std::nan("")) << QVariant();
+        QTest::addRow("too large") << "TOTAL" << QVariant(1e20) << QVariant();
+        QTest::addRow("text that is no amount") << "TOTAL" << QVariant(QStringLiteral("doze")) << QVariant();
+        QTest::addRow("days from 3.0") << "QTDDIAS" << QVariant(3.0) << QVariant(qint64(3));
+        QTest::addRow("days from 2.5") << "QTDDIAS" << QVariant(2.5) << QVariant();
+        QTest::addRow("days from 4,00 money") << "QTDDIAS" << QVariant::fromValue(Money::fromCents(400))
+                                              << QVariant(qint64(4));
+    }
+    void moneyFromFloatingPoint() {
+        QFETCH(QString, campo);
+        QFETCH(QVariant, valor);
+        QFETCH(QVariant, esperado);
+        Table* s = m->TBServico;
+        s->open();
+        s->insert();
+        s->setValue(QStringLiteral("ENTRADAN"), 1);
+        if (esperado.isNull()) {
+            QVERIFY_THROWS_EXCEPTION(DbError, s->setValue(campo, valor));
+            QVERIFY(s->isNull(campo));
+            return;
+        }
+        s->setValue(campo, valor);
+        s->post();
+        const QString sql = QStringLiteral("SELECT %1 FROM TBSERVICO WHERE ENTRADAN = ?").arg(campo);
+        const QVariant lido = m->db().scalar(sql, {1});
+        if (campo == QLatin1String("TOTAL")) {
+            QCOMPARE(lido.value<Money>().cents(), esperado.toLongLong());
+            if (isFloating(valor)) { // the same value bound as a parameter
+                Statement& u = m->db().statement(QStringLiteral("UPDATE TBSERVICO SET DESCONTO = ?"));
+                u.bind({valor});
+                u.execute();
+                QCOMPARE(m->db().scalar(QStringLiteral("SELECT DESCONTO FROM TBSERVICO")).value<Money>().cents(),
+                         esperado.toLongLong());
+            }
+        } else {
+            QCOMPARE(lido.toLongLong(), esperado.toLongLong());
+        }
+    }
+
+    // Fields carry their display format, and typed text comes back through it.
+    void displayFormats_data() {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<qint64>("centavos");
+        QTest::addColumn<QString>("texto");
+        QTest::addRow("ticket hours 2,05") << "TBSERVICO" << "QTDHORA" << qint64(205) << "2:05";
+        QTest::addRow("ticket hours 0,45") << "TBSERVICO" << "QTDHORA" << qint64(45) << "0:45";
+        QTest::addRow("ticket hours 125,00") << "TBSERVICO" << "QTDHORA" << qint64(12500) << "125:00";
+        QTest::addRow("ticket total") << "TBSERVICO" << "TOTAL" << qint64(123456) << "1.234,56";
+        QTest::addRow("negative total") << "TBSERVICO" << "TOTAL" << qint64(-50) << "-0,50";
+        QTest::addRow("receivable hours, no format") << "TBRECEBER" << "QTDHORA" << qint64(205) << "2,05";
+        QTest::addRow("initial block 2,5 hours") << "TBVALOR" << "QTDHORAINICIAL" << qint64(250) << "2,5";
+        QTest::addRow("initial block 2 hours") << "TBVALOR" << "QTDHORAINICIAL" << qint64(200) << "2";
+        QTest::addRow("large amount without grouping")
+            << "TBVALOR" << "QTDHORAINICIALFERIADO" << qint64(123456) << "1234,56";
+        QTest::addRow("rate") << "TBVALOR" << "VRHORA" << qint64(350) << "3,50";
+    }
+    void displayFormats() {
+        QFETCH(QString, tabela);
+        QFETCH(QString, campo);
+        QFETCH(qint64, centavos);
+        QFETCH(QString, texto);
+        Table* t = nullptr;
+        for (Table* x : m->findChildren<Table*>())
+            if (x->tableName() == tabela)
+                t = x;
+        QVERIFY(t);
+        t->open();
+        t->insert();
+        t->setValue(campo, QVariant::fromValue(Money::fromCents(centavos)));
+        QCOMPARE(t->displayText(campo), texto);
+        const QVariant lido = t->parseText(campo, texto);
+        QCOMPARE(lido.value<Money>().cents(), centavos);
+        DatasetModel model(t, {{campo, campo, {}}});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.data(model.index(t->windowIndex(), 0)).toString(), texto);
+        QCOMPARE(model.data(model.index(t->windowIndex(), 0), Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+                 int(Qt::AlignRight));
+    }
+
+    void badTypedTextIsRefused_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("texto");
+        QTest::addRow("minutes past 59") << "QTDHORA" << "2:75";
+        QTest::addRow("one minute digit") << "QTDHORA" << "2:5";
+        QTest::addRow("hours and words") << "QTDHORA" << "duas:00";
+        QTest::addRow("three decimals") << "TOTAL" << "12,345";
+        QTest::addRow("letters for days") << "QTDDIAS" << "dois";
+        QTest::addRow("no such day") << "DATAENTRADA" << "31/02/2026";
+        QTest::addRow("no such time") << "HORAENTRADA" << "25:00";
+    }
+    void badTypedTextIsRefused() {
+        QFETCH(QString, campo);
+        QFETCH(QString, texto);
+        m->TBServico->open();
+        try {
+            m->TBServico->parseText(campo, texto);
+            QFAIL("accepted");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(texto), qPrintable(e.message()));
+        }
+    }
+
+    // Calculated fields have a type and a size: a value that does not fit is refused.
+    void calculatedFieldsHaveTypeAndSize() {
+        exec(QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO) VALUES (1)"));
+        Table* r = m->TBRecebimentos;
+        QCOMPARE(r->fieldInfo(QStringLiteral("placa")).charLength, 8u);
+        QCOMPARE(r->fieldInfo(QStringLiteral("VEICULO")).charLength, 20u);
+        QString placa = QStringLiteral("ABC1234");
+        r->onCalcFields.add([&placa](Table& t) { t.setValue(QStringLiteral("Placa"), placa); });
+        r->open();
+        QCOMPARE(r->text(QStringLiteral("PLACA")), placa);
+        QVERIFY(r->isCalculated(QStringLiteral("Placa")));
+        QVERIFY(!r->isCalculated(QStringLiteral("VALOR")));
+        placa = QStringLiteral("ABC12345X");
+        QVERIFY_THROWS_EXCEPTION(DbError, r->refresh());
+    }
+
+    // Totals come from one aggregate over the dataset's condition, whatever rows it holds.
+    void aggregateFollowsTheCondition_data() {
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<bool>("ligado");
+        QTest::addColumn<qint64>("quantos");
+        QTest::addColumn<qint64>("soma"); // cents; -1: NULL
+        QTest::addRow("open receipts") << "Fechado is null" << true << qint64(2000) << qint64(2000 * 2001 / 2);
+        QTest::addRow("switch off: every row") << "Fechado is null" << false << qint64(3000)
+                                               << qint64(3000 * 3001 / 2);
+        QTest::addRow("no row: sum is null") << "1 = 0" << true << qint64(0) << qint64(-1);
+    }
+    void aggregateFollowsTheCondition() {
+        QFETCH(QString, filtro);
+        QFETCH(bool, ligado);
+        QFETCH(qint64, quantos);
+        QFETCH(qint64, soma);
+        exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INT = 1; BEGIN WHILE (I <= 3000) DO BEGIN "
+                            "INSERT INTO TBRECEBIMENTOS (CODIGO, VALOR, FECHADO) VALUES "
+                            "(:I, :I / 100.00, IIF(:I > 2000, 'S', NULL)); I = I + 1; END END"));
+        Table* r = m->TBRecebimentos;
+        r->setFilter(filtro);
+        r->setFiltered(ligado);
+        r->open();
+        const qint64 lidas = r->rowsRead();
+        const QVector<QVariant> v = r->aggregate({QStringLiteral("COUNT(*)"), QStringLiteral("SUM(VALOR)")});
+        QCOMPARE(v.size(), 2);
+        QCOMPARE(v[0].toLongLong(), quantos);
+        QCOMPARE(v[1].isNull() ? -1 : v[1].value<Money>().cents(), soma);
+        QCOMPARE(r->rowsRead(), lidas); // no walk through the rows
+        QCOMPARE(r->condition().isEmpty(), !ligado);
+    }
+
+    // A period on a timestamp column counts its last day whole and nothing of the next, whatever the
+    // machine's time zone.
+    void periodIsAHalfOpenDayRange_data() {
+        QTest::addColumn<QByteArray>("zona");
+        QTest::addRow("Sao Paulo") << QByteArray("America/Sao_Paulo");
+        QTest::addRow("New York") << QByteArray("America/New_York");
+    }
+    void periodIsAHalfOpenDayRange() {
+        QFETCH(QByteArray, zona);
+        const QByteArray antes = qgetenv("TZ");
+        qputenv("TZ", zona);
+        tzset();
+        const char* const momentos[] = {"2026-03-07 23:59:59", "2026-03-08 00:00:00", "2026-03-08 02:30:00",
+                                        "2026-03-13 19:00:00", "2026-03-13 23:59:59", "2026-03-14 00:00:00"};
+        int n = 0;
+        for (const char* mo : momentos)
+            exec(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (%1, '%2', 1)").arg(++n).arg(mo));
+        Table* c = m->TBCaixa;
+        const QString cond = sql::period(QStringLiteral("DATA"), QDate(2026, 3, 8), QDate(2026, 3, 13));
+        QVERIFY(!cond.contains(QStringLiteral("<=")));
+        c->setFilter(cond);
+        c->setFiltered(true);
+        c->open();
+        QList<qint64> codigos;
+        for (c->first(); !c->eof(); c->next())
+            codigos << c->integer(QStringLiteral("CODIGO"));
+        QCOMPARE(codigos, (QList<qint64>{2, 3, 4, 5}));
+        QCOMPARE(c->aggregate({QStringLiteral("SUM(TOTAL)")}).value(0).value<Money>().cents(), 400);
+        c->setFilter(sql::period(QStringLiteral("DATA"), QDate(2026, 3, 13), QDate(2026, 3, 13)));
+        QCOMPARE(c->aggregate({QStringLiteral("COUNT(*)")}).value(0).toLongLong(), 2);
+        qputenv("TZ", antes);
+        tzset();
+    }
+
+    // One command, one commit: what was pending is committed first; a failing command leaves nothing
+    // of its own writes, as another connection sees.
+    void commandIsAllOrNothing() {
+        Table* c = m->TBCaixa;
+        c->open();
+        c->insert();
+        c->setValue(QStringLiteral("CODIGO"), 1);
+        c->post(); // pending before the command
+        QVERIFY_THROWS_EXCEPTION(DbError, m->comando([&] {
+            c->insert();
+            c->setValue(QStringLiteral("CODIGO"), 2);
+            c->post();
+            exec(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA) VALUES (3, 'não é data')"));
+        }));
+        // The dataset dropped the row the rollback took away.
+        QList<qint64> codigos;
+        for (c->first(); !c->eof(); c->next())
+            codigos << c->integer(QStringLiteral("CODIGO"));
+        QCOMPARE(codigos, QList<qint64>{1});
+        m->comando([&] {
+            c->append();
+            c->setValue(QStringLiteral("CODIGO"), 4);
+            c->post();
+        });
+        ConnectionSettings cs;
+        cs.database = m->db().path();
+        auto outra = Database::open(cs, false);
+        QCOMPARE(outra->column(QStringLiteral("SELECT CODIGO FROM TBCAIXA ORDER BY CODIGO")),
+                 (QStringList{"1", "4"}));
+        // An abort inside the command rolls back as well and passes on unchanged.
+        QVERIFY_THROWS_EXCEPTION(Abort, m->comando([&] {
+            exec(QStringLiteral("DELETE FROM TBCAIXA"));
+            throw Abort();
+        }));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TBCAIXA")), 2);
+    }
+
+    // A window's condition on a shared dataset is undone afterwards, with the row the dataset was on,
+    // also when the window fails; a row it left pending is dropped.
+    void sharedConditionIsRestored_data() {
+        QTest::addColumn<bool>("falha");
+        QTest::addColumn<bool>("pendente");
+        QTest::addRow("normal end") << false << false;
+        QTest::addRow("failure") << true << false;
+        QTest::addRow("row left pending") << false << true;
+    }
+    void sharedConditionIsRestored() {
+        QFETCH(bool, falha);
+        QFETCH(bool, pendente);
+        for (int i = 1; i <= 400; ++i)
+            addTicket(i, QStringLiteral("S%1").arg(i, 4, 10, QChar('0')), QDate(2026, 1, 1).addDays(i % 30));
+        exec(QStringLiteral("UPDATE TBSERVICO SET DATASAIDA = DATAENTRADA WHERE ENTRADAN > 50"));
+        Table* s = m->TBServico;
+        s->setFilter(QStringLiteral("DataSaida is null"));
+        s->setFiltered(true);
+        s->open();
+        QVERIFY(s->locate(QStringLiteral("ENTRADAN"), 37));
+        auto janela = [&] {
+            s->setFilter(sql::period(QStringLiteral("DATAENTRADA"), QDate(2026, 1, 5), QDate(2026, 1, 9)));
+            s->last();
+            if (pendente) {
+                s->insert();
+                s->setValue(QStringLiteral("PLACA"), QStringLiteral("NOVA"));
+            }
+            if (falha)
+                throw Error(QStringLiteral("relatório falhou"));
+        };
+        if (falha)
+            QVERIFY_THROWS_EXCEPTION(Error, preservaCondicao(*s, janela));
+        else
+            preservaCondicao(*s, janela);
+        QCOMPARE(s->filter(), QStringLiteral("DataSaida is null"));
+        QVERIFY(s->filtered());
+        QCOMPARE(s->state(), DsState::Browse);
+        QCOMPARE(s->integer(QStringLiteral("ENTRADAN")), 37);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'NOVA'")), 0);
+        int parked = 0;
+        for (s->first(); !s->eof(); s->next())
+            ++parked;
+        QCOMPARE(parked, 50);
+        // A closed dataset stays closed, with its own condition.
+        s->close();
+        preservaCondicao(*s, [&] {
+            s->setFiltered(false);
+            s->open();
+        });
+        QVERIFY(!s->active());
+        QVERIFY(s->filtered());
+    }
+
+    void serverOrLocalPath_data() {
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<bool>("servidor");
+        QTest::addRow("host and path") << "caixa1:/dados/DbTarvona.fdb" << true;
+        QTest::addRow("host, port and path") << "10.0.0.5/3051:/dados/DbTarvona.fdb" << true;
+        QTest::addRow("local absolute") << "/home/loja/DbTarvona.fdb" << false;
+        QTest::addRow("colon inside a folder") << "/home/loja/backup 10:30/DbTarvona.fdb" << false;
+        QTest::addRow("folder ending in a colon") << "/mnt/dados:/DbTarvona.fdb" << false;
+        QTest::addRow("drive letter") << "C:/Tarvona/Arquivos/DbTarvona.fdb" << false;
+        QTest::addRow("relative with colon") << "loja:1/DbTarvona.fdb" << false;
+        QTest::addRow("port not plain") << "caixa1/a b:/DbTarvona.fdb" << false;
+    }
+    void serverOrLocalPath() {
+        QFETCH(QString, caminho);
+        QFETCH(bool, servidor);
+        QCOMPARE(isServerPath(caminho), servidor);
+    }
+
+    // The engine cannot take a local name with ":" (it goes looking for a server): a clear refusal that
+    // names the folder, and nothing is created there.
+    void folderWithAColonIsRefusedClearly() {
+        const QString pasta = m_dir.filePath(QStringLiteral("cópia 10:30"));
+        ConnectionSettings cs;
+        cs.database = pasta + QStringLiteral("/DbTarvona.fdb");
+        try {
+            TModulo outro(cs);
+            QFAIL("opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(cs.database) && e.message().contains(QStringLiteral("sem \":\"")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(cs.database));
+    }
+
+    // Indexes later versions need are added to an existing database at start.
+    void missingIndexesAreAddedAtStart() {
+        const QString path = m->db().path();
+        exec(QStringLiteral("DROP INDEX IX_RECEBIMENTOS_FECHADO_DATA"));
+        exec(QStringLiteral("DROP INDEX IX_RECEBER_SITUACAO_DATA"));
+        m->db().commit();
+        m.reset();
+        ConnectionSettings cs;
+        cs.database = path;
+        m = std::make_unique<TModulo>(cs);
+        QCOMPARE(m->db().column(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
+                                               "RDB$INDEX_NAME = 'IX_RECEBIMENTOS_FECHADO_DATA' ORDER BY RDB$FIELD_POSITION")),
+                 (QStringList{"FECHADO", "DATA"}));
+        QCOMPARE(m->db().column(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
+                                               "RDB$INDEX_NAME = 'IX_RECEBER_SITUACAO_DATA' ORDER BY RDB$FIELD_POSITION")),
+                 (QStringList{"SITUACAO", "DATA"}));
     }
 
     void gridModelIsConsistent() {

@@ -4,7 +4,10 @@
 #include "ui/guard.h"
 #include "ui/prompt.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +162,133 @@ private slots:
         t->prior();
         QVERIFY(t->bof());
         QCOMPARE(t->text("PLACA"), QStringLiteral("P000"));
+    }
+
+    // After a search the grid starts at the found row; Up, PgUp, the wheel, the scroll bar and
+    // Ctrl+Home reach the rows above it, in dataset order.
+    void gridPagesUpwardFromAFoundRow_data() {
+        QTest::addColumn<int>("acao");
+        QTest::addColumn<int>("acima"); // rows above P300 the cursor or the first row must reach
+        QTest::addRow("Up") << 0 << 1;
+        QTest::addRow("PgUp") << 1 << 5;
+        QTest::addRow("scroll bar to the top") << 2 << Table::kPage;
+        QTest::addRow("wheel up") << 3 << Table::kPage;
+        QTest::addRow("Ctrl+Home") << 4 << 300;
+    }
+    void gridPagesUpwardFromAFoundRow() {
+        QFETCH(int, acao);
+        QFETCH(int, acima);
+        ConnectionSettings cs;
+        cs.database = m_dir.filePath(QStringLiteral("c%1.fdb").arg(++m_n));
+        m = std::make_unique<TModulo>(cs);
+        m->db().executeImmediate("EXECUTE BLOCK AS DECLARE I INT = 0; BEGIN WHILE (I < 600) DO BEGIN "
+                                 "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO) "
+                                 "VALUES (:I + 1, 'P' || LPAD(:I, 3, '0'), 'GOL', 'P'); I = I + 1; END END");
+        Table* t = m->TBServico;
+        t->open();
+        auto* grid = new DbGrid(t, {{"PLACA", "Placa", {}}}, m_form.get());
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_form->resize(300, 10 * grid->verticalHeader()->defaultSectionSize() + 60);
+        showForm();
+        QVERIFY(t->locate("PLACA", QStringLiteral("P300")));
+        QTRY_VERIFY(grid->model()->rowCount() >= 10);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        grid->setFocus();
+        auto placa = [&](int row) { return grid->model()->data(grid->model()->index(row, 0)).toString(); };
+        const QString alvo = QStringLiteral("P%1").arg(300 - acima, 3, 10, QChar('0'));
+        switch (acao) {
+        case 0:
+        case 1:
+            QTest::keyClick(grid, acao == 0 ? Qt::Key_Up : Qt::Key_PageUp);
+            QVERIFY2(t->text("PLACA") <= alvo, qPrintable(t->text("PLACA")));
+            QVERIFY(t->text("PLACA") < QStringLiteral("P300"));
+            QCOMPARE(placa(grid->currentIndex().row()), t->text("PLACA"));
+            if (acao == 0)
+                QCOMPARE(t->text("PLACA"), alvo);
+            {
+                const int antes = t->text("PLACA").mid(1).toInt();
+                QTest::keyClick(grid, Qt::Key_Down);
+                QCOMPARE(t->text("PLACA").mid(1).toInt(), antes + 1);
+            }
+            break;
+        case 2:
+        case 3:
+            if (acao == 2) {
+                grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+            } else {
+                QWheelEvent roda(QPointF(10, 10), grid->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                                 QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(grid->viewport(), &roda);
+            }
+            QTRY_COMPARE(placa(0), alvo);
+            QCOMPARE(t->text("PLACA"), QStringLiteral("P300")); // the cursor stays where it was
+            QCOMPARE(placa(grid->currentIndex().row()), QStringLiteral("P300"));
+            break;
+        default:
+            QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+            QCOMPARE(t->text("PLACA"), alvo);
+            QVERIFY(t->bof());
+            QCOMPARE(placa(grid->currentIndex().row()), alvo);
+        }
+        for (int r = 1; r < grid->model()->rowCount(); ++r)
+            QCOMPARE(placa(r).mid(1).toInt(), placa(r - 1).mid(1).toInt() + 1);
+    }
+
+    // An editable grid takes typed text through the field's format and rules; leaving the row posts it,
+    // a bad value is refused with a message and nothing is written.
+    void editableGridWritesThroughTheField() {
+        Table* t = tickets();
+        auto* grid = new DbGrid(t, {{"PLACA", "Placa", {}}, {"QTDHORA", "Horas", {}}, {"ENTRADAN", "Nº", {}, {}, true}},
+                                m_form.get());
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid->setEditable(true);
+        showForm();
+        QAbstractItemModel* model = grid->model();
+        QVERIFY(!(model->flags(model->index(0, 2)) & Qt::ItemIsEditable));
+        QVERIFY(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != grid);
+        QTest::keyClicks(editor, "2:05");
+        QTest::keyClick(editor, Qt::Key_Return); // the delegate commits from the event loop
+        QTRY_COMPARE(t->state(), DsState::Edit);
+        QCOMPARE(t->value("QTDHORA").value<Money>().cents(), 205);
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("2:05"));
+        QTest::keyClick(grid, Qt::Key_Down); // leaving the row posts it
+        QCOMPARE(t->state(), DsState::Browse);
+        QCOMPARE(m->db().scalar("SELECT QTDHORA FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 205);
+
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QVERIFY(!model->setData(model->index(1, 1), QStringLiteral("2:75")));
+        QCOMPARE(Prompt::asked().size(), 1);
+        QVERIFY(Prompt::asked().first().text.contains(QStringLiteral("2:75")));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QVERIFY(!model->setData(model->index(1, 0), QStringLiteral("PLACA-LONGA-DEMAIS")));
+        QVERIFY(m->db().scalar("SELECT QTDHORA FROM TBSERVICO WHERE ENTRADAN = 2").isNull());
+        QCOMPARE(m->db().scalar("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = 2").toString(), QStringLiteral("BBB2222"));
+        QVERIFY(model->setData(model->index(1, 0), QStringLiteral("CCC3333")));
+        t->post();
+        QCOMPARE(m->db().scalar("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = 2").toString(), QStringLiteral("CCC3333"));
+    }
+
+    // Bound controls show a field in its own display format and read it back through it.
+    void boundControlsUseTheFieldsFormat() {
+        Table* t = tickets();
+        auto* horas = new DbEdit(t, "QTDHORA", m_form.get());
+        auto* texto = new DbText(t, "QTDHORA", m_form.get());
+        auto* placa = new DbEdit(t, "PLACA", m_form.get());
+        showForm();
+        t->edit();
+        t->setValue("QTDHORA", QVariant::fromValue(Money::fromCents(1230)));
+        QCOMPARE(horas->text(), QStringLiteral("12:30"));
+        QCOMPARE(texto->text(), QStringLiteral("12:30"));
+        horas->setFocus();
+        horas->selectAll();
+        QTest::keyClicks(horas, "3:45");
+        placa->setFocus();
+        QCOMPARE(t->value("QTDHORA").value<Money>().cents(), 345);
     }
 
     void guardShowsErrorsAndSwallowsAborts() {
