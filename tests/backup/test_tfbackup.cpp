@@ -280,6 +280,25 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 5);
     }
 
+    // A restored database that does not open is swapped back out: the program goes on with the
+    // data folder it had.
+    void bancoRestauradoQueNaoAbreVoltaAtras() {
+        abre();
+        writeFile(path("outro/DbTarvona.fdb"), randomBytes(200000));
+        TBackupFile b;
+        QVERIFY(b.backup({path("outro/*.*")}, automatico()));
+        Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BtRestaura");
+        QCOMPARE(mensagens(), QStringList({"Realizar Back-up automático?", "Atenção"}));
+        QVERIFY2(Prompt::asked().last().text.contains("anterior foi mantida"), qPrintable(Prompt::asked().last().text));
+        QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
+        ticket(4);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QVERIFY(!QFile::exists(m_dados + ".restaurando"));
+        QVERIFY(!QFile::exists(m_dados + ".recusada"));
+    }
+
     // An automatic backup that fails keeps the last good archive.
     void backupQueFalhaMantemOAnterior() {
         abre();
