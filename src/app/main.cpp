@@ -5,6 +5,8 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "receivables/receber.h"
+#include "reports/relatorios.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
         });
         servicos->registra(Servicos::Janela::Caixa, [&] { cash::abreCaixa(*servicos, principal.get()); });
         servicos->registra(Servicos::Janela::Backup, [&] { backup::abreBackup(*servicos, principal.get()); });
+        servicos->registra(Servicos::Janela::Relatorios, [s = servicos.get(), p = principal.get()] {
+            reports::TFrmRelatorios::executa(*s, p);
+        });
+        servicos->registra(Servicos::Janela::Convenio, [&] { receivables::abreReceber(*servicos, principal.get()); });
     });
     if (!started)
         return 1;

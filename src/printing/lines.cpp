@@ -1,5 +1,7 @@
 #include "printing/lines.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace tarvona {
@@ -73,6 +75,53 @@ int valorCodigo(QStringView s) {
     return negativo ? -valor : valor;
 }
 
+bool ascii(QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Combining marks and variation selectors: they change the character before them.
+bool modificador(char32_t u) {
+    switch (QChar::category(u)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return (u >= 0xFE00 && u <= 0xFE0F) || (u >= 0xE0100 && u <= 0xE01EF);
+    }
+}
+
+// Text in the code page, one byte for every character as the reader sees it: composed forms first
+// (a decomposed "ã" is one letter), a letter with a mark the code page lacks prints without the mark,
+// and anything else it lacks (an emoji, however many code points it takes) is one "?".
+QByteArray codifica(QStringView s, CodePage cp) {
+    if (ascii(s))
+        return s.toLatin1();
+    const QString nfc = s.toString().normalized(QString::NormalizationForm_C);
+    QByteArray out;
+    out.reserve(nfc.size());
+    QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme, nfc);
+    qsizetype inicio = 0;
+    for (qsizetype fim = grafemas.toNextBoundary(); fim != -1; fim = grafemas.toNextBoundary()) {
+        const QStringView g = QStringView(nfc).sliced(inicio, fim - inicio);
+        inicio = fim;
+        if (ascii(g)) {  // plain letters, and CR LF kept as two bytes
+            out += g.toLatin1();
+            continue;
+        }
+        const QList<uint> pontos = g.toUcs4();
+        const char32_t base = pontos.front();
+        const bool soMarcas = std::all_of(pontos.begin() + 1, pontos.end(), [](uint u) { return modificador(u); });
+        // U+FFFD marks the holes of the code-page tables: never let it match one.
+        const bool imprimivel = base <= 0xFFFF && base != 0xFFFD && !QChar::isSurrogate(base);
+        if (imprimivel && !modificador(base) && soMarcas)
+            out += encode(QString(QChar(static_cast<char16_t>(base))), cp);
+        else
+            out += '?';
+    }
+    return out;
+}
+
 } // namespace
 
 QByteArray expandeCodigos(const QString& text, CodePage cp) {
@@ -83,7 +132,7 @@ QByteArray expandeCodigos(const QString& text, CodePage cp) {
     while (i < s.size()) {
         const qsizetype hash = s.indexOf(u'#', i);
         const qsizetype fim = hash < 0 ? s.size() : hash;
-        out += encode(s.sliced(i, fim - i).toString(), cp);
+        out += codifica(s.sliced(i, fim - i), cp);
         if (hash < 0)
             break;
         const QStringView codigo = s.sliced(hash + 1).left(3);

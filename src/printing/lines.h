@@ -24,7 +24,8 @@ QString alinhaDireita(const QString& text, int width);
 QString alinhaEsquerda(const QString& text, int width);
 
 // One receipt line as printer bytes: "#" and the (up to) three characters after it become one raw
-// byte, the rest of the text is converted to the single-byte code page.
+// byte, the rest of the text is converted to the single-byte code page, one byte per character as
+// read (composed first; "?" for what the code page lacks).
 QByteArray expandeCodigos(const QString& text, CodePage cp = CodePage::Windows1252);
 
 // What the printer receives for one command: every line ended by LF, a CR LF or LF inside starts a

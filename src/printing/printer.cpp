@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -54,12 +53,23 @@ void Printer::ativar() {
     giraLog();
     registra(QStringLiteral("Ativar porta ") + m_porta);
     try {
+        if (!m_erroConfiguracao.isEmpty())
+            throw PrinterError(m_erroConfiguracao);
         const auto target = parsePort(m_porta);
         if (!target)
             throw PrinterError(QStringLiteral("Porta da impressora inválida: \"%1\".").arg(m_porta));
-        m_port = openPort(*target, m_porta, m_esperaMs);
-        registra(QStringLiteral("TX ") + QString::fromLatin1(legivel(kInicializa)));
-        envia(kInicializa);
+        try {
+            m_port = openPort(*target, m_porta, m_esperaMs, [this](qint64 resta) { avisaEspera(resta); });
+        } catch (const PrinterError&) {
+            avisa(QString());
+            throw;
+        }
+        avisa(QString());
+        QByteArray inicio = kInicializa;
+        if (m_tabela)
+            inicio += QByteArray("\x1bt", 2) + static_cast<char>(*m_tabela & 0xFF);  // ESC t n
+        registra(QStringLiteral("TX ") + QString::fromLatin1(legivel(inicio)));
+        envia(inicio);
     } catch (const PrinterError& e) {
         if (m_port) {
             m_port->close();
@@ -83,6 +93,22 @@ void Printer::enviaComando(const QByteArray& texto) {
     }
 }
 
+void Printer::encerra(const QByteArray& finais) {
+    try {
+        if (!ativo())
+            throw PrinterError(QStringLiteral("A impressora não está ativa."));
+        if (!finais.isEmpty())
+            registra(QStringLiteral("TX ") + QString::fromLatin1(legivel(finais)));
+        // A network printer that stopped reading took nothing of what the system handed over: the
+        // receipt is printed only once the printer has it all.
+        envia(finais, true);
+    } catch (const PrinterError& e) {
+        registra(QStringLiteral("ERRO ") + e.message());
+        throw;
+    }
+    desativar();
+}
+
 void Printer::desativar() {
     if (!m_port)
         return;
@@ -91,43 +117,62 @@ void Printer::desativar() {
     registra(QStringLiteral("Desativar"));
 }
 
-void Printer::envia(const QByteArray& bytes) {
-    m_port->send(bytes);
+void Printer::avisa(const QString& texto) {
+    if (texto == m_aviso)
+        return;
+    m_aviso = texto;
+    emit mensagem(texto);
+}
+
+void Printer::avisaEspera(qint64 restaMs) {
+    avisa(kMsgAguarde.arg(std::max<qint64>((restaMs + 999) / 1000, 0)));
+}
+
+void Printer::envia(const QByteArray& bytes, bool tudo) {
+    const qint64 antes = m_port->pending();
+    if (!bytes.isEmpty())
+        m_port->send(bytes);
+    const qint64 limite = tudo ? 0 : m_port->inFlightAllowance();
     qint64 faltam = m_port->pending();
-    QElapsedTimer desdeInicio;
-    QElapsedTimer semResposta;
-    desdeInicio.start();
-    semResposta.start();
-    qint64 proximoAviso = 1000;
-    bool avisou = false;
-    const auto limpa = qScopeGuard([&] {
-        if (avisou)
-            emit mensagem(QString());
-    });
-    while (faltam > 0) {
-        const qint64 resta = m_esperaMs - semResposta.elapsed();
-        if (resta <= 0)
-            throw PrinterError(QStringLiteral("A impressora não responde na porta \"%1\". "
-                                              "Verifique se está ligada, conectada e com papel.")
-                                   .arg(m_porta));
-        m_port->wait(static_cast<int>(std::min<qint64>(resta, 100)));
-        const qint64 agora = m_port->pending();
-        if (agora < faltam) {
-            faltam = agora;
-            semResposta.restart();
-            proximoAviso = 1000;
+    // Whether the printer took any of it at once: then it is working, not silent.
+    bool tomou = faltam < antes + bytes.size();
+    if (faltam > limite) {
+        try {
+            QElapsedTimer desdeInicio;
+            QElapsedTimer semResposta;
+            desdeInicio.start();
+            semResposta.start();
+            while (faltam > limite) {
+                const qint64 resta = m_esperaMs - semResposta.elapsed();
+                if (resta <= 0)
+                    throw PrinterError(QStringLiteral("A impressora não responde na porta \"%1\". "
+                                                      "Verifique se está ligada, conectada e com papel.")
+                                           .arg(m_porta));
+                m_port->wait(static_cast<int>(std::min<qint64>(resta, 100)));
+                const qint64 agora = m_port->pending();
+                if (agora < faltam) {
+                    faltam = agora;
+                    tomou = true;
+                    semResposta.restart();
+                    if (faltam > limite && desdeInicio.elapsed() >= 200)
+                        avisa(kMsgTrabalhando);
+                } else if (tomou && semResposta.elapsed() < 300) {
+                    if (desdeInicio.elapsed() >= 200)
+                        avisa(kMsgTrabalhando);  // it was taking bytes a moment ago
+                } else {
+                    // A printer taking nothing: the countdown to the failure, from the start.
+                    const qint64 falta = m_esperaMs - semResposta.elapsed();
+                    if (falta > 0)
+                        avisaEspera(falta);
+                }
+            }
+        } catch (const PrinterError&) {
+            avisa(QString());
+            throw;
         }
-        if (!avisou && faltam > 0 && desdeInicio.elapsed() >= 200) {
-            avisou = true;
-            emit mensagem(kMsgTrabalhando);
-        }
-        if (faltam > 0 && semResposta.elapsed() >= proximoAviso) {
-            const qint64 segundos = (m_esperaMs - semResposta.elapsed() + 999) / 1000;
-            emit mensagem(kMsgAguarde.arg(std::max<qint64>(segundos, 0)));
-            proximoAviso += 1000;
-        }
+        avisa(QString());
     }
-    if (m_intervaloMs > 0)
+    if (m_intervaloMs > 0 && !bytes.isEmpty())
         QThread::msleep(static_cast<unsigned long>(m_intervaloMs));
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tarvona {
 
@@ -32,9 +33,19 @@ public:
     int intervaloAposComando() const { return m_intervaloMs; }
     void setIntervaloAposComando(int ms) { m_intervaloMs = ms; }
 
-    // How long the printer may go without taking a byte (or without connecting) before a command fails.
+    // How long the printer may go without taking a byte before a command fails; also the bound of
+    // opening the port (a network printer's name lookup and connection together).
     int tempoEspera() const { return m_esperaMs; }
     void setTempoEspera(int ms) { m_esperaMs = ms; }
+
+    // Character table selected after the reset (ESC t n), for printers whose own table is not the one
+    // the text is written in; none by default.
+    std::optional<int> tabelaCaracteres() const { return m_tabela; }
+    void setTabelaCaracteres(std::optional<int> n) { m_tabela = n; }
+
+    // A settings fault the attendant must see: while set, ativar() refuses with this text.
+    QString erroConfiguracao() const { return m_erroConfiguracao; }
+    void setErroConfiguracao(const QString& texto) { m_erroConfiguracao = texto; }
 
     // Traffic log, relative to the working folder; empty switches it off. Past kLimiteLog the log is
     // moved to the same name with ".1" at the next ativar().
@@ -46,7 +57,10 @@ public:
     bool ativo() const { return m_port != nullptr; }
     // Prints `texto` (bytes as they go to the printer) as one line; returns when the printer took it all.
     void enviaComando(const QByteArray& texto);
-    // Closes the port; nothing when already closed.
+    // Ends a receipt: sends `finais` as they are (a paper cut), waits until the printer has taken every
+    // byte of the receipt, then closes the port. Throws, leaving the port open, when it does not.
+    void encerra(const QByteArray& finais = {});
+    // Closes the port at once, dropping what the printer has not taken; nothing when already closed.
     void desativar();
 
 signals:
@@ -54,7 +68,9 @@ signals:
     void mensagem(const QString& texto);
 
 private:
-    void envia(const QByteArray& bytes);
+    void envia(const QByteArray& bytes, bool tudo = false);
+    void avisa(const QString& texto);
+    void avisaEspera(qint64 restaMs);
     void registra(const QString& linha);
     void giraLog();
 
@@ -62,6 +78,9 @@ private:
     int m_intervaloMs = kIntervaloPadraoMs;
     int m_esperaMs = kEsperaPadraoMs;
     QString m_arqLog{kArqLogPadrao};
+    std::optional<int> m_tabela;
+    QString m_erroConfiguracao;
+    QString m_aviso;  // the message shown now: each is sent once
     std::unique_ptr<PrinterPort> m_port;
 };
 

@@ -27,6 +27,9 @@ void Servicos::carregaEstacao() {
     const data::IniFile ini(data::iniPath(m_dataDir));
     const QString impressora = QStringLiteral("Impressora"), vornex = QStringLiteral("Vornex");
     m_estacao.Porta = ini.read(impressora, QStringLiteral("Porta"));
+    m_estacao.PaginaCodigo = ini.read(impressora, QStringLiteral("PaginaCodigo"));
+    m_estacao.TabelaCodigo = ini.read(impressora, QStringLiteral("TabelaCodigo"));
+    m_estacao.Corte = ini.read(impressora, QStringLiteral("Corte"));
     m_estacao.CaixaVornexNome = ini.read(vornex, QStringLiteral("CaixaVornexNome"));
     m_estacao.CaixaVornexDrive = ini.read(vornex, QStringLiteral("CaixaVornexDrive"));
     m_estacao.CaixaVornexCaminho = ini.read(vornex, QStringLiteral("CaixaVornexCaminho"));
@@ -34,6 +37,7 @@ void Servicos::carregaEstacao() {
     m_estacao.CaixaVornexTerminal = ini.read(vornex, QStringLiteral("CaixaVornexTerminal"));
     if (!m_estacao.Porta.isEmpty())
         m_printer.impressora().setPorta(m_estacao.Porta);
+    m_printer.configura(m_estacao.PaginaCodigo, m_estacao.TabelaCodigo, m_estacao.Corte);
 }
 
 QDateTime Servicos::agora() const { return Clock::now(); }

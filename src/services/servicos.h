@@ -15,6 +15,7 @@ namespace tarvona {
 // Workstation settings of tarv.ini (sections Impressora and Vornex), read once at start.
 struct Estacao {
     QString Porta;
+    QString PaginaCodigo, TabelaCodigo, Corte;  // printer's character set, ESC t table, paper cut; empty: off
     QString CaixaVornexNome, CaixaVornexDrive, CaixaVornexCaminho, CaixaVornexLoja, CaixaVornexTerminal;
 };
 

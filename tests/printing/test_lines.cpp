@@ -66,6 +66,7 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         const int w1252 = int(CodePage::Windows1252);
         const int cp850 = int(CodePage::Cp850);
+        const int cp860 = int(CodePage::Cp860);
 
         QTest::addRow("ESC E in a line") << "  #027#069X" << w1252 << bytes({32, 32, 27, 69, 88});
         QTest::addRow("only two characters left") << "#12" << w1252 << bytes({12});
@@ -90,6 +91,24 @@ private slots:
         QTest::addRow("code above 127 is raw") << "#128" << w1252 << bytes({0x80});
         QTest::addRow("CP850 accent") << "Cláusula" << cp850 << QByteArray("Cl\xa0usula");
         QTest::addRow("CP850 leaves codes untouched") << "á#225" << cp850 << bytes({0xA0, 0xE1});
+        // One byte per character as read, whatever form or code points the text came in.
+        QTest::addRow("decomposed a-tilde is one letter") << QString::fromUtf8("Sa\u0303o Joa\u0303o") << w1252
+                                                          << QByteArray("S\xe3o Jo\xe3o");
+        QTest::addRow("decomposed in CP850") << QString::fromUtf8("Sa\u0303o") << cp850 << QByteArray("S\xc6o");
+        QTest::addRow("decomposed in CP860") << QString::fromUtf8("Sa\u0303o") << cp860 << QByteArray("S\x84o");
+        QTest::addRow("emoji is one question mark") << QString::fromUtf8("ok \U0001F697!") << w1252 << QByteArray("ok ?!");
+        QTest::addRow("emoji with skin tone and selector")
+            << QString::fromUtf8("a\U0001F44D\U0001F3FDb\u2764\uFE0Fc") << w1252 << QByteArray("a?b?c");
+        QTest::addRow("flag of two code points") << QString::fromUtf8("\U0001F1E7\U0001F1F7") << w1252 << QByteArray("?");
+        QTest::addRow("mark without a composed form keeps the letter") << QString::fromUtf8("q\u0303") << w1252
+                                                                        << QByteArray("q");
+        QTest::addRow("mark alone") << QString::fromUtf8("\u0303x") << w1252 << QByteArray("?x");
+        QTest::addRow("lone surrogate") << QString(QChar(0xD83D)) + "x" << w1252 << QByteArray("?x");
+        QTest::addRow("replacement character is not a hole of the table") << QString(QChar(0xFFFD)) << w1252 << QByteArray("?");
+        QTest::addRow("CR LF stays two bytes") << QString::fromUtf8("ã\r\nb") << w1252 << QByteArray("\xe3\r\nb");
+        QTest::addRow("controls next to accents") << QString::fromUtf8("\x1b\x0e\x0fé\x1b\x14") << w1252
+                                                  << QByteArray("\x1b\x0e\x0f\xe9\x1b\x14");
+        QTest::addRow("code then a decomposed letter") << QString::fromUtf8("#027e\u0301") << w1252 << bytes({27, 0xE9});
     }
     void codigos() {
         QFETCH(QString, text);

@@ -1,6 +1,7 @@
 #include "printing/receipt_printer.h"
 #include "support/pty.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,13 +13,21 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace tarvona;
 
@@ -51,11 +60,14 @@ QByteArray regra() {
     return "  " + blanks(6) + QByteArray(34, '-') + blanks(6) + "\n";
 }
 
-// The header of dados() as the printer must receive it, with the given entry-number line (or none).
-QByteArray cabecalho(const QByteArray& linhaEntrada) {
+// The header of dados() as the printer must receive it, with the given entry-number line (or none),
+// after `inicio` (the reset, and the character table when one is set); `nome` is the shop's name in
+// the printer's code page.
+QByteArray cabecalho(const QByteArray& linhaEntrada, const QByteArray& inicio = kInicio,
+                     const QByteArray& nome = "Estacionamento S\xe3o Jorge") {
     const QByteArray endereco = "  " + kEndereco60.toLatin1();
-    return kInicio + regra()
-           + "  " + blanks(11) + "Estacionamento S\xe3o Jorge" + blanks(11) + "\n"
+    return inicio + regra()
+           + "  " + blanks(11) + nome + blanks(11) + "\n"
            + endereco.left(48) + "\n" + endereco.mid(48) + "\n"
            + "  " + blanks(13) + "Fone: (21) 2622-1234" + blanks(13) + "\n"
            + "  " + blanks(19) + "E-mail: " + blanks(19) + "\n"
@@ -77,6 +89,19 @@ void configura(ReceiptPrinter& r, const QString& porta, int esperaMs = 2000) {
     r.impressora().setIntervaloAposComando(0);
     r.impressora().setTempoEspera(esperaMs);
     r.impressora().setArqLog(QString());
+}
+
+QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A receipt of realistic length: header, thirty lines, the ten blank lines.
+void cupomCompleto(ReceiptPrinter& r) {
+    r.imprimeCabecalho("S", dados(), 1234);
+    for (int i = 0; i < 30; ++i)
+        r.imprimeLinha(QStringLiteral("  Linha %1 do cupom, com texto ate a margem....").arg(i, 2));
+    r.finalizaCupom();
 }
 
 QString mensagemDe(const std::function<void()>& f) {
@@ -261,6 +286,233 @@ private slots:
         QCOMPARE(recebido, expected);
     }
 
+    // A network printer that accepts the connection and stops reading: the system hands the bytes to
+    // the operating system at once, but the printer never acknowledges them.
+    void redeNaoLe() {
+        QTcpServer servidor;
+        QVERIFY(servidor.listen(QHostAddress::LocalHost));
+        const int minimo = 1;  // the smallest window a printer can have
+        ::setsockopt(int(servidor.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &minimo, sizeof minimo);
+        ReceiptPrinter r;
+        configura(r, QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort()), 700);
+        QSignalSpy spy(&r.impressora(), &Printer::mensagem);
+
+        QElapsedTimer t;
+        t.start();
+        const QString erro = mensagemDe([&] { cupomCompleto(r); });
+        QCOMPARE(erro, QStringLiteral("A impressora não responde na porta \"127.0.0.1:%1\". "
+                                      "Verifique se está ligada, conectada e com papel.")
+                           .arg(servidor.serverPort()));
+        QVERIFY2(t.elapsed() < 20000, "the bounded wait must end the receipt");
+        QVERIFY(r.impressora().ativo());  // the failed receipt leaves it for the next header to close
+        QVERIFY(!spy.isEmpty());
+        QCOMPARE(spy.first().at(0).toString(), QStringLiteral("Aguardando a resposta da Impressora: 1 segundos"));
+        QCOMPARE(spy.last().at(0).toString(), QString());
+
+        // Nothing was read: the accepted connection holds far less than the receipt.
+        QVERIFY(servidor.waitForNewConnection(5000));
+        QTcpSocket* conexao = servidor.nextPendingConnection();
+        QVERIFY(conexao->bytesAvailable() < 3000);
+    }
+
+    // The same receipt to a printer that reads it prints whole and closes the connection gracefully.
+    void redeLe() {
+        QTcpServer servidor;
+        QVERIFY(servidor.listen(QHostAddress::LocalHost));
+        const int minimo = 1;  // a small window, emptied as the printer prints
+        ::setsockopt(int(servidor.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &minimo, sizeof minimo);
+        ReceiptPrinter r;
+        configura(r, QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort()), 5000);
+        QByteArray recebido;
+        bool fechou = false;
+        // The printer reads on its own, as a real one would.
+        const int fdServidor = int(servidor.socketDescriptor());
+        std::thread impressora([&] {
+            pollfd p{fdServidor, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0)
+                return;
+            const int c = ::accept(fdServidor, nullptr, nullptr);
+            char buf[256];
+            ssize_t n;
+            while ((n = ::read(c, buf, sizeof buf)) > 0) {
+                recebido.append(buf, n);
+                ::usleep(1000);  // slower than the system writes
+            }
+            fechou = n == 0;
+            ::close(c);
+        });
+        const QString erro = mensagemDe([&] { cupomCompleto(r); });
+        impressora.join();
+        QCOMPARE(erro, QString());
+        QVERIFY(!r.impressora().ativo());
+        QVERIFY(fechou);
+        QByteArray linhas;
+        for (int i = 0; i < 30; ++i)
+            linhas += QStringLiteral("  Linha %1 do cupom, com texto ate a margem....\n").arg(i, 2).toLatin1();
+        QCOMPARE(recebido, cabecalho(entrada1234()) + linhas + finalCupom());
+    }
+
+    // A printer that hangs up in the middle of a receipt: an error in Portuguese, not a crash.
+    void redeEncerra() {
+        QTcpServer servidor;
+        QVERIFY(servidor.listen(QHostAddress::LocalHost));
+        ReceiptPrinter r;
+        const QString porta = QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort());
+        configura(r, porta);
+        r.impressora().ativar();
+        QVERIFY(servidor.waitForNewConnection(5000));
+        QTcpSocket* conexao = servidor.nextPendingConnection();
+        conexao->abort();
+        QString erro;
+        for (int i = 0; i < 50 && erro.isEmpty(); ++i)
+            erro = mensagemDe([&] { r.imprimeLinha("  linha"); });
+        QCOMPARE(erro, QStringLiteral("Erro de comunicação com a impressora na porta \"%1\": "
+                                      "a impressora encerrou a conexão.").arg(porta));
+    }
+
+    // A name is looked up like an address, every address of it tried in turn ("localhost" has an
+    // IPv6 one the listener does not take).
+    void redePorNome() {
+        QTcpServer servidor;
+        QVERIFY(servidor.listen(QHostAddress::LocalHost));
+        ReceiptPrinter r;
+        configura(r, QStringLiteral("localhost:%1").arg(servidor.serverPort()));
+        r.imprimeCabecalho("N", dados(), 0);
+        r.finalizaCupom();
+        QVERIFY(servidor.waitForNewConnection(5000));
+        QTcpSocket* conexao = servidor.nextPendingConnection();
+        QByteArray recebido;
+        while (conexao->state() == QAbstractSocket::ConnectedState && conexao->waitForReadyRead(5000))
+            recebido += conexao->readAll();
+        recebido += conexao->readAll();
+        QCOMPARE(recebido, cabecalho({}) + finalCupom());
+    }
+
+    // A name server that never answers: the lookup is bound by the printer's wait. Runs in a mount
+    // namespace of its own where /etc/resolv.conf names a silent server this test holds.
+    void nomeSemResposta() {
+        if (qEnvironmentVariableIsSet("TARVONA_TESTE_DNS_MUDO"))
+            return nomeSemRespostaNoNamespace();
+
+        QTemporaryDir dir;
+        const QString conf = dir.filePath("resolv.conf");
+        {
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("nameserver 127.0.0.77\noptions timeout:30 attempts:3\n");
+        }
+        // Everything the child needs is made before the fork: it only calls the system.
+        const QByteArray confC = QFile::encodeName(conf);
+        QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
+        QByteArray funcao("nomeSemResposta"), silencioso("-silent");
+        char* argv[] = {exe.data(), silencioso.data(), funcao.data(), nullptr};
+        QList<QByteArray> ambiente;
+        for (char** e = environ; *e; ++e)
+            ambiente << QByteArray(*e);
+        ambiente << "TARVONA_TESTE_DNS_MUDO=1";
+        std::vector<char*> envp;
+        for (QByteArray& e : ambiente)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(confC.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(77);
+            ::execve(exe.constData(), argv, envp.data());
+            ::_exit(78);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77)
+            QSKIP("no mount namespace of our own (needs root, or CAP_SYS_ADMIN) to point the resolver at a "
+                  "silent name server");
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    void ajustes_data() {
+        QTest::addColumn<QString>("pagina");
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("corte");
+        QTest::addColumn<QByteArray>("inicio");
+        QTest::addColumn<QByteArray>("nome");
+        QTest::addColumn<QByteArray>("acentos");
+        QTest::addColumn<QByteArray>("fim");
+        const QByteArray nome1252("Estacionamento S\xe3o Jorge"), acentos1252("  S\xe3o Jo\xe3o, a\xe7\xe3o\n");
+        QTest::addRow("all off: the bytes as they always were")
+            << "" << "" << "" << kInicio << nome1252 << acentos1252 << QByteArray();
+        QTest::addRow("Windows-1252 table announced, full cut")
+            << "1252" << "16" << "Total" << kInicio + "\x1bt\x10" << nome1252 << acentos1252 << QByteArray("\x1dV\x00", 3);
+        QTest::addRow("CP850, partial cut")
+            << "850" << "2" << "Parcial" << kInicio + "\x1bt\x02" << QByteArray("Estacionamento S\xc6o Jorge")
+            << QByteArray("  S\xc6o Jo\xc6o, a\x87\xc6o\n") << QByteArray("\x1dV\x01", 3);
+        QTest::addRow("CP860 by its other name, table 0, no cut")
+            << " cp860 " << "0" << "nenhum" << kInicio + QByteArray("\x1bt\x00", 3)
+            << QByteArray("Estacionamento S\x84o Jorge") << QByteArray("  S\x84o Jo\x84o, a\x87\x84o\n") << QByteArray();
+        QTest::addRow("character set alone changes no command")
+            << "850" << "" << "" << kInicio << QByteArray("Estacionamento S\xc6o Jorge")
+            << QByteArray("  S\xc6o Jo\xc6o, a\x87\xc6o\n") << QByteArray();
+    }
+    void ajustes() {
+        QFETCH(QString, pagina);
+        QFETCH(QString, tabela);
+        QFETCH(QString, corte);
+        QFETCH(QByteArray, inicio);
+        QFETCH(QByteArray, nome);
+        QFETCH(QByteArray, acentos);
+        QFETCH(QByteArray, fim);
+        QTemporaryDir dir;
+        const QString caminho = dir.filePath("cupom.prn");
+        ReceiptPrinter r;
+        configura(r, "file:" + caminho);
+        QCOMPARE(r.configura(pagina, tabela, corte), QString());
+        r.imprimeCabecalho("S", dados(), 1234);
+        r.imprimeLinha(QStringLiteral("  São João, ação"));
+        r.finalizaCupom();
+        QCOMPARE(lerArquivo(caminho), cabecalho(entrada1234(), inicio, nome) + acentos + finalCupom() + fim);
+    }
+
+    void ajustesInvalidos_data() {
+        QTest::addColumn<QString>("pagina");
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("corte");
+        QTest::addColumn<QString>("expected");
+        const QString inicio = QStringLiteral("Configuração inválida da impressora em tarv.ini, seção Impressora: ");
+        QTest::addRow("unknown character set") << "437" << "" << "" << inicio + "PaginaCodigo=\"437\" (use 1252, 850 ou 860).";
+        QTest::addRow("table past a byte") << "" << "256" << "" << inicio + "TabelaCodigo=\"256\" (use um número de 0 a 255).";
+        QTest::addRow("table not a number") << "" << "dois" << "" << inicio + "TabelaCodigo=\"dois\" (use um número de 0 a 255).";
+        QTest::addRow("unknown cut") << "" << "" << "meio" << inicio + "Corte=\"meio\" (use Total, Parcial ou Nenhum).";
+        QTest::addRow("every fault named")
+            << "utf-8" << "-1" << "x"
+            << inicio + "PaginaCodigo=\"utf-8\" (use 1252, 850 ou 860); TabelaCodigo=\"-1\" (use um número de 0 a 255); "
+                        "Corte=\"x\" (use Total, Parcial ou Nenhum).";
+    }
+    void ajustesInvalidos() {
+        QFETCH(QString, pagina);
+        QFETCH(QString, tabela);
+        QFETCH(QString, corte);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString caminho = dir.filePath("cupom.prn");
+        ReceiptPrinter r;
+        configura(r, "file:" + caminho);
+        QCOMPARE(r.configura(pagina, tabela, corte), expected);
+        // Every receipt refuses with the message; nothing reaches the printer.
+        QCOMPARE(mensagemDe([&] { r.imprimeCabecalho("S", dados(), 1); }), expected);
+        QVERIFY(!r.impressora().ativo());
+        QVERIFY(!QFile::exists(caminho));
+
+        // Fixed settings print again.
+        QCOMPARE(r.configura("", "", ""), QString());
+        r.imprimeCabecalho("N", dados(), 0);
+        r.finalizaCupom();
+        QCOMPARE(lerArquivo(caminho), cabecalho({}) + finalCupom());
+    }
+
     void arquivo() {
         QTemporaryDir dir;
         const QString caminho = dir.filePath("cupom.prn");
@@ -298,6 +550,12 @@ private slots:
         QTest::addRow("file in a missing folder") << "file:/tarvona-sem-pasta/cupom.prn"
             << "Não foi possível abrir a porta da impressora \"file:/tarvona-sem-pasta/cupom.prn\": porta inexistente.";
         QTest::addRow("unknown port") << "LPT1" << "Porta da impressora inválida: \"LPT1\".";
+        QTest::addRow("file that is a folder") << "file:/tmp"
+            << "Não foi possível abrir a porta da impressora \"file:/tmp\": o caminho é uma pasta.";
+        QTest::addRow("file on a full disk") << "file:/dev/full"
+            << "Erro de comunicação com a impressora na porta \"file:/dev/full\": sem espaço em disco.";
+        QTest::addRow("device that fails to write") << "/dev/full"
+            << "Erro de comunicação com a impressora na porta \"/dev/full\": sem espaço em disco.";
         QTest::addRow("network printer refusing")
             << "127.0.0.1:{fechada}" << "Não foi possível conectar à impressora em \"127.0.0.1:{fechada}\": conexão recusada.";
     }
@@ -371,6 +629,37 @@ private slots:
         t.start();
         r.imprimeCabecalho("N", dados(), 0);
         QVERIFY(t.elapsed() >= 8 * 50);
+    }
+private:
+    void nomeSemRespostaNoNamespace() {
+        // The name server: an address that takes the questions and never answers.
+        const int dns = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(53);
+        a.sin_addr.s_addr = inet_addr("127.0.0.77");
+        QVERIFY(dns >= 0 && ::bind(dns, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
+
+        ReceiptPrinter r;
+        const QString porta = QStringLiteral("impressora.tarvona-teste:9100");
+        configura(r, porta, 1500);
+        QSignalSpy spy(&r.impressora(), &Printer::mensagem);
+        // The second receipt finds the first lookup still waiting on the server: bound just the same.
+        for (int i = 0; i < 2; ++i) {
+            QElapsedTimer t;
+            t.start();
+            QCOMPARE(mensagemDe([&] { r.imprimeCabecalho("S", dados(), 1); }),
+                     QStringLiteral("Não foi possível conectar à impressora em \"%1\": o servidor de nomes não respondeu.")
+                         .arg(porta));
+            QVERIFY2(t.elapsed() < 15000, "the resolver alone would wait 90 seconds");
+            QVERIFY(!r.impressora().ativo());
+        }
+        QStringList mensagens;
+        for (const auto& args : spy)
+            mensagens << args.at(0).toString();
+        const QStringList umaEspera{"Aguardando a resposta da Impressora: 2 segundos",
+                                    "Aguardando a resposta da Impressora: 1 segundos", ""};
+        QCOMPARE(mensagens, umaEspera + umaEspera);
     }
 };
 
