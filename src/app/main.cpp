@@ -1,4 +1,6 @@
 #include "app/principal.h"
+#include "backup/instancia.h"
+#include "backup/tfbackup.h"
 #include "cash/caixa.h"
 #include "data/paths.h"
 #include "desk/lancamento.h"
@@ -9,7 +11,6 @@
 #include "ui/guard.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
 #include <QSettings>
@@ -64,10 +65,7 @@ int main(int argc, char** argv) {
 
     // The embedded engine opens the database for one process: a second copy of the program would wait
     // on it forever, so it is told instead.
-    QLockFile instancia(QDir::temp().filePath(
-        QStringLiteral("tarvona-%1.lock")
-            .arg(QString::fromLatin1(
-                QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)))));
+    QLockFile instancia(instanceLockPath(dir));
     if (!instancia.tryLock(200)) {
         ui::guarded([&] {
             ui::Prompt::error(QStringLiteral("O Tarvona já está aberto com a pasta de dados %1.").arg(dir));
@@ -95,6 +93,7 @@ int main(int argc, char** argv) {
             lancamento->activateWindow();
         });
         servicos->registra(Servicos::Janela::Caixa, [&] { cash::abreCaixa(*servicos, principal.get()); });
+        servicos->registra(Servicos::Janela::Backup, [&] { backup::abreBackup(*servicos, principal.get()); });
         servicos->registra(Servicos::Janela::Relatorios, [s = servicos.get(), p = principal.get()] {
             reports::TFrmRelatorios::executa(*s, p);
         });

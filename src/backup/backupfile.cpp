@@ -10,8 +10,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,12 +44,43 @@ QString backupErrorText(qint32 code) {
         return QStringLiteral("Cannot create temporary file to save the file IDs");
     case beVolumeSize:
         return QStringLiteral("Maximum volume size must be 0 or at least %1 bytes").arg(kMinVolumeSize);
+    case beMismatch:
+        return QStringLiteral("Archive volumes do not match");
     default:
         return {};
     }
 }
 
 namespace {
+
+QString defaultDetail(qint32 code) {
+    switch (code) {
+    case beReadFile:
+        return QStringLiteral("não foi possível ler ou gravar um arquivo");
+    case beReadArchive:
+        return QStringLiteral("não foi possível ler o arquivo de back-up");
+    case beWriteArchive:
+        return QStringLiteral("não foi possível gravar o arquivo de back-up");
+    case beArchiveType:
+        return QStringLiteral("o arquivo não é um back-up válido");
+    case beCompression:
+        return QStringLiteral("dados compactados danificados");
+    case beFileIdList:
+        return QStringLiteral("não foi possível criar a lista de arquivos");
+    case beVolumeSize:
+        return QStringLiteral("tamanho máximo de volume inválido (0 ou ao menos %1 bytes)").arg(kMinVolumeSize);
+    case beMismatch:
+        return QStringLiteral("os volumes do back-up não conferem");
+    default:
+        return {};
+    }
+}
+
+// Archives and restored files hold the database and its password: their owner only.
+void ownerOnly(QFileDevice& f) {
+    if (f.handle() >= 0)
+        ::fchmod(f.handle(), S_IRUSR | S_IWUSR);
+}
 
 [[noreturn]] void raise(qint32 code) {
     throw BackupException(backupErrorText(code));
@@ -164,9 +198,10 @@ void TBackupFile::setBackupMode(TBackupMode mode) {
     m_backupMode = mode;
 }
 
-void TBackupFile::setError(qint32 code) {
+void TBackupFile::setError(qint32 code, const QString& detail) {
     m_errorCode = code;
     m_continue = false;
+    m_errorDetail = detail.isEmpty() ? defaultDetail(code) : detail;
 }
 
 void TBackupFile::reportError() {
@@ -194,7 +229,7 @@ bool TBackupFile::askDisk(int disk) {
         onNeedDisk(*this, quint16(disk), m_continue);
     else if (showMessage)
         m_continue = showMessage(TBackupMessage::InsertDisk,
-                                 QStringLiteral("Please insert disk %1 and click OK to continue.").arg(disk));
+                                 QStringLiteral("Insira o disco %1 e clique OK para continuar.").arg(disk));
     else
         m_continue = false;
     return m_continue;
@@ -217,6 +252,7 @@ class TBackupFile::Writer {
 public:
     Writer(TBackupFile& c, const QString& archiveName)
         : c(c), m_archiveName(archiveName), m_stream(archiveName == QLatin1String(kStreamName)) {}
+    ~Writer() { discard(); } // a failure raised to the caller leaves no temporary volume behind
 
     bool run(const QStringList& fileList);
 
@@ -234,16 +270,26 @@ private:
     }
     bool volumeFull() const { return c.m_maxSize != 0 && m_volumePos >= c.m_maxSize - kVolumeMargin; }
     bool openFirstVolume();
-    bool closeVolume(bool keep);
+    bool openVolume(const QString& finalName);
+    bool closeVolume();
     bool nextVolume();
     bool storeFile(QFile& file);
+    bool putInPlace();
+    void discard();
+    void writeFailed() {
+        c.setError(beWriteArchive, QStringLiteral("não foi possível gravar o back-up %1: %2")
+                                       .arg(m_volumeName, m_volume ? m_volume->errorString() : QString()));
+    }
 
     TBackupFile& c;
     QString m_archiveName;
     bool m_stream;
     QIODevice* m_out = nullptr;
-    std::unique_ptr<QSaveFile> m_first;
-    std::unique_ptr<QFile> m_volume;
+    // Every volume is written under a temporary name beside its own and put in place only when the
+    // whole set is complete, so a failed backup leaves the previous set as it was.
+    std::unique_ptr<QTemporaryFile> m_volume;
+    QString m_volumeName;
+    QList<QPair<QString, QString>> m_written; // temporary name, final name
     qint64 m_volumePos = 0;
     int m_disk = 1;
     std::unique_ptr<BlockPipeline> m_pipe;
@@ -256,6 +302,7 @@ bool TBackupFile::backup(const QStringList& fileList, const QString& archiveName
 bool TBackupFile::Writer::run(const QStringList& fileList) {
     BusyGuard busy(c.m_busy);
     c.m_errorCode = 0;
+    c.m_errorDetail.clear();
     if (c.m_maxSize != 0 && c.m_maxSize < kMinVolumeSize) {
         c.setError(beVolumeSize);
         c.reportError();
@@ -269,6 +316,7 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
     quint32 total = 0;
     c.m_filesDone = 0;
     QByteArray fileIds;
+    QHash<QString, qint64> sizes;
     for (const QString& name : names) {
         QFile f(name);
         if (!f.exists())
@@ -276,6 +324,7 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
         if (!f.open(QIODevice::ReadOnly))
             throw BackupException(QStringLiteral("Cannot open file \"%1\": %2").arg(name, f.errorString()));
         total += quint32(f.size());
+        sizes.insert(name, f.size());
         if (c.m_saveFileID)
             fileIds +=
                 encode(storedName(name) + QLatin1Char('\t') +
@@ -301,7 +350,7 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
     const QByteArray title = encode(c.m_backupTitle);
     if (!openFirstVolume() || !putInt(qint32(title.size())) || !put(title.constData(), title.size()) ||
         !putInt(c.m_totalBytes) || !putInt(c.m_fileCount))
-        c.setError(beWriteArchive);
+        writeFailed();
     c.m_bytesDone = 0;
     c.m_archiveBytes = 0;
 
@@ -322,13 +371,24 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
             raise(beWriteArchive);
         c.m_currentFile = name;
         QFile f(name);
-        if (!f.open(QIODevice::ReadOnly) ||
-            !putInt(qint32(toDosDateTime(f.fileTime(QFileDevice::FileModificationTime))))) {
-            c.setError(beReadFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            c.setError(beReadFile, QStringLiteral("não foi possível ler %1: %2").arg(name, f.errorString()));
+            break;
+        }
+        if (!putInt(qint32(toDosDateTime(f.fileTime(QFileDevice::FileModificationTime))))) {
+            writeFailed();
             break;
         }
         const FileStamp stamp = fileStamp(name);
-        if (storeFile(f) && !isIdList) {
+        const quint32 before = quint32(c.m_bytesDone);
+        const bool whole = storeFile(f);
+        // The header and the file-ID list already hold the size counted first; an archive that
+        // disagrees with them would be refused by every restore.
+        if (whole && !isIdList && quint32(c.m_bytesDone) - before != quint32(sizes.value(name, -1))) {
+            c.setError(beReadFile, QStringLiteral("%1 mudou de tamanho durante o back-up").arg(name));
+            break;
+        }
+        if (whole && !isIdList) {
             ++c.m_filesDone;
             stored.append({name, stamp});
         }
@@ -339,12 +399,18 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
     if (c.m_continue) {
         result = putInt(0);
         if (!result)
-            c.setError(beWriteArchive);
+            writeFailed();
     }
-    if (!closeVolume(result) && result) {
+    if (!closeVolume() && result) {
         result = false;
-        c.setError(beWriteArchive);
+        writeFailed();
     }
+    if (result && !putInPlace()) {
+        result = false;
+        c.setError(beWriteArchive, QStringLiteral("não foi possível pôr o back-up no lugar de %1").arg(m_archiveName));
+    }
+    if (!result)
+        discard();
     // Only a complete archive holds the files; after a failure they stay marked for the next run.
     if (result && c.m_setArchiveFlag)
         for (const Stored& s : stored)
@@ -363,44 +429,69 @@ bool TBackupFile::Writer::openFirstVolume() {
         m_out = c.m_outputStream;
         return m_out != nullptr;
     }
-    // Written beside its final name and put in place once complete, so a backup that fails in its
-    // first volume leaves the previous archive as it was.
-    m_first = std::make_unique<QSaveFile>(m_archiveName);
-    m_first->setDirectWriteFallback(false);
-    if (!m_first->open(QIODevice::WriteOnly))
+    return openVolume(m_archiveName);
+}
+
+bool TBackupFile::Writer::openVolume(const QString& finalName) {
+    const QFileInfo info(finalName);
+    m_volumeName = finalName;
+    m_volume = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                                QStringLiteral(".XXXXXX"));
+    m_volume->setAutoRemove(false);
+    if (!m_volume->open())
         return false;
-    m_out = m_first.get();
+    ownerOnly(*m_volume);
+    m_written.append({m_volume->fileName(), finalName});
+    m_out = m_volume.get();
     return true;
 }
 
-bool TBackupFile::Writer::closeVolume(bool keep) {
+bool TBackupFile::Writer::closeVolume() {
     m_out = nullptr;
     bool ok = true;
-    if (m_first) {
-        if (keep)
-            ok = m_first->commit();
-        else
-            m_first->cancelWriting();
-        m_first.reset();
-    }
     if (m_volume) {
         ok = m_volume->flush();
         m_volume->close();
+        ok = ok && m_volume->error() == QFileDevice::NoError;
         m_volume.reset();
     }
     return ok;
 }
 
+// The further volumes first, the first one last: until the first is replaced, the previous set
+// still reads whole from its first volume as far as its own further volumes go.
+bool TBackupFile::Writer::putInPlace() {
+    for (qsizetype i = m_written.size() - 1; i >= 0; --i) {
+        if (::rename(QFile::encodeName(m_written[i].first).constData(),
+                     QFile::encodeName(m_written[i].second).constData()) != 0)
+            return false;
+        m_written[i].first.clear();
+    }
+    return true;
+}
+
+void TBackupFile::Writer::discard() {
+    m_volume.reset();
+    for (const auto& w : std::as_const(m_written))
+        if (!w.first.isEmpty())
+            QFile::remove(w.first);
+    m_written.clear();
+}
+
 bool TBackupFile::Writer::nextVolume() {
     // Numbers wrap after 999: a thousandth volume would be written over the second.
     if (++m_disk > 999) {
-        c.setError(beWriteArchive);
+        c.setError(beWriteArchive, QStringLiteral("o back-up passaria de 999 volumes"));
         return false;
     }
     const QString number = diskNumberText(m_disk);
     const QByteArray record = QByteArray(kNextDisk) + number.toLatin1();
-    if (!putInt(qint32(record.size())) || !put(record.constData(), record.size()) || !closeVolume(true)) {
-        c.setError(beWriteArchive);
+    if (!putInt(qint32(record.size())) || !put(record.constData(), record.size())) {
+        writeFailed();
+        return false;
+    }
+    if (!closeVolume()) {
+        c.setError(beWriteArchive, QStringLiteral("não foi possível gravar o back-up %1").arg(m_volumeName));
         return false;
     }
     if (!c.askDisk(m_disk))
@@ -408,13 +499,16 @@ bool TBackupFile::Writer::nextVolume() {
     m_volumePos = 0;
     if (m_stream) {
         m_out = c.m_outputStream;
-    } else {
-        m_volume = std::make_unique<QFile>(volumeName(m_archiveName, number));
-        if (m_volume->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            m_out = m_volume.get();
+        if (!m_out) {
+            c.setError(beWriteArchive);
+            return false;
+        }
+        return true;
     }
-    if (!m_out) {
-        c.setError(beWriteArchive);
+    const QString name = volumeName(m_archiveName, number);
+    if (!openVolume(name)) {
+        c.setError(beWriteArchive, QStringLiteral("não foi possível criar o volume %1: %2")
+                                       .arg(name, m_volume ? m_volume->errorString() : QString()));
         return false;
     }
     return true;
@@ -427,7 +521,7 @@ bool TBackupFile::Writer::storeFile(QFile& file) {
     BlockPipeline& pipe = *m_pipe;
     for (;;) {
         if (!put(kSegmentMarker, 4)) {
-            c.setError(beWriteArchive);
+            writeFailed();
             return false;
         }
         c.m_archiveBytes += 4;
@@ -452,7 +546,8 @@ bool TBackupFile::Writer::storeFile(QFile& file) {
             }
             const Block& b = pipe.front();
             if (b.failed) {
-                c.setError(beReadFile);
+                c.setError(beReadFile,
+                           QStringLiteral("não foi possível ler %1: %2").arg(c.m_currentFile, file.errorString()));
                 break;
             }
             if (b.length == 0) {
@@ -461,7 +556,7 @@ bool TBackupFile::Writer::storeFile(QFile& file) {
             }
             const int size = std::abs(b.length);
             if (!putInt(b.length) || !put(b.length > 0 ? b.packed : b.data, size)) {
-                c.setError(beWriteArchive);
+                writeFailed();
                 break;
             }
             c.m_archiveBytes += size + 4;
@@ -475,7 +570,7 @@ bool TBackupFile::Writer::storeFile(QFile& file) {
         if (!c.m_continue)
             pipe.clear();
         if (!putInt(0)) {
-            c.setError(beWriteArchive);
+            writeFailed();
             return false;
         }
         if (toWrite <= 0)
@@ -548,6 +643,10 @@ private:
     bool readBlock(Block& b);
     void finishEntry();
     bool wantsFile(const QString& target, qint32 stored) const;
+    bool throughSymLink(const QString& target) const;
+    void readFileList();
+    bool sizeBeyondList();
+    void mismatch(const QString& why) { c.setError(beMismatch, QStringLiteral("back-up inconsistente: ") + why); }
 
     TBackupFile& c;
     QString m_archiveName;
@@ -558,6 +657,14 @@ private:
     BlockPipeline m_pipe;
     Current m_cur;
     QSet<QString> m_written;
+    // What the archive records about itself, checked as it is read: the file-ID list's sizes, the
+    // header's total and the number each volume switch names.
+    bool m_isList = false;
+    QByteArray m_listText;
+    QHash<QString, qint64> m_listed;
+    quint32 m_decoded = 0;
+    bool m_allDecoded = true;
+    int m_nextDisk = 2;
 };
 
 bool TBackupFile::restore(const QString& archiveName, const QString& restorePath) {
@@ -576,6 +683,7 @@ bool TBackupFile::Reader::run(const QString& restorePath) {
     if (!m_restorePath.isEmpty() && !m_restorePath.endsWith(QLatin1Char('/')))
         m_restorePath += QLatin1Char('/');
     c.m_errorCode = 0;
+    c.m_errorDetail.clear();
     c.m_filesDone = 0;
     c.m_continue = true;
     if (!m_stream && !QFile::exists(m_archiveName))
@@ -588,7 +696,13 @@ bool TBackupFile::Reader::run(const QString& restorePath) {
     while (c.m_continue) {
         const qint32 length = readInt(m_in);
         if (length == 0) {
-            finishEntry();
+            // Checked before the last file is put in place.
+            if (c.m_continue && m_allDecoded && m_decoded != quint32(c.m_totalBytes))
+                mismatch(QStringLiteral("o cabeçalho registra %1 bytes e os volumes trazem %2")
+                             .arg(quint32(c.m_totalBytes))
+                             .arg(m_decoded));
+            else
+                finishEntry();
             break;
         }
         if (length < 0 || length > kMaxNameLength)
@@ -664,9 +778,11 @@ void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
     m_cur = {};
     m_cur.entry.name = decode(rawName);
     m_cur.entry.fileDate = readInt(m_in);
-    if (scanning) {
+    m_isList = rawName == kFileListName;
+    if (scanning || m_isList) {
+        // The file-ID list is read, never written: its sizes check the entries that follow.
         m_cur.write = true;
-    } else if (rawName != kFileListName) {
+    } else {
         const auto target = restoreTarget(m_cur.entry.name, m_restorePath, c.m_restoreFullPath);
         if (!target) {
             // The name would lead outside the destination, or names no file at all.
@@ -681,6 +797,12 @@ void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
         if (!base.isEmpty() && !hasUpperAscii(m_cur.entry.name))
             path = resolveCase(base, path, m_written);
         c.m_currentFile = path;
+        if (throughSymLink(path)) {
+            c.setError(beReadFile, QStringLiteral("%1: é um link simbólico na pasta de destino; nada foi gravado "
+                                                  "através dele")
+                                       .arg(path));
+            return;
+        }
         bool doRestore = wantsFile(path, m_cur.entry.fileDate);
         if (c.onRestoreFile)
             c.onRestoreFile(c, path, m_cur.entry.fileDate, doRestore);
@@ -690,13 +812,18 @@ void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
             const QString folder = QFileInfo(path).absolutePath();
             m_cur.file = std::make_unique<QSaveFile>(path);
             m_cur.file->setDirectWriteFallback(false);
-            if (!QDir().mkpath(folder) || !m_cur.file->open(QIODevice::WriteOnly)) {
-                c.setError(beReadFile);
+            if (throughSymLink(path) || !QDir().mkpath(folder) || !m_cur.file->open(QIODevice::WriteOnly)) {
+                c.setError(beReadFile, QStringLiteral("não foi possível criar %1: %2")
+                                           .arg(path, throughSymLink(path) ? QStringLiteral("link simbólico")
+                                                                           : m_cur.file->errorString()));
                 m_cur.file.reset();
                 return;
             }
+            ownerOnly(*m_cur.file);
             m_cur.write = true;
             ++c.m_filesDone;
+        } else {
+            m_allDecoded = false;
         }
     }
     segment();
@@ -707,6 +834,18 @@ void TBackupFile::Reader::switchVolume(const QByteArray& record) {
     if (numberText.size() != 3 ||
         !std::all_of(numberText.begin(), numberText.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
         raise(beReadArchive);
+    if (numberText.toInt() != m_nextDisk % 1000) {
+        mismatch(QStringLiteral("esperava-se o volume %1 e o arquivo pede o %2 (volumes trocados ou de outro "
+                                "back-up)")
+                     .arg(diskNumberText(m_nextDisk), QString::fromLatin1(numberText)));
+        return;
+    }
+    // A switch comes only when the file still has data left.
+    if (m_cur.write && m_listed.contains(m_cur.entry.name) && m_cur.entry.size >= m_listed[m_cur.entry.name]) {
+        mismatch(QStringLiteral("%1 já está completo e o back-up continua em outro volume").arg(m_cur.entry.name));
+        return;
+    }
+    ++m_nextDisk;
     if (m_volume)
         m_volume->close();
     const QString name = volumeName(m_archiveName, QString::fromLatin1(numberText));
@@ -744,10 +883,12 @@ void TBackupFile::Reader::segment() {
         readMarker();
         decodeBlocks();
     } catch (const BackupException&) {
-        if (scanning)
+        if (scanning || m_isList)
             throw;
-        c.setError(beReadFile);
+        c.setError(beReadFile, QStringLiteral("o back-up está danificado em %1").arg(m_cur.entry.name));
     }
+    if (c.m_continue && sizeBeyondList())
+        return;
     if (m_cur.file && c.m_continue && c.onFileRestored) {
         QString name = m_cur.target;
         c.onFileRestored(c, name, *m_cur.file);
@@ -803,29 +944,86 @@ void TBackupFile::Reader::decodeBlocks() {
         if (b.failed)
             raise(beReadArchive);
         if (b.size < 0) {
-            c.setError(beCompression);
+            c.setError(beCompression, QStringLiteral("bloco compactado danificado em %1").arg(m_cur.entry.name));
             return;
         }
         if (m_cur.file && m_cur.file->write(b.data, b.size) != b.size) {
-            c.setError(beReadFile);
+            c.setError(beReadFile,
+                       QStringLiteral("não foi possível gravar %1: %2").arg(m_cur.target, m_cur.file->errorString()));
             return;
         }
+        if (m_isList && m_listText.size() < (1 << 26))
+            m_listText.append(b.data, b.size);
+        m_decoded += quint32(b.size);
         m_cur.entry.size += b.size;
-        c.m_bytesDone += b.size;
+        // A restore reports only the files it writes.
+        const bool reported = scanning || !m_isList;
+        if (reported)
+            c.m_bytesDone += b.size;
         m_pipe.pop();
         if (c.processMessages)
             c.processMessages();
-        c.progress(c.m_currentFile);
+        if (reported)
+            c.progress(c.m_currentFile);
         if (!c.m_continue)
             return;
     }
     // The end of the segment is a step of its own.
     if (c.processMessages)
         c.processMessages();
-    c.progress(c.m_currentFile);
+    if (scanning || !m_isList)
+        c.progress(c.m_currentFile);
+}
+
+// "name\tdate=size" lines; a line that does not parse is left out, not guessed at.
+void TBackupFile::Reader::readFileList() {
+    for (const QString& line : decode(m_listText).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.lastIndexOf(QLatin1Char('\t'));
+        const qsizetype eq = line.indexOf(QLatin1Char('='), tab);
+        bool ok = false;
+        const qint64 size = tab > 0 && eq > tab ? line.mid(eq + 1).toLongLong(&ok) : 0;
+        if (ok && size >= 0)
+            m_listed.insert(line.left(tab), size);
+    }
+    m_listText.clear();
+}
+
+bool TBackupFile::Reader::sizeBeyondList() {
+    if (!m_cur.write || !m_listed.contains(m_cur.entry.name) || m_cur.entry.size <= m_listed[m_cur.entry.name])
+        return false;
+    mismatch(QStringLiteral("%1 passa dos %2 bytes da lista de arquivos")
+                 .arg(m_cur.entry.name)
+                 .arg(m_listed[m_cur.entry.name]));
+    return true;
+}
+
+// Below the restore folder nothing is written through a symbolic link, nor over one.
+bool TBackupFile::Reader::throughSymLink(const QString& target) const {
+    QString base = m_restorePath;
+    if (base.isEmpty() || !target.startsWith(base))
+        return QFileInfo(target).isSymLink();
+    for (const QString& part : target.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        base += part;
+        if (QFileInfo(base).isSymLink())
+            return true;
+        base += QLatin1Char('/');
+    }
+    return false;
 }
 
 void TBackupFile::Reader::finishEntry() {
+    if (m_isList && c.m_continue)
+        readFileList();
+    m_isList = false;
+    if (c.m_continue && m_cur.write && m_listed.contains(m_cur.entry.name) &&
+        m_cur.entry.size != m_listed[m_cur.entry.name]) {
+        mismatch(QStringLiteral("%1 tem %2 bytes no back-up e %3 na lista de arquivos")
+                     .arg(m_cur.entry.name)
+                     .arg(m_cur.entry.size)
+                     .arg(m_listed[m_cur.entry.name]));
+        m_cur = {};
+        return;
+    }
     if (scanning && onEntry && !m_cur.entry.name.isEmpty())
         onEntry(m_cur.entry);
     if (m_cur.file) {
@@ -834,7 +1032,8 @@ void TBackupFile::Reader::finishEntry() {
         if (ok && stamp.isValid())
             m_cur.file->setFileTime(stamp, QFileDevice::FileModificationTime);
         if (!ok || !m_cur.file->commit())
-            c.setError(beReadFile);
+            c.setError(beReadFile, QStringLiteral("não foi possível gravar %1: %2")
+                                       .arg(m_cur.target, m_cur.file->errorString()));
         else
             m_written.insert(m_cur.target);
     }

@@ -16,8 +16,8 @@ enum TRestoreMode { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer }
 enum TCompressionLevel { clFastest, clNone, clDefault, clMax };
 using TPercentage = int;
 
-// Error codes reported through onError; beVolumeSize is ours: a volume limit that would ask for
-// new volumes forever.
+// Error codes reported through onError; beVolumeSize and beMismatch are ours: a volume limit that
+// would ask for new volumes forever, and volumes whose sizes or order do not add up.
 enum TBackupError : qint32 {
     beNone = 0,
     beReadFile = 1,
@@ -28,6 +28,7 @@ enum TBackupError : qint32 {
     beCompression = 6,
     beFileIdList = 7,
     beVolumeSize = 8,
+    beMismatch = 9,
 };
 QString backupErrorText(qint32 code);
 
@@ -128,6 +129,8 @@ public:
     bool busy() const { return m_busy; }
     bool continuing() const { return m_continue; }
     qint32 errorCode() const { return m_errorCode; }
+    // The last error in Portuguese, naming the file and the reason; empty when there is none.
+    QString errorDetail() const { return m_errorDetail; }
 
 private:
     class Writer;
@@ -135,7 +138,7 @@ private:
     friend class Writer;
     friend class Reader;
 
-    void setError(qint32 code);
+    void setError(qint32 code, const QString& detail = {});
     void reportError();
     void progress(const QString& file);
     void progressDone();
@@ -161,6 +164,7 @@ private:
     bool m_busy = false;
     bool m_continue = false;
     qint32 m_errorCode = 0;
+    QString m_errorDetail;
     QIODevice* m_inputStream = nullptr;
     QIODevice* m_outputStream = nullptr;
 };

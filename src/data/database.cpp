@@ -548,6 +548,35 @@ Database::~Database() {
     }
 }
 
+void Database::detach() {
+    if (!m_att)
+        return;
+    for (Statement* st : std::as_const(m_cache))
+        st->closeCursor();
+    qDeleteAll(m_cache);
+    m_cache.clear();
+    try {
+        Status st;
+        if (m_tra) {
+            m_tra->commit(&st);
+            m_tra = nullptr;
+        }
+        m_att->detach(&st);
+        m_att = nullptr;
+    } catch (const FbException& e) {
+        raise(e, QStringLiteral("Não foi possível fechar o banco de dados %1").arg(m_path));
+    }
+}
+
+void Database::reattach(const ConnectionSettings& settings) {
+    if (m_att)
+        return;
+    std::unique_ptr<Database> fresh = open(settings, false);
+    std::swap(m_att, fresh->m_att);
+    std::swap(m_tra, fresh->m_tra);
+    m_path = settings.database;
+}
+
 IUtil* Database::util() const { return masterInterface()->getUtilInterface(); }
 IMaster* Database::master() const { return masterInterface(); }
 

@@ -126,6 +126,13 @@ public:
     QVariant scalar(const QString& sql, const QVector<QVariant>& params = {});
     QStringList column(const QString& sql, const QVector<QVariant>& params = {}); // first column, as text
 
+    // Commits and releases the database file while this object, and the datasets that hold it, live
+    // on; reattach() opens the file again (also a file put in its place meanwhile). Nothing may use
+    // the database in between. On failure the attachment stays as it was.
+    void detach();
+    void reattach(const ConnectionSettings& settings);
+    bool attached() const { return m_att != nullptr; }
+
     // Called after a rollback so that datasets can drop rows that no longer exist.
     void addRollbackListener(void* owner, std::function<void()> fn);
     void removeRollbackListener(void* owner);

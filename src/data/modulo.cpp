@@ -8,6 +8,7 @@
 namespace tarvona::data {
 
 TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(parent) {
+    m_settings = settings;
     const bool local = !isServerPath(settings.database);
     if (local)
         QDir().mkpath(QFileInfo(settings.database).absolutePath());
@@ -69,6 +70,37 @@ void TModulo::comando(const std::function<void()>& writes) {
         }
         throw;
     }
+}
+
+QList<Table*> TModulo::desliga() {
+    ConfirmaTransacao();
+    QList<Table*> abertas;
+    for (Table* t : findChildren<Table*>(Qt::FindDirectChildrenOnly))
+        if (t->active()) {
+            abertas << t;
+            t->close();
+        }
+    // Query1 keeps its text; its prepared statement belongs to the attachment.
+    m_query1Sql = Query1->sql();
+    Query1->setSql(QString());
+    try {
+        m_db->detach();
+    } catch (...) {
+        Query1->setSql(m_query1Sql);
+        for (Table* t : abertas)
+            t->open();
+        throw;
+    }
+    return abertas;
+}
+
+void TModulo::religa(const QList<Table*>& abertas) {
+    m_db->reattach(m_settings);
+    upgradeSchema(*m_db);
+    m_db->commitRetaining();
+    Query1->setSql(m_query1Sql);
+    for (Table* t : abertas)
+        t->open();
 }
 
 qint64 TModulo::proximoCodigo(const QString& maxSql) {

@@ -31,6 +31,12 @@ public:
     // nothing. Print receipts after it returns.
     void comando(const std::function<void()>& writes);
 
+    // Commits, closes every dataset and releases the database file (for a backup or a restore of the
+    // data folder); returns the datasets that were open. religa() attaches again, runs the additive
+    // schema steps and reopens them; the datasets keep their conditions throughout.
+    QList<Table*> desliga();
+    void religa(const QList<Table*>& abertas);
+
     // Next number for a numbering column: maximum + 1 through Query1 (1 for an empty table).
     qint64 proximoCodigo(const QString& maxSql);
 
@@ -49,6 +55,8 @@ public:
 
 private:
     std::unique_ptr<Database> m_db;
+    ConnectionSettings m_settings;
+    QString m_query1Sql; // Query1's text while the file is released
     std::unique_ptr<Query> m_query1;
     bool m_created = false;
 };

@@ -1,7 +1,9 @@
 // The tarvona-backup program as cron and the owner run it.
 #include "backup/archive.h"
+#include "backup/instancia.h"
 #include "testutil.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,7 @@ private slots:
         QTest::newRow("wrong marker") << "marker";
         QTest::newRow("missing volume") << "volume";
         QTest::newRow("not an archive") << "garbage";
+        QTest::newRow("volumes 002 and 003 swapped") << "swapped";
     }
     void rejectsDamage() {
         QFETCH(QString, damage);
@@ -106,14 +109,47 @@ private slots:
             bytes[bytes.indexOf("EC2")] = 'e';
         else if (damage == "volume")
             QVERIFY(QFile::remove(path("d.002")));
+        else if (damage == "swapped") {
+            QVERIFY(QFile::rename(path("d.002"), path("x")));
+            QVERIFY(QFile::rename(path("d.003"), path("d.002")));
+            QVERIFY(QFile::rename(path("x"), path("d.003")));
+        }
         else
             bytes = textBytes(5000);
-        writeFile(path("d.bck"), bytes);
+        if (damage != "swapped")
+            writeFile(path("d.bck"), bytes);
+        writeFile(path("out/DbTarvona.fdb"), "the good one");
         for (const QString command : {"verify", "restore"}) {
             const Run r = run({command, path("d.bck"), path("out")});
             QCOMPARE(r.status, 1);
             QVERIFY2(r.err.startsWith("tarvona-backup: "), qPrintable(r.err));
         }
+        // Refused before anything in the folder was replaced.
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList({"DbTarvona.fdb"}));
+        QCOMPARE(readFile(path("out/DbTarvona.fdb")), QByteArray("the good one"));
+    }
+
+    // While the program has the data folder open (it holds its instance lock) nothing is copied
+    // from it nor restored into it; the message says why.
+    void refusesAFolderTheProgramHasOpen() {
+        QLockFile program(tarvona::instanceLockPath(QDir(path("data")).absolutePath()));
+        QVERIFY(program.tryLock(0));
+        writeFile(path("out/DbTarvona.fdb"), "open");
+        QCOMPARE(run({"create", path("ok.bck"), path("data/tarv.ini")}).status, 1);
+        const Run c = run({"create", path("c.bck"), path("data/*.*")});
+        QCOMPARE(c.status, 1);
+        QVERIFY2(c.err.contains(QStringLiteral("está aberto")) && c.err.contains(path("data")), qPrintable(c.err));
+        QVERIFY(!QFile::exists(path("c.bck")));
+
+        program.unlock();
+        QCOMPARE(run({"create", path("c.bck"), path("data/*.*")}).status, 0);
+        QLockFile other(tarvona::instanceLockPath(QDir(path("out")).absolutePath()));
+        QVERIFY(other.tryLock(0));
+        QCOMPARE(run({"restore", path("c.bck"), path("out")}).status, 1);
+        QCOMPARE(readFile(path("out/DbTarvona.fdb")), QByteArray("open"));
+        other.unlock();
+        QCOMPARE(run({"restore", path("c.bck"), path("out")}).status, 0);
+        QCOMPARE(readFile(path("out/DbTarvona.fdb")), readFile(path("data/DbTarvona.fdb")));
     }
 
     void refusesBadUse_data() {

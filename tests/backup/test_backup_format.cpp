@@ -491,8 +491,8 @@ private slots:
             return kind == TBackupMessage::InsertDisk && shown.size() < 2;
         };
         QVERIFY(!b.backup({path("d/*.*")}, path("m.bck")));
-        QCOMPARE(shown, QStringList({"Please insert disk 2 and click OK to continue.",
-                                     "Please insert disk 3 and click OK to continue."}));
+        QCOMPARE(shown, QStringList({"Insira o disco 2 e clique OK para continuar.",
+                                     "Insira o disco 3 e clique OK para continuar."}));
         b.setMaxSize(10);
         shown.clear();
         QVERIFY(!b.backup({path("d/*.*")}, path("m.bck")));

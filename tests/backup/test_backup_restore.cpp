@@ -337,7 +337,7 @@ private slots:
         const QByteArray name = "c:\\d\\f.txt";
         const QByteArray good = textBytes(3000);
         const QByteArray z = zlibStream(good);
-        QTest::addRow("intact") << header() + entry(name, block(z, true)) + le32(0) << "ok";
+        QTest::addRow("intact") << header(1, good.size()) + entry(name, block(z, true)) + le32(0) << "ok";
         QTest::addRow("compressed length above a block")
             << header() + entry(name, le32(16385) + QByteArray(16385, 'x')) + le32(0) << "error 1";
         QTest::addRow("stored length above a block")
@@ -435,6 +435,7 @@ private slots:
         r.setRestoreFullPath(true);
         const QByteArray bytes = header() + entry("c:\\sub\\f.txt", block("x", false)) + le32(0);
         QCOMPARE(restoreBytes(bytes, path("dst"), r), QStringLiteral("error 1"));
+        QVERIFY2(r.errorDetail().contains(path("dst/sub/f.txt")), qPrintable(r.errorDetail()));
     }
 
     void volumes() {
@@ -469,6 +470,119 @@ private slots:
         refused.onError = [](TBackupFile&, qint32, const QString&) { QFAIL("no report for a refused disk"); };
         QVERIFY(!refused.restore(path("v/a.bck"), path("dst")));
         QCOMPARE(filesUnder(path("dst")), QStringList());
+    }
+
+    // A set whose volumes are out of order or from another backup is refused by what the archive
+    // records: the number each switch names, the file-ID list's sizes, the header's total.
+    void volumesThatDoNotAddUp_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("fileIds");
+        QTest::newRow("002 and 003 swapped") << "swapped" << false;
+        QTest::newRow("002 and 003 swapped, with file IDs") << "swapped" << true;
+        QTest::newRow("002 of another backup") << "foreign" << false;
+        QTest::newRow("002 of another backup, with file IDs") << "foreign" << true;
+        QTest::newRow("header total changed") << "total" << false;
+    }
+    void volumesThatDoNotAddUp() {
+        QFETCH(QString, damage);
+        QFETCH(bool, fileIds);
+        writeFile(path("src/a.bin"), randomBytes(5 * ar::kBlockSize));
+        writeFile(path("other/a.bin"), randomBytes(4 * ar::kBlockSize, 9));
+        for (const QString set : {"v", "w"}) {
+            TBackupFile b;
+            b.setMaxSize(40000);
+            b.setSaveFileID(fileIds);
+            b.onNeedDisk = [](TBackupFile&, quint16, bool&) {};
+            QDir().mkpath(path(set));
+            QVERIFY(b.backup({path(set == "v" ? "src/*.*" : "other/*.*")}, path(set + "/a.bck")));
+        }
+        if (damage == "swapped") {
+            QVERIFY(QFile::rename(path("v/a.002"), path("v/x")));
+            QVERIFY(QFile::rename(path("v/a.003"), path("v/a.002")));
+            QVERIFY(QFile::rename(path("v/x"), path("v/a.003")));
+        } else if (damage == "foreign") {
+            QVERIFY(QFile::remove(path("v/a.002")));
+            QVERIFY(QFile::copy(path("w/a.002"), path("v/a.002")));
+        } else {
+            QByteArray first = readFile(path("v/a.bck"));
+            first.replace(4, 4, le32(5 * ar::kBlockSize + 1)); // no title: the total follows its length
+            writeFile(path("v/a.bck"), first);
+        }
+        TBackupFile r;
+        r.onNeedDisk = [](TBackupFile&, quint16, bool&) {};
+        qint32 reported = 0;
+        r.onError = [&](TBackupFile&, qint32 code, const QString&) { reported = code; };
+        QVERIFY(!r.scan(path("v/a.bck")));
+        QCOMPARE(reported, qint32(beMismatch));
+        QVERIFY2(r.errorDetail().startsWith("back-up inconsistente"), qPrintable(r.errorDetail()));
+        QVERIFY(!r.restore(path("v/a.bck"), path("dst")));
+        QVERIFY(!QFile::exists(path("dst/a.bin")));
+    }
+
+    // A backup that fails in a later volume leaves the previous set whole; its temporary volumes go.
+    void failedBackupKeepsThePreviousSet() {
+        writeFile(path("src/a.bin"), randomBytes(5 * ar::kBlockSize));
+        QDir().mkpath(path("v"));
+        TBackupFile b;
+        b.setMaxSize(40000);
+        b.onNeedDisk = [](TBackupFile&, quint16, bool&) {};
+        QVERIFY(b.backup({path("src/*.*")}, path("v/a.bck")));
+        const QStringList before = QDir(path("v")).entryList(QDir::Files | QDir::Hidden);
+        QByteArray volumes;
+        for (const QString& f : before)
+            volumes += readFile(path("v/") + f);
+
+        writeFile(path("src/a.bin"), randomBytes(6 * ar::kBlockSize, 3));
+        b.onNeedDisk = [](TBackupFile&, quint16 disk, bool& cont) { cont = disk < 3; };
+        QVERIFY(!b.backup({path("src/*.*")}, path("v/a.bck")));
+        QCOMPARE(QDir(path("v")).entryList(QDir::Files | QDir::Hidden), before);
+        QByteArray after;
+        for (const QString& f : before)
+            after += readFile(path("v/") + f);
+        QCOMPARE(after, volumes);
+    }
+
+    // Archives and restored files hold the database and its password.
+    void readableByTheOwnerOnly() {
+        writeFile(path("src/tarv.ini"), "[Banco]\r\nSenha=segredo\r\n");
+        QFile::setPermissions(path("src/tarv.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        writeFile(path("src/b.bin"), randomBytes(3 * ar::kBlockSize));
+        TBackupFile b;
+        b.setMaxSize(ar::kMinVolumeSize);
+        b.onNeedDisk = [](TBackupFile&, quint16, bool&) {};
+        QVERIFY(b.backup({path("src/*.*")}, path("o.bck")));
+        TBackupFile r;
+        r.onNeedDisk = [](TBackupFile&, quint16, bool&) {};
+        QVERIFY(r.restore(path("o.bck"), path("dst")));
+        const auto open = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                          QFileDevice::WriteOther;
+        for (const QString f : {"o.bck", "o.002", "o.003", "dst/tarv.ini", "dst/b.bin"}) {
+            QVERIFY2(QFile::exists(path(f)), qPrintable(f));
+            QVERIFY2(!(QFileInfo(path(f)).permissions() & open), qPrintable(f));
+        }
+    }
+
+    // Nothing is written through a symbolic link in the target folder; the message names the file.
+    void symbolicLinksInTheTarget_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("fullPath");
+        QTest::newRow("the file itself") << "dst/f.txt" << false;
+        QTest::newRow("a folder on the way") << "dst/sub" << true;
+    }
+    void symbolicLinksInTheTarget() {
+        QFETCH(QString, link);
+        QFETCH(bool, fullPath);
+        writeFile(path("victim/f.txt"), "kept");
+        QDir().mkpath(path("dst"));
+        QVERIFY(QFile::link(link.endsWith(".txt") ? path("victim/f.txt") : path("victim"), path(link)));
+        TBackupFile r;
+        r.setRestoreFullPath(fullPath);
+        const QByteArray bytes = header(1, 3) + entry("c:\\sub\\f.txt", block("new", false)) + le32(0);
+        QCOMPARE(restoreBytes(bytes, path("dst"), r), QStringLiteral("error 1"));
+        QCOMPARE(readFile(path("victim/f.txt")), QByteArray("kept"));
+        QVERIFY2(r.errorDetail().contains("f.txt") && r.errorDetail().contains("link simbólico"),
+                 qPrintable(r.errorDetail()));
     }
 
     void streamVolumesFromTheHost() {
@@ -507,6 +621,8 @@ private slots:
         QCOMPARE(events, 0);
     }
 
+    // A file that changes size while it is stored would give a set that no restore accepts: the
+    // backup fails instead of waiting for the missing bytes, and says which file it was.
     void fileThatShrinksWhileStored() {
         const QByteArray data = randomBytes(5 * ar::kBlockSize);
         writeFile(path("src/log.bin"), data);
@@ -516,10 +632,11 @@ private slots:
             if (!f.isEmpty())
                 QFile::resize(path("src/log.bin"), 20000);
         };
-        QVERIFY(b.backup({path("src/*.*")}, path("s.bck")));
-        TBackupFile r;
-        QVERIFY(r.restore(path("s.bck"), path("dst")));
-        QCOMPARE(readFile(path("dst/log.bin")), data.left(20000));
+        b.onError = [](TBackupFile&, qint32, const QString&) {};
+        QVERIFY(!b.backup({path("src/*.*")}, path("s.bck")));
+        QCOMPARE(b.errorCode(), qint32(beReadFile));
+        QVERIFY2(b.errorDetail().contains(path("src/log.bin")), qPrintable(b.errorDetail()));
+        QVERIFY(!QFile::exists(path("s.bck")));
     }
 
     void archiveFlag() {

@@ -1,14 +1,19 @@
 // tarvona-backup: backups for cron and checks of archives, with the component the program uses.
 #include "backup/archive.h"
 #include "backup/backupfile.h"
+#include "backup/instancia.h"
 #include "core/formats.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
+#include <QSet>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -32,18 +37,39 @@ void err(const QString& text) {
     std::fprintf(stderr, "tarvona-backup: %s\n", text.toLocal8Bit().constData());
 }
 
-QString describeError(qint32 code) {
-    static const QMap<qint32, QString> texts = {
-        {beReadFile, QStringLiteral("não foi possível ler ou gravar um arquivo")},
-        {beReadArchive, QStringLiteral("não foi possível ler o arquivo de back-up")},
-        {beWriteArchive, QStringLiteral("não foi possível gravar o arquivo de back-up")},
-        {beArchiveType, QStringLiteral("o arquivo não é um back-up válido")},
-        {beCompression, QStringLiteral("dados compactados danificados")},
-        {beFileIdList, QStringLiteral("não foi possível criar a lista de arquivos")},
-        {beVolumeSize, QStringLiteral("tamanho máximo de volume inválido")},
-    };
-    return QStringLiteral("%1 (%2)").arg(texts.value(code, QStringLiteral("falha")), backupErrorText(code));
+QString describeError(const TBackupFile& b) {
+    const QString detail = b.errorDetail().isEmpty() ? QStringLiteral("falha") : b.errorDetail();
+    return QStringLiteral("%1 (%2)").arg(detail, backupErrorText(b.errorCode()));
 }
+
+// The program holds a lock on each data folder it has open; holding the same locks here keeps it
+// from writing a database while it is copied or restored, and from opening one meanwhile.
+class FolderLocks {
+public:
+    // False, after saying which folder, when the program has one of them open.
+    bool take(const QStringList& folders) {
+        QSet<QString> seen;
+        for (const QString& folder : folders) {
+            for (const QString& dir : {QDir(folder).absolutePath(), QFileInfo(folder).canonicalFilePath()}) {
+                if (dir.isEmpty() || seen.contains(dir))
+                    continue;
+                seen.insert(dir);
+                auto lock = std::make_unique<QLockFile>(instanceLockPath(dir));
+                if (!lock->tryLock(0)) {
+                    err(QStringLiteral("o Tarvona está aberto com a pasta de dados %1; feche o programa ou use "
+                                       "a janela Back-up dele. Nada foi feito.")
+                            .arg(dir));
+                    return false;
+                }
+                m_locks.push_back(std::move(lock));
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<QLockFile>> m_locks;
+};
 
 struct Args {
     QString command;
@@ -142,7 +168,7 @@ int finish(TBackupFile& b, bool ok, const QString& missing, ProgressLine& line) 
     if (!missing.isEmpty())
         err(QStringLiteral("volume não encontrado: %1").arg(missing));
     else if (b.errorCode() != 0)
-        err(describeError(b.errorCode()));
+        err(describeError(b));
     else
         err(QStringLiteral("operação interrompida"));
     return 1;
@@ -177,6 +203,14 @@ int create(const Args& a) {
         b.setBackupMode(bmIncremental);
     if (a.flags.contains("--clear-archive-flag"))
         b.setSetArchiveFlag(true);
+
+    QStringList folders;
+    for (const QString& name : b.gather(a.positional.mid(1), a.positional[0]))
+        folders << QFileInfo(name).absolutePath();
+    folders.removeDuplicates();
+    FolderLocks locks;
+    if (!locks.take(folders))
+        return 1;
 
     ProgressLine line;
     line.attach(b);
@@ -214,7 +248,23 @@ int restore(const Args& a) {
     QString missing;
     volumesBeside(b, archive, &missing);
     b.onError = [](TBackupFile&, qint32, const QString&) {};
-    const bool ok = b.restore(archive, a.positional.value(1));
+    // The whole set is read and checked before the first file is written.
+    const QString target = a.positional.value(1);
+    QStringList folders;
+    if (!b.scan(archive, [&](const TArchiveEntry& e) {
+            if (e.name == QLatin1String(archive::kFileListName))
+                return;
+            if (const auto t = archive::restoreTarget(e.name, target, b.restoreFullPath()))
+                folders << QFileInfo(*t).absolutePath();
+        }))
+        return finish(b, false, missing, line);
+    if (!target.isEmpty())
+        folders << target;
+    folders.removeDuplicates();
+    FolderLocks locks;
+    if (!locks.take(folders))
+        return 1;
+    const bool ok = b.restore(archive, target);
     return finish(b, ok, missing, line);
 }
 

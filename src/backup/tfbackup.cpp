@@ -1,0 +1,402 @@
+#include "backup/tfbackup.h"
+
+#include "backup/archive.h"
+#include "core/clock.h"
+#include "data/inifile.h"
+#include "data/paths.h"
+#include "ui/guard.h"
+#include "ui/prompt.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace tarvona::backup {
+
+using ui::Prompt;
+
+namespace {
+
+const QString kSecao = QStringLiteral("Backup");
+
+QString semBarra(const QString& dir) {
+    return QDir::cleanPath(QDir(dir).absolutePath());
+}
+
+// Buttons off and the window busy for one operation; both come back however it ends.
+class Operacao {
+public:
+    Operacao(bool& ocupado, QList<QWidget*> botoes) : m_ocupado(ocupado), m_botoes(std::move(botoes)) {
+        m_ocupado = true;
+        for (QWidget* b : m_botoes)
+            b->setEnabled(false);
+    }
+    ~Operacao() {
+        m_ocupado = false;
+        for (QWidget* b : m_botoes)
+            b->setEnabled(true);
+    }
+    Operacao(const Operacao&) = delete;
+    Operacao& operator=(const Operacao&) = delete;
+
+private:
+    bool& m_ocupado;
+    QList<QWidget*> m_botoes;
+};
+
+} // namespace
+
+QString pastaAutomatica(const QString& dataDir) {
+    const QString pasta = data::IniFile(data::iniPath(dataDir)).read(kSecao, QStringLiteral("Pasta")).trimmed();
+    if (!pasta.isEmpty())
+        return semBarra(pasta);
+    QDir d(semBarra(dataDir));
+    d.cdUp();
+    return d.absolutePath();
+}
+
+qint32 tamanhoVolume(const QString& dataDir) {
+    bool ok = false;
+    const qint32 n =
+        data::IniFile(data::iniPath(dataDir)).read(kSecao, QStringLiteral("TamanhoVolume")).trimmed().toInt(&ok);
+    return ok && n > 0 ? std::max(n, archive::kMinVolumeSize) : 0;
+}
+
+TFBackup::TFBackup(Servicos& servicos, QWidget* parent) : QDialog(parent), m_servicos(servicos) {
+    setObjectName(QStringLiteral("FBackup"));
+    setWindowTitle(QStringLiteral("Back-up"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(470, 174);
+
+    Gauge1 = new QProgressBar(this);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    GroupBox1 = new QGroupBox(QStringLiteral("Back-up"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    RBAuto = new QRadioButton(QStringLiteral("Automático"), GroupBox1);
+    RBAuto->setObjectName(QStringLiteral("RBAuto"));
+    RBAuto->setChecked(true);
+    RBManual = new QRadioButton(QStringLiteral("Manual"), GroupBox1);
+    RBManual->setObjectName(QStringLiteral("RBManual"));
+    auto* grupo = new QVBoxLayout(GroupBox1);
+    grupo->addWidget(RBAuto);
+    grupo->addWidget(RBManual);
+    FileListBox1 = new QListWidget(this);
+    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+    BtRestaura = new QPushButton(QStringLiteral("&Restaura"), this);
+    BtRestaura->setObjectName(QStringLiteral("BtRestaura"));
+    BtRestaura->setFlat(true);
+    BTBackup = new QPushButton(QStringLiteral("&Back-up"), this);
+    BTBackup->setObjectName(QStringLiteral("BTBackup"));
+    BTBackup->setFlat(true);
+
+    auto* meio = new QHBoxLayout;
+    meio->addWidget(GroupBox1);
+    meio->addWidget(FileListBox1, 1);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(BtRestaura);
+    botoes->addWidget(BTBackup);
+    auto* tudo = new QVBoxLayout(this);
+    tudo->addWidget(Gauge1);
+    tudo->addLayout(meio);
+    tudo->addLayout(botoes);
+
+    connect(BTBackup, &QPushButton::clicked, this, [this] { ui::guarded([this] { BTBackupClick(); }); });
+    connect(BtRestaura, &QPushButton::clicked, this, [this] { ui::guarded([this] { BtRestauraClick(); }); });
+
+    BackupFile.setBackupTitle(QStringLiteral("Back-up"));
+    BackupFile.setBackupMode(bmAll);
+    BackupFile.setCompressionLevel(clFastest);
+    BackupFile.setRestoreMode(rmAll);
+    BackupFile.setRestoreFullPath(false);
+    BackupFile.setSaveFileID(true);
+    BackupFile.onProgress = [this](TBackupFile&, const QString&, TPercentage pct, bool&) { Gauge1->setValue(pct); };
+    BackupFile.onError = [](TBackupFile& b, qint32, const QString&) {
+        Prompt::message(QStringLiteral("Não foi possível realizar o Back-up.\r") + b.errorDetail(),
+                        QStringLiteral("Atenção"), Prompt::Icon::Error);
+    };
+    BackupFile.processMessages = [] { QCoreApplication::processEvents(); };
+
+    FileListBox1->clear();
+    data::TModulo& m = m_servicos.modulo();
+    m.TBServico->close();
+    m.TBValores->close();
+}
+
+TFBackup::~TFBackup() = default;
+
+bool TFBackup::recusaFechar() {
+    if (!m_ocupado)
+        return false;
+    Prompt::message(QStringLiteral("Aguarde o fim do back-up ou da restauração para fechar a janela."));
+    return true;
+}
+
+void TFBackup::closeEvent(QCloseEvent* event) {
+    if (recusaFechar())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TFBackup::done(int r) {
+    if (recusaFechar())
+        return;
+    ui::guarded([this] {
+        data::TModulo& m = m_servicos.modulo();
+        m.TBServico->open();
+        m.TBValores->open();
+    });
+    QDialog::done(r);
+}
+
+void TFBackup::prepara() {
+    Gauge1->setValue(0);
+    BackupFile.onNeedDisk = {};
+}
+
+void TFBackup::BTBackupClick() {
+    FileListBox1->clear();
+    Operacao op(m_ocupado, {BTBackup, BtRestaura});
+    const QString dir = semBarra(m_servicos.dataDir());
+    FileListBox1->addItem(dir + QStringLiteral("/*.*"));
+    if (RBAuto->isChecked()) {
+        if (Prompt::message(QStringLiteral("Realizar Back-up automático?"), QStringLiteral("Back-up Automático"),
+                            Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+            return;
+        const QString pasta = pastaAutomatica(dir);
+        if (copia(pasta + QLatin1Char('/') + QLatin1String(kArquivoAutomatico)))
+            Prompt::message(QStringLiteral("Arquivo gravado em\r\"%1\"").arg(pasta),
+                            QStringLiteral("Back-up automático efetuado"), Prompt::Icon::Information);
+    } else {
+        QString arquivo = Prompt::saveFile(QStringLiteral("Back-up"), pastaAutomatica(dir),
+                                           QStringLiteral("Back-up (*.bck)"));
+        if (arquivo.isEmpty())
+            return;
+        if (QFileInfo(arquivo).suffix().isEmpty())
+            arquivo += QStringLiteral(".bck");
+        if (copia(arquivo))
+            Prompt::message(QStringLiteral("Back-up efetuado com sucesso."), QStringLiteral("Back-up efetuado"),
+                            Prompt::Icon::Information);
+    }
+}
+
+// The data folder into the archive, with the database file released meanwhile so that the copy is
+// consistent. The database is opened again whatever happened.
+bool TFBackup::copia(const QString& arquivo) {
+    prepara();
+    const QString dir = semBarra(m_servicos.dataDir());
+    BackupFile.setMaxSize(tamanhoVolume(dir));
+    // Further volumes go beside the first without asking.
+    BackupFile.onNeedDisk = [](TBackupFile&, quint16, bool& cont) { cont = true; };
+    if (!QDir().mkpath(QFileInfo(arquivo).absolutePath()))
+        ui::refuse(QStringLiteral("Não foi possível criar a pasta %1.").arg(QFileInfo(arquivo).absolutePath()),
+                   QStringLiteral("Atenção"), Prompt::Icon::Error);
+
+    data::TModulo& m = m_servicos.modulo();
+    const QList<data::Table*> abertas = m.desliga();
+    bool ok = false;
+    std::exception_ptr falha;
+    try {
+        ok = BackupFile.backup({dir + QStringLiteral("/*.*")}, arquivo);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    try {
+        m.religa(abertas);
+    } catch (const Error& e) {
+        ui::refuse(QStringLiteral("O banco de dados não pôde ser aberto de novo após o back-up:\r%1\r\r"
+                                  "Feche e reinicie o Tarvona.")
+                       .arg(e.message()),
+                   QStringLiteral("Atenção"), Prompt::Icon::Error);
+    }
+    if (falha)
+        std::rethrow_exception(falha);
+    return ok;
+}
+
+void TFBackup::BtRestauraClick() {
+    Operacao op(m_ocupado, {BTBackup, BtRestaura});
+    const QString dir = semBarra(m_servicos.dataDir());
+    if (RBAuto->isChecked()) {
+        if (Prompt::message(QStringLiteral("Se optar por sim o Banco de Dados será restaurado conforme a última "
+                                           "versão do Back-up Automático.\rSe você tiver uma versão de Back-up "
+                                           "Manual mais recente, é aconselhável restaurá-la ao invés do "
+                                           "Automático."),
+                            QStringLiteral("Realizar Back-up automático?"), Prompt::Icon::Question,
+                            Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+            return;
+        if (restaura(pastaAutomatica(dir) + QLatin1Char('/') + QLatin1String(kArquivoAutomatico)))
+            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"),
+                            Prompt::Icon::Information);
+        else
+            Prompt::message(QStringLiteral("Não foi Possivel restaurar o Banco de dados automaticamente.\r"
+                                           "Tente de forma manual"),
+                            QStringLiteral("A Restauração Falhou"), Prompt::Icon::Error);
+    } else {
+        const QString arquivo = Prompt::openFile(QStringLiteral("Restaurando Back-up"), pastaAutomatica(dir),
+                                                 QStringLiteral("Back-up(*.bck)"));
+        if (arquivo.isEmpty())
+            return;
+        if (restaura(arquivo))
+            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"),
+                            Prompt::Icon::Information);
+        else
+            Prompt::message(QStringLiteral("Não foi Possivel restaurar o Banco de dados.\rO arquivo de Back-up pode "
+                                           "estar corrompido, ou o disco danificado.\rTente outro arquivo."),
+                            QStringLiteral("A Restauração Falhou"), Prompt::Icon::Error);
+    }
+}
+
+// The whole set read and checked; nothing is written.
+bool TFBackup::confere(const QString& arquivo) {
+    BackupFile.onNeedDisk = [arquivo](TBackupFile&, quint16 disk, bool& cont) {
+        const QString nome = archive::volumeName(arquivo, archive::diskNumberText(disk));
+        cont = QFile::exists(nome) ||
+               Prompt::message(QStringLiteral("O volume %1 do back-up não foi encontrado:\r%2\rColoque-o na pasta do "
+                                              "primeiro volume e clique OK, ou Cancelar para desistir.")
+                                   .arg(disk)
+                                   .arg(nome),
+                               QStringLiteral("Back-up"), Prompt::Icon::Warning,
+                               Prompt::Buttons::OkCancel) == Prompt::Answer::Ok;
+    };
+    try {
+        return BackupFile.scan(arquivo);
+    } catch (const BackupException&) {
+        Prompt::message(QStringLiteral("Não foi possível realizar o Back-up.\r%1 está danificado.").arg(arquivo),
+                        QStringLiteral("Atenção"), Prompt::Icon::Error);
+        return false;
+    }
+}
+
+// Checked first, written into a new folder beside the data folder, and put in place only when all
+// of it is there: a damaged archive, a refused volume or a full disk leave the data folder as it was.
+bool TFBackup::restaura(const QString& arquivo) {
+    prepara();
+    if (!QFile::exists(arquivo) || !confere(arquivo))
+        return false;
+    const QString dir = semBarra(m_servicos.dataDir());
+    const QString nova = dir + QStringLiteral(".restaurando");
+    QDir(nova).removeRecursively();
+    if (!QDir().mkpath(nova)) {
+        Prompt::message(QStringLiteral("Não foi possível criar a pasta %1.").arg(nova), QStringLiteral("Atenção"),
+                        Prompt::Icon::Error);
+        return false;
+    }
+    QFile::setPermissions(nova, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    bool ok = false;
+    try {
+        ok = BackupFile.restore(arquivo, nova);
+    } catch (const BackupException&) {
+        ok = false;
+    }
+    // An archive from Windows holds the database under a lower-case name.
+    const QString banco = QFileInfo(m_servicos.modulo().db().path()).fileName();
+    const QString achado = data::databasePath(nova);
+    if (ok && QFileInfo(achado).fileName() != banco)
+        QFile::rename(achado, QDir(nova).filePath(banco));
+    if (ok && !QFile::exists(QDir(nova).filePath(banco))) {
+        Prompt::message(QStringLiteral("O back-up %1 não contém o banco de dados %2.").arg(arquivo, banco),
+                        QStringLiteral("Atenção"), Prompt::Icon::Error);
+        ok = false;
+    }
+    if (!ok) {
+        QDir(nova).removeRecursively();
+        return false;
+    }
+    trocaPastas(nova);
+    recarrega();
+    return true;
+}
+
+// The restored folder takes the data folder's place by renames, with the database released; the
+// previous folder stays as "<pasta>.anterior". A restored database that does not open is swapped
+// back out.
+void TFBackup::trocaPastas(const QString& nova) {
+    const QString dir = semBarra(m_servicos.dataDir());
+    const QString anterior = dir + QStringLiteral(".anterior");
+    data::TModulo& m = m_servicos.modulo();
+    const auto falhou = [&](const QString& texto) {
+        QDir(nova).removeRecursively();
+        ui::refuse(texto + QStringLiteral("\rA pasta de dados não foi alterada."), QStringLiteral("Atenção"),
+                   Prompt::Icon::Error);
+    };
+    const QList<data::Table*> abertas = m.desliga();
+    // Files of the data folder that the archive did not bring stay.
+    const auto proprios = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& f : proprios) {
+        const QString destino = QDir(nova).filePath(f.fileName());
+        if (!QFileInfo::exists(destino) && !QFile::copy(f.absoluteFilePath(), destino)) {
+            m.religa(abertas);
+            falhou(QStringLiteral("Não foi possível copiar %1 para %2.").arg(f.absoluteFilePath(), nova));
+        }
+    }
+    QDir(anterior).removeRecursively();
+    if (!QDir().rename(dir, anterior)) {
+        m.religa(abertas);
+        falhou(QStringLiteral("Não foi possível renomear %1 para %2.").arg(dir, anterior));
+    }
+    if (!QDir().rename(nova, dir)) {
+        QDir().rename(anterior, dir);
+        m.religa(abertas);
+        falhou(QStringLiteral("Não foi possível renomear %1 para %2.").arg(nova, dir));
+    }
+    try {
+        m.religa(abertas);
+    } catch (const Error& e) {
+        // Back to the folder that worked.
+        const QString recusada = dir + QStringLiteral(".recusada");
+        QDir(recusada).removeRecursively();
+        const bool voltou = QDir().rename(dir, recusada) && QDir().rename(anterior, dir);
+        if (voltou) {
+            try {
+                m.religa(abertas);
+                QDir(recusada).removeRecursively();
+                ui::refuse(QStringLiteral("O banco de dados restaurado não abriu:\r%1\rA pasta de dados anterior "
+                                          "foi mantida.")
+                               .arg(e.message()),
+                           QStringLiteral("Atenção"), Prompt::Icon::Error);
+            } catch (const Error&) {
+            }
+        }
+        ui::refuse(QStringLiteral("O banco de dados não pôde ser aberto:\r%1\rFeche e reinicie o Tarvona.")
+                       .arg(e.message()),
+                   QStringLiteral("Atenção"), Prompt::Icon::Error);
+    }
+}
+
+// What start-up reads from the database and the settings file, read again from the restored ones.
+void TFBackup::recarrega() {
+    data::Table* valores = m_servicos.modulo().TBValores;
+    const bool aberta = valores->active();
+    valores->open();
+    m_servicos.comando([&] {
+        valores->edit();
+        const int dow = Clock::today().dayOfWeek();
+        valores->setValue(QStringLiteral("TIPODIA"), dow >= 6 ? QStringLiteral("D") : QStringLiteral("U"));
+        valores->post();
+    });
+    if (!aberta)
+        valores->close();
+    m_servicos.carregaEstacao();
+}
+
+void abreBackup(Servicos& servicos, QWidget* parent) {
+    TFBackup janela(servicos, parent);
+    janela.exec();
+}
+
+} // namespace tarvona::backup

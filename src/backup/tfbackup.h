@@ -1,0 +1,67 @@
+#pragma once
+
+#include "backup/backupfile.h"
+#include "services/servicos.h"
+
+#include <QDialog>
+
+class QGroupBox;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace tarvona::backup {
+
+// Name of the automatic archive, written and read under this one spelling.
+inline constexpr char kArquivoAutomatico[] = "tabs_Bak.bck";
+
+// Where the automatic archive lives and how large its volumes are: [Backup] Pasta and
+// TamanhoVolume of tarv.ini; the data folder's parent and one file (0) when not set.
+QString pastaAutomatica(const QString& dataDir);
+qint32 tamanhoVolume(const QString& dataDir);
+
+// The backup and restore window. The data folder is archived and restored with the database file
+// released; a restore is written into a new folder beside the data folder and put in its place by
+// renames only once it is whole, the previous folder kept as "<pasta>.anterior".
+class TFBackup : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFBackup(Servicos& servicos, QWidget* parent = nullptr);
+    ~TFBackup() override;
+
+    void BTBackupClick();
+    void BtRestauraClick();
+    bool ocupado() const { return m_ocupado; }
+
+    void done(int r) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool copia(const QString& arquivo);
+    bool restaura(const QString& arquivo);
+    bool confere(const QString& arquivo);
+    void trocaPastas(const QString& nova);
+    void recarrega();
+    void prepara();
+    bool recusaFechar();
+
+    Servicos& m_servicos;
+    TBackupFile BackupFile;
+    bool m_ocupado = false;
+
+    QProgressBar* Gauge1;
+    QGroupBox* GroupBox1;
+    QRadioButton* RBAuto;
+    QRadioButton* RBManual;
+    QListWidget* FileListBox1;
+    QPushButton* BtRestaura;
+    QPushButton* BTBackup;
+};
+
+// Opens the window modally.
+void abreBackup(Servicos& servicos, QWidget* parent = nullptr);
+
+} // namespace tarvona::backup

@@ -1,0 +1,348 @@
+// The backup window on a real database: the data folder archived and restored while the program
+// has it open, with the answers of the attendant queued.
+#include "backup/archive.h"
+#include "backup/tfbackup.h"
+#include "core/clock.h"
+#include "data/modulo.h"
+#include "data/paths.h"
+#include "services/servicos.h"
+#include "testutil.h"
+#include "ui/prompt.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace tarvona;
+using namespace testutil;
+using tarvona::backup::TFBackup;
+using tarvona::ui::Prompt;
+using Answer = Prompt::Answer;
+
+namespace {
+
+// Every file of a folder with its checksum: equal lists mean the folder was not touched.
+QStringList checksums(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        out << f.mid(dir.size()) + QLatin1Char(' ') +
+                   QCryptographicHash::hash(readFile(f), QCryptographicHash::Sha1).toHex();
+    }
+    out.sort();
+    return out;
+}
+
+bool ownerOnly(const QString& file) {
+    const auto p = QFileInfo(file).permissions();
+    return !(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                  QFileDevice::WriteOther));
+}
+
+} // namespace
+
+class TestTFBackup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_dados;
+    std::unique_ptr<data::TModulo> m;
+    std::unique_ptr<Servicos> m_servicos;
+    std::unique_ptr<TFBackup> w;
+
+    QString path(const QString& name) const { return m_tmp->filePath(name); }
+    QString automatico() const { return path(QStringLiteral("tabs_Bak.bck")); }
+
+    void abre(const QString& ini = QStringLiteral("[Impressora]\r\nPorta=file:/dev/null\r\n")) {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        m_dados = path(QStringLiteral("Arquivos"));
+        QDir().mkpath(m_dados);
+        writeFile(data::iniPath(m_dados), ini.toLatin1());
+        m = std::make_unique<data::TModulo>(data::connectionSettings(m_dados));
+        m->db().executeImmediate(QStringLiteral("INSERT INTO TBVALOR (NOME, TIPODIA) VALUES ('CENTRAL', 'F')"));
+        m->ConfirmaTransacao();
+        for (int i = 1; i <= 3; ++i)
+            ticket(i);
+        m->TBServico->open();
+        m_servicos = std::make_unique<Servicos>(*m, m_dados);
+        m_servicos->carregaEstacao();
+        w = std::make_unique<TFBackup>(*m_servicos);
+        w->show();
+    }
+    void ticket(int n) {
+        m->db().executeImmediate(
+            QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, DATAENTRADA) VALUES (%1, 'ABC%2', '2026-12-14')")
+                .arg(n)
+                .arg(1000 + n));
+        m->ConfirmaTransacao();
+    }
+    qint64 conta(const QString& sql) { return m->db().scalar(sql).toLongLong(); }
+    QStringList placas() {
+        return m->db().column(QStringLiteral("SELECT PLACA FROM TBSERVICO ORDER BY ENTRADAN"));
+    }
+    void clica(const char* botao) {
+        QTest::mouseClick(w->findChild<QPushButton*>(QLatin1String(botao)), Qt::LeftButton);
+    }
+    void manual() { w->findChild<QRadioButton*>(QStringLiteral("RBManual"))->setChecked(true); }
+    QStringList mensagens() {
+        QStringList out;
+        for (const Prompt::Asked& a : Prompt::asked())
+            out << a.title;
+        return out;
+    }
+    // A clean database file says nothing but its own summary; errors come as lines naming them.
+    QString valida(const QString& banco) {
+        const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"), {"/usr/bin", "/usr/sbin"});
+        if (gfix.isEmpty())
+            return QStringLiteral("gfix não instalado (firebird3.0-utils)");
+        QProcess p;
+        p.start(gfix, {"-v", "-full", "-user", "SYSDBA", banco});
+        p.waitForFinished(120000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    }
+    void backupAutomatico() {
+        Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BTBackup");
+        QCOMPARE(mensagens().last(), QStringLiteral("Back-up automático efetuado"));
+        Prompt::clear();
+    }
+
+private slots:
+    void initTestCase() { Prompt::setTestMode(true); }
+    void init() {
+        Prompt::clear();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0))); // a Tuesday
+    }
+    void cleanup() {
+        w.reset();
+        m_servicos.reset();
+        m.reset();
+        Clock::reset();
+    }
+
+    // Backed up and restored while the program holds the database: the restored data are those of
+    // the backup, start-up's settings come from the restored folder, and the program goes on
+    // writing into the restored file.
+    void automaticoCopiaERestaura() {
+        abre();
+        backupAutomatico();
+        QVERIFY(QFile::exists(automatico()));
+        QVERIFY(ownerOnly(automatico()));
+        QVERIFY(w->isEnabled());
+
+        ticket(4);
+        writeFile(data::iniPath(m_dados), "[Impressora]\r\nPorta=file:/tmp/outra\r\n");
+        m_servicos->carregaEstacao();
+
+        Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BtRestaura");
+        QCOMPARE(mensagens(), QStringList({"Realizar Back-up automático?", "Back-up Restaurado"}));
+        QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
+        QCOMPARE(m_servicos->estacao().Porta, QStringLiteral("file:/dev/null"));
+        QCOMPARE(m->db().scalar("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("U"));
+        QVERIFY(ownerOnly(data::databasePath(m_dados)));
+        // One generation back holds what the restore replaced.
+        QVERIFY(QFile::exists(data::databasePath(m_dados + ".anterior")));
+        QVERIFY(!QFile::exists(m_dados + ".restaurando"));
+
+        ticket(5);
+        w->reject();
+        QVERIFY(m->TBServico->active());
+        w.reset();
+        m_servicos.reset();
+        m.reset();
+        const QString gfix = valida(data::databasePath(m_dados));
+        QVERIFY2(gfix.isEmpty(), qPrintable(gfix));
+        m = std::make_unique<data::TModulo>(data::connectionSettings(m_dados));
+        QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003", "ABC1005"}));
+    }
+
+    void manualComArquivosEscolhidos() {
+        abre();
+        manual();
+        Prompt::queueFile(path("copias/noite"));
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BTBackup");
+        QCOMPARE(mensagens(), QStringList({"Back-up", "Back-up efetuado"}));
+        QVERIFY(QFile::exists(path("copias/noite.bck")));
+        QVERIFY(!QFile::exists(automatico()));
+
+        ticket(9);
+        Prompt::clear();
+        Prompt::queueFile(path("copias/noite.bck"));
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BtRestaura");
+        QCOMPARE(mensagens(), QStringList({"Restaurando Back-up", "Back-up Restaurado"}));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 3);
+    }
+
+    // "Não" or a cancelled dialog writes nothing and touches nothing.
+    void recusaNaoGravaNada_data() {
+        QTest::addColumn<bool>("automatico");
+        QTest::addColumn<QString>("botao");
+        QTest::newRow("backup automático, Não") << true << "BTBackup";
+        QTest::newRow("restauração automática, Não") << true << "BtRestaura";
+        QTest::newRow("backup manual cancelado") << false << "BTBackup";
+        QTest::newRow("restauração manual cancelada") << false << "BtRestaura";
+    }
+    void recusaNaoGravaNada() {
+        QFETCH(bool, automatico);
+        QFETCH(QString, botao);
+        abre();
+        backupAutomatico();
+        const QStringList antes = checksums(m_tmp->path());
+        ticket(7);
+        if (automatico) {
+            Prompt::queueAnswer(Answer::No);
+        } else {
+            manual();
+            Prompt::queueFile(QString());
+        }
+        clica(qPrintable(botao));
+        QCOMPARE(Prompt::asked().size(), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        // Only the database moved (the ticket above); no archive written or replaced.
+        QStringList depois = checksums(m_tmp->path());
+        QCOMPARE(depois.filter("tabs_Bak"), antes.filter("tabs_Bak"));
+        QCOMPARE(depois.size(), antes.size());
+        QVERIFY(w->findChild<QPushButton*>("BTBackup")->isEnabled());
+        QVERIFY(w->findChild<QPushButton*>("BtRestaura")->isEnabled());
+    }
+
+    // A restore that cannot finish leaves the data folder byte for byte as it was, and the program
+    // working on it.
+    void restauracaoQueFalhaNaoMexe_data() {
+        QTest::addColumn<QString>("dano");
+        QTest::newRow("truncado") << "truncado";
+        QTest::newRow("volumes trocados") << "trocados";
+        QTest::newRow("volume de outro back-up") << "alheio";
+        QTest::newRow("volume recusado") << "recusado";
+        QTest::newRow("sem o banco de dados") << "sembanco";
+    }
+    void restauracaoQueFalhaNaoMexe() {
+        QFETCH(QString, dano);
+        abre(QStringLiteral("[Impressora]\r\nPorta=file:/dev/null\r\n[Backup]\r\nTamanhoVolume=40000\r\n"));
+        backupAutomatico();
+        QVERIFY(QFile::exists(path("tabs_Bak.003")));
+        if (dano == "truncado") {
+            QFile::resize(path("tabs_Bak.002"), QFileInfo(path("tabs_Bak.002")).size() - 100);
+        } else if (dano == "trocados") {
+            QVERIFY(QFile::rename(path("tabs_Bak.002"), path("x")));
+            QVERIFY(QFile::rename(path("tabs_Bak.003"), path("tabs_Bak.002")));
+            QVERIFY(QFile::rename(path("x"), path("tabs_Bak.003")));
+        } else if (dano == "alheio") {
+            TBackupFile b;
+            b.setMaxSize(40000);
+            b.onNeedDisk = [](TBackupFile&, quint16, bool&) {};
+            writeFile(path("outro/DbTarvona.fdb"), randomBytes(150000));
+            QVERIFY(b.backup({path("outro/*.*")}, path("outro.bck")));
+            QFile::remove(path("tabs_Bak.002"));
+            QVERIFY(QFile::copy(path("outro.002"), path("tabs_Bak.002")));
+        } else if (dano == "recusado") {
+            QFile::remove(path("tabs_Bak.002"));
+            Prompt::queueAnswer(Answer::Yes);
+            Prompt::queueAnswer(Answer::Cancel); // the volume asked for
+        } else {
+            TBackupFile b;
+            writeFile(path("outro/tarv.ini"), "[Impressora]\r\n");
+            QVERIFY(b.backup({path("outro/*.*")}, automatico()));
+        }
+        ticket(8);
+        // The database released meanwhile, so that any write to the folder shows: a restore that
+        // fails must not even reach the database.
+        m->db().detach();
+        const QStringList antes = checksums(m_dados);
+
+        if (dano != "recusado")
+            Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(Answer::Ok); // what went wrong
+        if (dano != "recusado")
+            Prompt::queueAnswer(Answer::Ok);
+        clica("BtRestaura");
+        QCOMPARE(mensagens().last(), QStringLiteral("A Restauração Falhou"));
+        QCOMPARE(checksums(m_dados), antes);
+        QVERIFY(!QFile::exists(m_dados + ".restaurando"));
+        QVERIFY(!QFile::exists(m_dados + ".anterior"));
+        m->db().reattach(data::connectionSettings(m_dados));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        ticket(9);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 5);
+    }
+
+    // A restored database that does not open is swapped back out: the program goes on with the
+    // data folder it had.
+    void bancoRestauradoQueNaoAbreVoltaAtras() {
+        abre();
+        writeFile(path("outro/DbTarvona.fdb"), randomBytes(200000));
+        TBackupFile b;
+        QVERIFY(b.backup({path("outro/*.*")}, automatico()));
+        Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BtRestaura");
+        QCOMPARE(mensagens(), QStringList({"Realizar Back-up automático?", "Atenção"}));
+        QVERIFY2(Prompt::asked().last().text.contains("anterior foi mantida"), qPrintable(Prompt::asked().last().text));
+        QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
+        ticket(4);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QVERIFY(!QFile::exists(m_dados + ".restaurando"));
+        QVERIFY(!QFile::exists(m_dados + ".recusada"));
+    }
+
+    // An automatic backup that fails keeps the last good archive.
+    void backupQueFalhaMantemOAnterior() {
+        abre();
+        backupAutomatico();
+        const QByteArray antes = readFile(automatico());
+        // A file of the folder that grows once the backup is under way makes it fail.
+        const QString cresce = QDir(m_dados).filePath(QStringLiteral("zz.txt"));
+        writeFile(cresce, "a");
+        QTimer::singleShot(0, w.get(), [&] { writeFile(cresce, "ab"); });
+        Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BTBackup");
+        QCOMPARE(mensagens(), QStringList({"Back-up Automático", "Atenção"}));
+        QVERIFY2(Prompt::asked().last().text.contains(cresce), qPrintable(Prompt::asked().last().text));
+        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"tabs_Bak.bck"}));
+        QCOMPARE(readFile(automatico()), antes);
+        // The program has its database back.
+        ticket(6);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+    }
+
+    void naoFechaDuranteAOperacao() {
+        abre();
+        ticket(10);
+        bool tentou = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            tentou = true;
+            w->close();
+            w->reject();
+        });
+        Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(Answer::Ok); // refusal of close()
+        Prompt::queueAnswer(Answer::Ok); // refusal of reject()
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BTBackup");
+        QVERIFY(tentou);
+        QCOMPARE(mensagens(),
+                 QStringList({"Back-up Automático", "Atenção", "Atenção", "Back-up automático efetuado"}));
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->ocupado());
+        w->reject();
+        QVERIFY(!w->isVisible());
+    }
+};
+
+QTEST_MAIN(TestTFBackup)
+#include "test_tfbackup.moc"
