@@ -551,10 +551,13 @@ Database::~Database() {
 void Database::detach() {
     if (!m_att)
         return;
-    for (Statement* st : std::as_const(m_cache))
-        st->closeCursor();
-    qDeleteAll(m_cache);
+    for (const auto& list : std::as_const(m_cache))
+        for (Statement* st : list)
+            st->closeCursor();
+    for (const auto& list : std::as_const(m_cache))
+        qDeleteAll(list);
     m_cache.clear();
+    m_cached = 0;
     try {
         Status st;
         if (m_tra) {
