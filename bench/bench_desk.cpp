@@ -147,8 +147,8 @@ public:
         }
         for (int i = 0; i < m_repeat; ++i) {
             parkedList();
-            mede("switch_all", [this] { escolhe(m_desk->RadioTodos); });
-            mede("switch_parked", [this] { escolhe(m_desk->RadioEstacionados); });
+            mede("switch_all", [this] { escolhe(m_desk->tela().RadioTodos); });
+            mede("switch_parked", [this] { escolhe(m_desk->tela().RadioEstacionados); });
         }
         for (int i = 0; i < m_repeat; ++i) {
             parkedList();
@@ -211,8 +211,8 @@ private:
         m_modulo = std::make_unique<data::TModulo>(data::connectionSettings(m_dir));
         m_servicos = std::make_unique<Servicos>(*m_modulo, m_dir);
         m_principal = std::make_unique<app::TFrmPrincipal>(*m_servicos);
-        m_desk = new desk::TFLancamento(*m_modulo, *m_principal, m_principal.get());
-        desk::instalaRegras(*m_modulo, m_desk);
+        m_desk = new desk::TFLancamento(*m_servicos, m_principal.get());
+        desk::instalaRegras(*m_servicos, m_desk);
         m_principal->show();
         m_desk->show();
         m_desk->raise();
@@ -249,15 +249,15 @@ private:
 
     // Untimed set-up between operations: the chosen list, the cursor in the grid.
     void parkedList() {
-        if (!m_desk->RadioEstacionados->isChecked())
-            m_desk->RadioEstacionados->click();
-        m_desk->DBGrid1->setFocus(Qt::ShortcutFocusReason);
+        if (!m_desk->tela().RadioEstacionados->isChecked())
+            m_desk->tela().RadioEstacionados->click();
+        m_desk->tela().DBGrid1->setFocus(Qt::ShortcutFocusReason);
         drain();
     }
     void allList() {
-        if (!m_desk->RadioTodos->isChecked())
-            m_desk->RadioTodos->click();
-        m_desk->DBGrid1->setFocus(Qt::ShortcutFocusReason);
+        if (!m_desk->tela().RadioTodos->isChecked())
+            m_desk->tela().RadioTodos->click();
+        m_desk->tela().DBGrid1->setFocus(Qt::ShortcutFocusReason);
         drain();
     }
 
@@ -297,7 +297,7 @@ private:
     void entrySearch(qint64 n) {
         key(Qt::Key_F10);
         mede("entry_search", [&] { type(QString::number(n)); });
-        if (servico().integer(QStringLiteral("ENTRADAN")) != n || !m_desk->RadioTodos->isChecked())
+        if (servico().integer(QStringLiteral("ENTRADAN")) != n || !m_desk->tela().RadioTodos->isChecked())
             fail(QStringLiteral("entry search did not find %1").arg(n));
         key(Qt::Key_Tab);
     }

@@ -34,16 +34,18 @@ int blockTerminationSignals() {
 }
 
 // A logout or Ctrl+C ends the program through its normal close, which commits the open transaction.
-void quitOnTermination(QApplication& app, int fd) {
+// The windows first save what can be saved and drop the rest, so none of them refuses to close.
+void quitOnTermination(QApplication& app, int fd, Servicos& servicos) {
     if (fd < 0)
         return;
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd, &servicos] {
         signalfd_siginfo info;
         while (::read(fd, &info, sizeof info) == sizeof info) {
         }
-        // No questions at a logout: what was posted commits, unsaved typing is dropped.
-        QApplication::quit();
+        // No questions at a logout.
+        servicos.encerramento();
+        QApplication::exit(0);
     });
 }
 
@@ -82,8 +84,8 @@ int main(int argc, char** argv) {
         servicos = std::make_unique<Servicos>(*modulo, dir);
         principal = std::make_unique<app::TFrmPrincipal>(*servicos);
         // The desk lives as long as the main window and stays in front of it; closing it only hides it.
-        lancamento = new desk::TFLancamento(*modulo, *principal, principal.get());
-        desk::instalaRegras(*modulo, lancamento);
+        lancamento = new desk::TFLancamento(*servicos, principal.get());
+        desk::instalaRegras(*servicos, lancamento);
         servicos->registra(Servicos::Janela::Lancamentos, [lancamento] {
             lancamento->show();
             lancamento->raise();
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
     });
     if (!started)
         return 1;
-    quitOnTermination(app, termFd);
+    quitOnTermination(app, termFd, *servicos);
     principal->show();
     lancamento->show();
     const int rc = app.exec();

@@ -7,6 +7,7 @@
 #include "ui/guard.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -79,7 +80,8 @@ void TFrmPrincipal::buildMenu() {
     add(menuBar(), "Relatrios1", QStringLiteral("&Relatórios"), abre(J::Relatorios));
     add(menuBar(), "Convnio1", QStringLiteral("&Convênio"), abre(J::Convenio));
     add(menuBar(), "Caixa1", QStringLiteral("Caixa"), abre(J::Caixa));
-    add(menuBar(), "Sair2", QStringLiteral("&Sair"), [this] { close(); });
+    // "&Sistema" holds Alt+S on the menu bar: a shared key would pass from one to the other.
+    add(menuBar(), "Sair2", QStringLiteral("Sa&ir"), [this] { close(); });
 }
 
 void TFrmPrincipal::FormCreate() {
@@ -112,9 +114,23 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
     }
 }
 
+void TFrmPrincipal::closeEvent(QCloseEvent* event) {
+    // A window that keeps unsaved typing says so; both windows then stay as they were.
+    bool pode = false;
+    ui::guarded([&] { pode = m_servicos.podeFechar(); });
+    if (!pode) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TFrmPrincipal::FormShow() {
+    // The work area, frame and title included: maximised under a window manager, the whole area
+    // where there is none.
     if (QScreen* s = screen())
         setGeometry(s->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
     setWindowTitle(QStringLiteral("Vornex Tarvona       -       Versão: 1.6.00          -           Dia: ") +
                    fmt::date(Clock::today()));
 

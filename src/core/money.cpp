@@ -1,5 +1,7 @@
 #include "core/money.h"
 
+#include "core/errors.h"
+
 #include <QStringList>
 
 #include <stdexcept>
@@ -13,6 +15,9 @@ int64_t divRoundHalfAway(__int128 n, int64_t d) {
     __int128 q = a / d;
     if ((a % d) * 2 >= d)
         ++q;
+    // A wrapped amount would be a wrong charge: too large is an error.
+    if (q > INT64_MAX)
+        throw Error(QStringLiteral("Valor fora do limite: o cálculo ultrapassa o maior valor que pode ser guardado."));
     return static_cast<int64_t>(negative ? -q : q);
 }
 

@@ -25,6 +25,7 @@ public:
     constexpr auto operator<=>(const Money&) const = default;
 
     // price × quantity, where quantity = qtyScaled / 10^qtyScale; rounded to cents, halves away from zero.
+    // Throws Error when the result does not fit.
     Money times(int64_t qtyScaled, int qtyScale = 0) const;
 
     // Parses what an attendant types: "12", "12,5", "1.234,56", "-3,00"; a leading "R$" is allowed.
@@ -35,7 +36,8 @@ private:
     int64_t m_cents = 0;
 };
 
-// Integer division of n by d (d > 0) rounding halves away from zero.
+// Integer division of n by d (d > 0) rounding halves away from zero; throws Error when the quotient
+// does not fit in 64 bits.
 int64_t divRoundHalfAway(__int128 n, int64_t d);
 
 } // namespace tarvona

@@ -234,7 +234,9 @@ void Statement::bind(const QVector<QVariant>& values) {
             break;
         }
         case SQL_TIMESTAMP: {
-            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+            // Wall-clock: a day's midnight exists even where the clocks skip it.
+            const QDateTime dt =
+                v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0), Qt::UTC) : v.toDateTime();
             if (!dt.isValid())
                 throw DbError(QStringLiteral("Data e hora inválidas: %1").arg(v.toString()));
             ISC_TIMESTAMP x{toIscDate(dt.date()), toIscTime(dt.time())};
@@ -400,7 +402,7 @@ void Statement::decodeRow(QVector<QVariant>& row) {
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP ts;
             std::memcpy(&ts, p, sizeof ts);
-            row[i] = QDateTime(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time));
+            row[i] = QDateTime(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time), Qt::UTC);
             break;
         }
         case SQL_BOOLEAN:

@@ -731,7 +731,7 @@ QVariant coerce(const ColumnInfo& c, const QString& table, const QVariant& v) {
         return v.toTime();
     case 510: // SQL_TIMESTAMP
         if (v.typeId() == QMetaType::QDate)
-            return QDateTime(v.toDate(), QTime(0, 0));
+            return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
         if (!v.toDateTime().isValid())
             throw bad();
         return v.toDateTime();
@@ -1031,6 +1031,13 @@ void Table::setFiltered(bool on) {
 void Table::onRollback() {
     if (!active())
         return;
+    // A row being inserted never reached the server: it goes, and the cursor back to where it was.
+    if (m_state == DsState::Insert && m_cur >= 0 && m_cur < m_rows.size()) {
+        m_rows.remove(m_cur);
+        m_cur = m_rows.isEmpty() ? -1 : std::min(m_cur, static_cast<int>(m_rows.size()) - 1);
+        if (m_savedCur >= 0 && m_savedCur < m_rows.size())
+            m_cur = m_savedCur;
+    }
     m_state = DsState::Browse;
     try {
         refresh();

@@ -1,13 +1,12 @@
 #include "desk/regras.h"
 
-#include "core/clock.h"
+#include "data/colunas.h"
 #include "desk/lancamento.h"
 #include "ui/guard.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace tarvona::desk {
@@ -18,13 +17,14 @@ using data::Table;
 bool RegistroIncompleto(const Table& servico) {
     if (servico.state() != DsState::Insert && servico.state() != DsState::Edit)
         return false;
-    return servico.isNull(QStringLiteral("VEICULO")) || servico.isNull(QStringLiteral("PLACA"));
+    return servico.isNull(data::col::VEICULO) || servico.isNull(data::col::PLACA);
 }
 
 namespace {
 
 // Runs inside the ticket's delete: the reason is asked first, and a refusal keeps the ticket.
-void auditaExclusao(data::TModulo& m, const Table& servico) {
+void auditaExclusao(Servicos& servicos, const Table& servico) {
+    data::TModulo& m = servicos.modulo();
     QString motivo;
     if (!ui::Prompt::input(QStringLiteral("Motivo da exclusão"), QStringLiteral("Digite o Motivo da exclusão do Registro."),
                            motivo))
@@ -33,57 +33,64 @@ void auditaExclusao(data::TModulo& m, const Table& servico) {
         ui::refuse(QStringLiteral("É necessário digitar uma justificativa para Excluir o Registro."));
 
     Table& exclusoes = *m.TBExclusoes;
-    {
-        const auto fecha = qScopeGuard([&] {
+    const QDateTime agora = servicos.agora();
+    ui::sempre(
+        [&] {
+            exclusoes.open();
+            exclusoes.refresh();
+            const qint64 codigo = m.proximoCodigo(QStringLiteral("select max(Codigo) as codigo from tbExclusoes"));
+            exclusoes.insert();
+            exclusoes.setValue(data::col::CODIGO, codigo);
+            exclusoes.setValue(QStringLiteral("DATAEXCLUSAO"), agora.date());
+            exclusoes.setValue(QStringLiteral("HORAEXCLUSAO"), agora.time());
+            exclusoes.setValue(data::col::VALOR, servico.value(data::col::TOTAL));
+            exclusoes.setValue(QStringLiteral("JUSTIFICATIVA"), motivo);
+            exclusoes.setValue(data::col::VEICULO, servico.value(data::col::VEICULO));
+            exclusoes.setValue(data::col::PLACA, servico.value(data::col::PLACA));
+            exclusoes.post();
+        },
+        [&] {
             exclusoes.close();
             m.Query1->close();
         });
-        exclusoes.open();
-        exclusoes.refresh();
-        const qint64 codigo = m.proximoCodigo(QStringLiteral("select max(Codigo) as codigo from tbExclusoes"));
-        exclusoes.insert();
-        exclusoes.setValue(QStringLiteral("CODIGO"), codigo);
-        exclusoes.setValue(QStringLiteral("DATAEXCLUSAO"), Clock::today());
-        exclusoes.setValue(QStringLiteral("HORAEXCLUSAO"), Clock::time());
-        exclusoes.setValue(QStringLiteral("VALOR"), servico.value(QStringLiteral("TOTAL")));
-        exclusoes.setValue(QStringLiteral("JUSTIFICATIVA"), motivo);
-        exclusoes.setValue(QStringLiteral("VEICULO"), servico.value(QStringLiteral("VEICULO")));
-        exclusoes.setValue(QStringLiteral("PLACA"), servico.value(QStringLiteral("PLACA")));
-        exclusoes.post();
-    }
 
     // The ticket's receipt is looked for among all receipts: the condition another window left on
     // the dataset (the cash closing's open receipts of a day) would hide a receipt outside it.
-    const QVariant entrada = servico.value(QStringLiteral("ENTRADAN"));
+    const QVariant entrada = servico.value(data::col::ENTRADAN);
     if (entrada.isNull())
         return; // agreement payments carry no entry number: never match them
     Table& recebimentos = *m.TBRecebimentos;
     const bool filtrado = recebimentos.filtered();
     recebimentos.close();
     recebimentos.setFiltered(false);
-    const auto restaura = qScopeGuard([&] {
-        recebimentos.close();
-        recebimentos.setFiltered(filtrado);
-    });
-    recebimentos.open();
-    if (recebimentos.locate(QStringLiteral("ENTRADAN"), entrada))
-        recebimentos.remove();
+    ui::sempre(
+        [&] {
+            recebimentos.open();
+            if (recebimentos.locate(data::col::ENTRADAN, entrada))
+                recebimentos.remove();
+        },
+        [&] {
+            recebimentos.close();
+            recebimentos.setFiltered(filtrado);
+        });
 }
 
 void gravaCancela(const QPointer<TFLancamento>& desk, bool on) {
     if (!desk)
         return;
-    for (QPushButton* b : {desk->btngravar, desk->BtGrava, desk->btncancelar, desk->BtCancela})
+    const TelaLancamento& t = desk->tela();
+    for (QPushButton* b : {t.btngravar, t.BtGrava, t.btncancelar, t.BtCancela})
         b->setEnabled(on);
 }
 
 void navegacao(const QPointer<TFLancamento>& desk, const Table& t) {
     if (!desk)
         return;
-    desk->btnPrimeiro->setEnabled(!t.bof());
-    desk->btnVoltar->setEnabled(!t.bof());
-    desk->btnAvancar->setEnabled(!t.eof());
-    desk->btnUltimo->setEnabled(!t.eof());
+    const TelaLancamento& tela = desk->tela();
+    tela.btnPrimeiro->setEnabled(!t.bof());
+    tela.btnVoltar->setEnabled(!t.bof());
+    tela.btnAvancar->setEnabled(!t.eof());
+    tela.btnUltimo->setEnabled(!t.eof());
 }
 
 // The registrations window exists only while it is open.
@@ -97,24 +104,30 @@ void habilitaCadastro() {
 
 } // namespace
 
-void instalaRegras(data::TModulo& modulo, TFLancamento* lancamento) {
+void instalaRegras(Servicos& servicos, TFLancamento* lancamento) {
     const QPointer<TFLancamento> desk(lancamento);
-    data::TModulo* m = &modulo;
+    Servicos* s = &servicos;
+    data::TModulo& modulo = servicos.modulo();
     Table& servico = *modulo.TBServico;
 
-    servico.beforeDelete.add([m](Table& t) { auditaExclusao(*m, t); });
+    servico.beforeDelete.add([s](Table& t) { auditaExclusao(*s, t); });
     servico.beforePost.add([desk](Table& t) {
         if (!RegistroIncompleto(t))
             return;
         if (t.state() == DsState::Edit && desk)
             desk->ErroCampo();
         if (desk)
-            desk->PageControl1->setCurrentWidget(desk->TabSheet1);
+            desk->tela().PageControl1->setCurrentWidget(desk->tela().TabSheet1);
         throw Abort();
     });
     servico.beforeEdit.add([desk](Table&) { gravaCancela(desk, true); });
     servico.beforeInsert.add([desk](Table&) { gravaCancela(desk, true); });
     servico.afterPost.add([desk](Table&) { gravaCancela(desk, false); });
+    // A move posts through the dataset's own check: the ticket then shows as saved, so it is.
+    servico.afterPost.add([s](Table&) {
+        if (!s->emComando())
+            s->ConfirmaTransacao();
+    });
     servico.afterDelete.add([desk](Table& t) {
         gravaCancela(desk, false);
         t.last();

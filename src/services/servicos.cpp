@@ -14,7 +14,38 @@ Servicos::Servicos(data::TModulo& modulo, const QString& dataDir, QObject* paren
 
 void Servicos::ConfirmaTransacao() { m_modulo.ConfirmaTransacao(); }
 
-void Servicos::comando(const std::function<void()>& writes) { m_modulo.comando(writes); }
+void Servicos::comando(const std::function<void()>& writes) {
+    ++m_emComando;
+    try {
+        m_modulo.comando(writes);
+    } catch (...) {
+        --m_emComando;
+        throw;
+    }
+    --m_emComando;
+}
+
+void Servicos::registraFechamento(std::function<bool()> podeFechar) { m_fechamento.push_back(std::move(podeFechar)); }
+
+bool Servicos::podeFechar() {
+    for (const auto& pode : m_fechamento)
+        if (!pode())
+            return false;
+    return true;
+}
+
+void Servicos::registraEncerramento(std::function<void()> encerra) { m_encerramento.push_back(std::move(encerra)); }
+
+void Servicos::encerramento() {
+    // Nobody is there to answer a message box: failures go to the log and the next window goes on.
+    for (const auto& encerra : m_encerramento) {
+        try {
+            encerra();
+        } catch (const std::exception& e) {
+            qWarning("Encerramento: %s", e.what());
+        }
+    }
+}
 
 void Servicos::ErroCampoExecute() {
     const data::DsState st = m_modulo.TBServico->state();

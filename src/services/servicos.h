@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace tarvona {
 
@@ -34,6 +35,8 @@ public:
     void ConfirmaTransacao();
     // One command, one commit: see data::TModulo::comando.
     void comando(const std::function<void()>& writes);
+    // True while a command's writes run: they commit together when it ends.
+    bool emComando() const { return m_emComando > 0; }
     // Refuses the current command while the ticket dataset holds an unsaved ticket.
     void ErroCampoExecute();
 
@@ -57,6 +60,15 @@ public:
     bool registrada(Janela janela) const { return m_janelas.count(janela) > 0; }
     void abre(Janela janela);
 
+    // Closing the program. A window with unsaved typing registers a check that says so (through
+    // ui::Prompt) and returns false; the main window stays open when one refuses.
+    void registraFechamento(std::function<bool()> podeFechar);
+    bool podeFechar();
+    // A termination request (logout, kill): each window saves what can be saved and drops the rest,
+    // without questions, so the program can end. Failures are logged and do not stop the others.
+    void registraEncerramento(std::function<void()> encerra);
+    void encerramento();
+
 signals:
     // Status bar text (printer waiting and busy messages); empty clears it.
     void mensagem(const QString& text);
@@ -67,6 +79,9 @@ private:
     Estacao m_estacao;
     ReceiptPrinter m_printer;
     std::map<Janela, std::function<void()>> m_janelas;
+    std::vector<std::function<bool()>> m_fechamento;
+    std::vector<std::function<void()>> m_encerramento;
+    int m_emComando = 0;
 };
 
 } // namespace tarvona

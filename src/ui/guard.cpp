@@ -28,6 +28,16 @@ bool guarded(const std::function<void()>& fn) {
     return false;
 }
 
+void sempre(const std::function<void()>& fn, const std::function<void()>& cleanup) {
+    try {
+        fn();
+    } catch (...) {
+        guarded(cleanup);
+        throw;
+    }
+    cleanup();
+}
+
 void refuse(const QString& text, const QString& title, Prompt::Icon icon) {
     Prompt::message(text, title, icon);
     throw Abort();

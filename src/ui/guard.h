@@ -14,6 +14,11 @@ bool guarded(const std::function<void()>& fn);
 [[noreturn]] void refuse(const QString& text, const QString& title = QStringLiteral("Atenção"),
                          Prompt::Icon icon = Prompt::Icon::Warning);
 
+// Runs fn, then cleanup, also when fn fails. After a failure, a failure of the cleanup reaches the
+// error display and fn's own goes on to the caller. For cleanup that can throw, which never goes in
+// a destructor or a scope guard.
+void sempre(const std::function<void()>& fn, const std::function<void()>& cleanup);
+
 // The general error display.
 void showError(const QString& text);
 

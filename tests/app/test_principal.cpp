@@ -2,9 +2,11 @@
 #include "core/clock.h"
 #include "data/inifile.h"
 #include "data/paths.h"
+#include "support/aceleradores.h"
 #include "ui/prompt.h"
 
 #include <QAction>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,12 +117,24 @@ private slots:
         const QList<QPair<const char*, QString>> items = {
             {"Cadastro1", "&Cadastro"}, {"Vackup1", "&Backup"},        {"Sair1", "&Sair"},
             {"Lanamentos1", "&Lançamentos"}, {"Relatrios1", "&Relatórios"}, {"Convnio1", "&Convênio"},
-            {"Caixa1", "Caixa"},        {"Sair2", "&Sair"}};
+            {"Caixa1", "Caixa"},        {"Sair2", "Sa&ir"}};
         for (const auto& [name, caption] : items) {
             QAction* a = m_win->action(QLatin1String(name));
             QVERIFY2(a, name);
             QCOMPARE(a->text(), caption);
         }
+    }
+
+    void eachAltLetterHasOneControl() {
+        start();
+        QCOMPARE(teste::aceleradoresRepetidos(m_win.get()), QStringList{});
+    }
+
+    void fillsTheWorkAreaWithItsFrame() {
+        start();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY(m_win->windowState() & Qt::WindowMaximized);
+        QVERIFY(m_win->screen()->availableGeometry().contains(m_win->frameGeometry()));
     }
 
     void backupRefusedWhileTicketUnsaved_data() {

@@ -1,8 +1,11 @@
 #include "core/codepage.h"
 #include "core/formats.h"
+#include "core/errors.h"
 #include "core/money.h"
 
 #include <QTest>
+
+#include <limits>
 
 using namespace tarvona;
 
@@ -47,6 +50,33 @@ private slots:
         QFETCH(int, scale);
         QFETCH(qint64, expected);
         QCOMPARE(Money::fromCents(price).times(qty, scale).cents(), expected);
+    }
+
+    void productOverflowIsAnError_data() {
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<qint64>("qty");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<bool>("fits");
+        QTest::addRow("largest amount times one") << std::numeric_limits<qint64>::max() << qint64(1) << 0 << true;
+        QTest::addRow("largest amount times two") << std::numeric_limits<qint64>::max() << qint64(2) << 0 << false;
+        QTest::addRow("a price times days beyond the limit") << qint64(3000) << qint64(4000000000000000LL) << 0
+                                                             << false;
+        QTest::addRow("negative beyond the limit") << qint64(-4611686018427387904LL) << qint64(3) << 0 << false;
+        QTest::addRow("large quantity scaled back in range") << qint64(400) << std::numeric_limits<qint64>::max()
+                                                             << 18 << true;
+    }
+    void productOverflowIsAnError() {
+        QFETCH(qint64, price);
+        QFETCH(qint64, qty);
+        QFETCH(int, scale);
+        QFETCH(bool, fits);
+        bool threw = false;
+        try {
+            Money::fromCents(price).times(qty, scale);
+        } catch (const Error&) {
+            threw = true;
+        }
+        QCOMPARE(threw, !fits);
     }
 
     void moneyParse_data() {

@@ -4,6 +4,7 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "support/aceleradores.h"
 #include "support/balcao.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -85,9 +87,9 @@ class TestLancamento : public QObject {
     }
     void tecla(Qt::Key k) { QTest::keyClick(foco(), k); }
     void digita(const QString& texto) { QTest::keyClicks(foco(), texto); }
-    int linhasDaGrade() { return d->DBGrid1->model()->rowCount(); }
+    int linhasDaGrade() { return d->tela().DBGrid1->model()->rowCount(); }
     void mostraSelecao() {
-        d->PageControl2->setCurrentIndex(1);
+        d->tela().PageControl2->setCurrentIndex(1);
         QApplication::processEvents(); // lays the page out, so clicks land on its buttons
     }
     void clica(const char* nome) {
@@ -132,18 +134,18 @@ private slots:
         abre(linhas);
         tecla(Qt::Key_F2);
         QCOMPARE(servico().state(), DsState::Insert);
-        QCOMPARE(d->EditEntradaN->text(), QString::number(numero));
+        QCOMPARE(d->tela().EditEntradaN->text(), QString::number(numero));
         QCOMPARE(servico().value("DATAENTRADA").toDate(), QDate(2026, 12, 14));
         QCOMPARE(servico().value("HORAENTRADA").toTime(), QTime(9, 15, 30));
         QCOMPARE(servico().text("ESPECIE"), QStringLiteral("H"));
         QCOMPARE(servico().text("TIPO"), QStringLiteral("P"));
         QCOMPARE(servico().text("CONVENIO"), QStringLiteral("Particular"));
-        QCOMPARE(foco(), d->EditPlaca);
-        QVERIFY(d->btngravar->isEnabled() && d->BtCancela->isEnabled());
+        QCOMPARE(foco(), d->tela().EditPlaca);
+        QVERIFY(d->tela().btngravar->isEnabled() && d->tela().BtCancela->isEnabled());
 
         digita("abc1d23");
         tecla(Qt::Key_Return);
-        QCOMPARE(foco(), d->EditVeiculo);
+        QCOMPARE(foco(), d->tela().EditVeiculo);
         digita("fusca");
         tecla(Qt::Key_F3);
         QCOMPARE(servico().state(), DsState::Browse);
@@ -151,7 +153,7 @@ private slots:
                                       "VEICULO = 'FUSCA' AND DATASAIDA IS NULL")
                            .arg(numero)),
                  1);
-        QVERIFY(!d->btngravar->isEnabled() && !d->btncancelar->isEnabled() && !d->BtGrava->isEnabled());
+        QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled() && !d->tela().BtGrava->isEnabled());
         QVERIFY(Prompt::asked().isEmpty());
     }
 
@@ -159,11 +161,11 @@ private slots:
         abre({ticket(1, "AAA0001")});
         tecla(Qt::Key_F2);
         Prompt::queueAnswer(Prompt::Answer::Ok);
-        d->btnnovo->click();
+        d->tela().btnnovo->click();
         QCOMPARE(mensagens(), QStringList{kIncompleto});
         QCOMPARE(Prompt::asked().first().title, QStringLiteral("Placa ou Veículo não preenchidos."));
         QCOMPARE(Prompt::asked().first().icon, Prompt::Icon::Error);
-        QCOMPARE(foco(), d->EditPlaca);
+        QCOMPARE(foco(), d->tela().EditPlaca);
         QCOMPARE(servico().integer("ENTRADAN"), 2);
         QCOMPARE(servico().state(), DsState::Insert);
 
@@ -172,14 +174,14 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_F3);
         QCOMPARE(mensagens().last(), kIncompleto);
-        QCOMPARE(foco(), d->EditVeiculo);
+        QCOMPARE(foco(), d->tela().EditVeiculo);
         QCOMPARE(servico().state(), DsState::Insert);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
 
-        d->btncancelar->click();
+        d->tela().btncancelar->click();
         QCOMPARE(servico().state(), DsState::Browse);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
-        QVERIFY(!d->btngravar->isEnabled());
+        QVERIFY(!d->tela().btngravar->isEnabled());
     }
 
     void newWhileCompleteTicketPendingSavesItFirst() {
@@ -210,13 +212,13 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, destino);
         abre({ticket(1, "ABC1234")});
-        d->EditPlaca->setFocus();
+        d->tela().EditPlaca->setFocus();
         tecla(Qt::Key(key));
         QCOMPARE(foco()->objectName(), destino);
         QVERIFY(Prompt::asked().isEmpty());
 
         // The same move while a complete ticket is being corrected is refused.
-        d->EditDesconto->setFocus();
+        d->tela().EditDesconto->setFocus();
         digita("2");
         QCOMPARE(servico().state(), DsState::Edit);
         if (destino != QLatin1String("RadioEstacionados"))
@@ -227,7 +229,7 @@ private slots:
         } else {
             QCOMPARE(mensagens(), QStringList{kPendente});
             QCOMPARE(Prompt::asked().first().title, QStringLiteral("Atenção"));
-            QCOMPARE(foco(), d->EditVeiculo);
+            QCOMPARE(foco(), d->tela().EditVeiculo);
         }
         QCOMPARE(servico().state(), DsState::Edit);
         QCOMPARE(servico().value("DESCONTO").value<Money>().cents(), 200);
@@ -238,14 +240,14 @@ private slots:
         tecla(Qt::Key_F2);
         digita("abc1234");
         tecla(Qt::Key_Return);
-        QCOMPARE(foco(), d->EditVeiculo);
+        QCOMPARE(foco(), d->tela().EditVeiculo);
         tecla(Qt::Key_Escape);
-        QCOMPARE(foco(), d->EditPlaca);
+        QCOMPARE(foco(), d->tela().EditPlaca);
         tecla(Qt::Key_Escape);
-        QVERIFY(foco() != d->EditPlaca);
+        QVERIFY(foco() != d->tela().EditPlaca);
         QCOMPARE(servico().state(), DsState::Insert); // Esc does not cancel
         QCOMPARE(servico().text("PLACA"), QStringLiteral("ABC1234"));
-        QCOMPARE(d->EditPlaca->text(), QStringLiteral("ABC1234"));
+        QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("ABC1234"));
     }
 
     void plateSearchInPlateOrder() {
@@ -254,14 +256,14 @@ private slots:
         QCOMPARE(servico().integer("ENTRADAN"), 1); // the last plate in order
         tecla(Qt::Key_F9);
         digita("abc");
-        QCOMPARE(d->Edit1->text(), QStringLiteral("ABC"));
+        QCOMPARE(d->tela().Edit1->text(), QStringLiteral("ABC"));
         QCOMPARE(servico().integer("ENTRADAN"), 3); // ABC0500 has left: not in the parked list
         digita("9");
         QCOMPARE(servico().integer("ENTRADAN"), 2);
         digita("q");
         QCOMPARE(servico().integer("ENTRADAN"), 2); // no match: the cursor stays
         tecla(Qt::Key_Tab);
-        QVERIFY(d->Edit1->text().isEmpty()); // leaving empties the box
+        QVERIFY(d->tela().Edit1->text().isEmpty()); // leaving empties the box
         QCOMPARE(servico().integer("ENTRADAN"), 2);
     }
 
@@ -274,16 +276,17 @@ private slots:
         tecla(Qt::Key_F1);
         digita("1");
         QCOMPARE(servico().integer("ENTRADAN"), 1);
-        QTest::keyClick(d->edt_NumSaida, Qt::Key_Backspace);
+        QTest::keyClick(d->tela().edt_NumSaida, Qt::Key_Backspace);
         digita("2");
         QCOMPARE(servico().integer("ENTRADAN"), 1);
 
-        // The entry-number search shows every ticket first; leaving the exit box with a number
-        // offers to close the current ticket.
-        Prompt::queueAnswer(Prompt::Answer::No);
+        // The entry-number search shows every ticket first. Leaving the exit box with a number that
+        // is not in the list closes nothing, least of all the ticket shown.
+        Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_F10);
-        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?"});
-        QVERIFY(d->Edit2->text().isEmpty() || d->edt_NumSaida->text().isEmpty());
+        QCOMPARE(mensagens(), QStringList{"Esta entrada não existe, ou foi deletada."});
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 1);
+        QVERIFY(d->tela().Edit2->text().isEmpty());
         digita("2");
         QCOMPARE(d->RadioGroup2Index(), 1);
         QCOMPARE(servico().integer("ENTRADAN"), 2);
@@ -299,28 +302,28 @@ private slots:
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_Tab);
-        QVERIFY(d->edt_NumSaida->text().isEmpty());
+        QVERIFY(d->tela().edt_NumSaida->text().isEmpty());
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
-        QCOMPARE(foco(), d->EditDinheiro);
+        QCOMPARE(foco(), d->tela().EditDinheiro);
     }
 
     void findEntryByLabel() {
         abre({ticket(1, "AAA0001"), ticket(2, "BBB0002")});
         Prompt::queueInput("1");
-        QTest::mouseClick(d->LbEntrada, Qt::LeftButton);
+        QTest::mouseClick(d->tela().LbEntrada, Qt::LeftButton);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         QCOMPARE(Prompt::asked().last().title, QStringLiteral("Digite o número da entrada."));
         QCOMPARE(Prompt::asked().last().text, QStringLiteral("Localizar Entrada"));
 
         Prompt::queueInput("77");
         Prompt::queueAnswer(Prompt::Answer::Ok);
-        QTest::mouseClick(d->LbEntrada, Qt::LeftButton);
+        QTest::mouseClick(d->tela().LbEntrada, Qt::LeftButton);
         QCOMPARE(mensagens().last(), QStringLiteral("Esta entrada não existe, ou foi deletada."));
         QCOMPARE(servico().integer("ENTRADAN"), 1);
 
         Prompt::clear();
         Prompt::queueInputCancel();
-        QTest::mouseClick(d->LbEntrada, Qt::LeftButton);
+        QTest::mouseClick(d->tela().LbEntrada, Qt::LeftButton);
         QCOMPARE(Prompt::asked().size(), 1);
     }
 
@@ -358,14 +361,14 @@ private slots:
             Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_Return);
         QCOMPARE(mensagens(), aviso ? QStringList{kEstacionado} : QStringList{});
-        QCOMPARE(foco(), aviso ? static_cast<QWidget*>(d->EditPlaca) : d->EditVeiculo);
+        QCOMPARE(foco(), aviso ? static_cast<QWidget*>(d->tela().EditPlaca) : d->tela().EditVeiculo);
         QCOMPARE(servico().state(), DsState::Insert); // a warning, not a refusal
     }
 
     void correctingAParkedTicketDoesNotWarnAboutItself() {
         abre({ticket(1, "PRK1234")});
-        d->EditPlaca->setFocus();
-        d->EditPlaca->selectAll();
+        d->tela().EditPlaca->setFocus();
+        d->tela().EditPlaca->selectAll();
         digita("PRK1234");
         tecla(Qt::Key_Return);
         QCOMPARE(servico().state(), DsState::Edit);
@@ -378,26 +381,26 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_Return);
         QCOMPARE(mensagens(), QStringList{kIncompleto});
-        QCOMPARE(foco(), d->EditPlaca);
+        QCOMPARE(foco(), d->tela().EditPlaca);
     }
 
     void customerTypeAndClientBox() {
         abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (5, 'LOJA D''ALVA')",
               "INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (6, 'BANCO')", ticket(1, "AAA0001")});
-        QVERIFY(d->ComboConvenio->isHidden());
+        QVERIFY(d->tela().ComboConvenio->isHidden());
         tecla(Qt::Key_F2);
         digita("abc1234");
         mostraSelecao();
         clica("TIPO_1");
-        QVERIFY(d->ComboConvenio->isVisible() && d->ComboConvenio->isEnabled() && d->LbCliente->isVisible());
+        QVERIFY(d->tela().ComboConvenio->isVisible() && d->tela().ComboConvenio->isEnabled() && d->tela().LbCliente->isVisible());
         QCOMPARE(servico().text("TIPO"), QStringLiteral("C"));
         QCOMPARE(servico().text("CONVENIO"), QStringLiteral("Convenio"));
 
-        d->ComboConvenio->showPopup();
-        QCOMPARE(d->ComboConvenio->count(), 3);
-        QCOMPARE(d->ComboConvenio->itemText(0), QStringLiteral("Particular"));
-        QCOMPARE(d->ComboConvenio->itemText(2), QStringLiteral("LOJA D'ALVA"));
-        QAbstractItemView* lista = d->ComboConvenio->view();
+        d->tela().ComboConvenio->showPopup();
+        QCOMPARE(d->tela().ComboConvenio->count(), 3);
+        QCOMPARE(d->tela().ComboConvenio->itemText(0), QStringLiteral("Particular"));
+        QCOMPARE(d->tela().ComboConvenio->itemText(2), QStringLiteral("LOJA D'ALVA"));
+        QAbstractItemView* lista = d->tela().ComboConvenio->view();
         lista->setCurrentIndex(lista->model()->index(2, 0));
         QTest::keyClick(lista, Qt::Key_Return);
         QCOMPARE(servico().text("CONVENIO"), QStringLiteral("LOJA D'ALVA"));
@@ -405,19 +408,19 @@ private slots:
         QVERIFY(!m->TBCliente->active() && !m->TBCliente->filtered());
 
         clica("TIPO_2");
-        QVERIFY(!d->ComboConvenio->isEnabled() && d->ComboConvenio->isHidden());
+        QVERIFY(!d->tela().ComboConvenio->isEnabled() && d->tela().ComboConvenio->isHidden());
         QCOMPARE(servico().text("CONVENIO"), QStringLiteral("Pre-Pago"));
         clica("TIPO_1");
-        d->EditVeiculo->setFocus();
+        d->tela().EditVeiculo->setFocus();
         digita("gol");
         tecla(Qt::Key_F3);
         QCOMPARE(servico().state(), DsState::Browse);
-        QVERIFY(d->ComboConvenio->isVisible() && !d->ComboConvenio->isEnabled());
+        QVERIFY(d->tela().ComboConvenio->isVisible() && !d->tela().ComboConvenio->isEnabled());
 
         tecla(Qt::Key_F9); // to the private ticket: the client box is hidden
         digita("aaa");
         QCOMPARE(servico().integer("ENTRADAN"), 1);
-        QVERIFY(d->ComboConvenio->isHidden() && d->LbCliente->isHidden());
+        QVERIFY(d->tela().ComboConvenio->isHidden() && d->tela().LbCliente->isHidden());
         QVERIFY(Prompt::asked().isEmpty());
     }
 
@@ -428,57 +431,57 @@ private slots:
         mostraSelecao();
         clica("TIPO_1");
         Prompt::queueAnswer(Prompt::Answer::Ok);
-        d->ComboConvenio->showPopup();
-        d->ComboConvenio->hidePopup();
+        d->tela().ComboConvenio->showPopup();
+        d->tela().ComboConvenio->hidePopup();
         QCOMPARE(mensagens(), QStringList{QStringLiteral("Não existe nenhum Cliente cadastrado.\rCadastre-o em \"Cadastros\".")});
-        QCOMPARE(d->ComboConvenio->count(), 1);
+        QCOMPARE(d->tela().ComboConvenio->count(), 1);
     }
 
     void keysAreOffInCashAndClientBoxes() {
         abre({ticket(1, "AAA0001")});
-        d->EditDinheiro->setFocus();
+        d->tela().EditDinheiro->setFocus();
         tecla(Qt::Key_F2);
         QCOMPARE(servico().state(), DsState::Browse);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_Return); // the change of nothing typed: refused, the box keeps the focus
         QCOMPARE(mensagens(), QStringList{"'' não é um valor válido."});
-        QCOMPARE(foco(), d->EditDinheiro);
+        QCOMPARE(foco(), d->tela().EditDinheiro);
         tecla(Qt::Key_Insert); // Insert in the cash box starts a ticket all the same
         QCOMPARE(servico().state(), DsState::Insert);
-        QCOMPARE(foco(), d->EditPlaca);
+        QCOMPARE(foco(), d->tela().EditPlaca);
     }
 
     void navigationAndButtonStates() {
         abre();
-        for (QPushButton* b : {d->btnPrimeiro, d->btnVoltar, d->btnAvancar, d->btnUltimo, d->btngravar,
-                               d->btncancelar, d->BtGrava, d->BtCancela})
+        for (QPushButton* b : {d->tela().btnPrimeiro, d->tela().btnVoltar, d->tela().btnAvancar, d->tela().btnUltimo, d->tela().btngravar,
+                               d->tela().btncancelar, d->tela().BtGrava, d->tela().BtCancela})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(!d->CkCera->isEnabled() && !d->CkMotor->isEnabled() && !d->CkServico->isEnabled());
-        QVERIFY(d->btnnovo->isEnabled() && d->BtnFechar->isEnabled() && d->BtnDeleta->isEnabled());
+        QVERIFY(!d->tela().CkCera->isEnabled() && !d->tela().CkMotor->isEnabled() && !d->tela().CkServico->isEnabled());
+        QVERIFY(d->tela().btnnovo->isEnabled() && d->tela().BtnFechar->isEnabled() && d->tela().BtnDeleta->isEnabled());
 
         m_principal.reset();
         m_servicos.reset();
         m.reset();
         abre({ticket(1, "AAA0001"), ticket(2, "BBB0002"), ticket(3, "CCC0003")});
         QCOMPARE(servico().integer("ENTRADAN"), 3); // opening goes to the last ticket
-        QVERIFY(d->btnPrimeiro->isEnabled() && d->btnVoltar->isEnabled());
-        QVERIFY(!d->btnAvancar->isEnabled() && !d->btnUltimo->isEnabled());
+        QVERIFY(d->tela().btnPrimeiro->isEnabled() && d->tela().btnVoltar->isEnabled());
+        QVERIFY(!d->tela().btnAvancar->isEnabled() && !d->tela().btnUltimo->isEnabled());
         tecla(Qt::Key_Home);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
-        QVERIFY(!d->btnPrimeiro->isEnabled() && !d->btnVoltar->isEnabled() && d->btnAvancar->isEnabled());
+        QVERIFY(!d->tela().btnPrimeiro->isEnabled() && !d->tela().btnVoltar->isEnabled() && d->tela().btnAvancar->isEnabled());
         tecla(Qt::Key_PageDown);
         QCOMPARE(servico().integer("ENTRADAN"), 2);
-        QVERIFY(d->btnPrimeiro->isEnabled() && d->btnUltimo->isEnabled());
-        d->btnUltimo->click();
+        QVERIFY(d->tela().btnPrimeiro->isEnabled() && d->tela().btnUltimo->isEnabled());
+        d->tela().btnUltimo->click();
         QCOMPARE(servico().integer("ENTRADAN"), 3);
-        d->btnVoltar->click();
+        d->tela().btnVoltar->click();
         QCOMPARE(servico().integer("ENTRADAN"), 2);
 
-        d->EditVrTerceiro->setFocus();
+        d->tela().EditVrTerceiro->setFocus();
         digita("5");
-        QVERIFY(d->btngravar->isEnabled() && d->BtCancela->isEnabled()); // an edit began
-        d->BtCancela->click();
-        QVERIFY(!d->btngravar->isEnabled() && !d->BtCancela->isEnabled());
+        QVERIFY(d->tela().btngravar->isEnabled() && d->tela().BtCancela->isEnabled()); // an edit began
+        d->tela().BtCancela->click();
+        QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().BtCancela->isEnabled());
         QVERIFY(servico().isNull("VRTERCEIRO"));
     }
 
@@ -499,7 +502,7 @@ private slots:
         servico().setValue("PLACA", QStringLiteral("QQQ1111"));
         QVERIFY(!d->executa([&] { servico().post(); }));
         QVERIFY(Prompt::asked().isEmpty());
-        QCOMPARE(d->PageControl1->currentWidget(), d->TabSheet1);
+        QCOMPARE(d->tela().PageControl1->currentWidget(), d->tela().TabSheet1);
         QCOMPARE(servico().state(), DsState::Insert);
         QCOMPARE(servico().text("PLACA"), QStringLiteral("QQQ1111"));
     }
@@ -514,8 +517,8 @@ private slots:
         QVERIFY(d->isVisible());
         QCOMPARE(servico().state(), DsState::Insert);
 
-        d->btncancelar->click();
-        d->BtnSair->click();
+        d->tela().btncancelar->click();
+        d->tela().BtnSair->click();
         QVERIFY(!d->isVisible());
         QVERIFY(!servico().active() && !m->TBValores->active() && !m->TBCliente->active());
 
@@ -537,10 +540,10 @@ private slots:
         outra.close();
         ativa(d);
         QCOMPARE(servico().state(), DsState::Insert); // the ticket being typed survives
-        QCOMPARE(d->EditPlaca->text(), QStringLiteral("NEW1234"));
+        QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("NEW1234"));
         QCOMPARE(linhasDaGrade(), 2);
 
-        d->EditVeiculo->setFocus();
+        d->tela().EditVeiculo->setFocus();
         digita("gol");
         tecla(Qt::Key_F3);
         QCOMPARE(linhasDaGrade(), 2);
@@ -615,16 +618,16 @@ private slots:
         QCOMPARE(m->TBRecebimentos->filter(), QStringLiteral("Fechado is null"));
 
         QCOMPARE(servico().integer("ENTRADAN"), 6); // the last ticket
-        QCOMPARE(foco(), d->edt_NumSaida);
-        QVERIFY(!d->btngravar->isEnabled() && !d->btncancelar->isEnabled());
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
+        QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled());
 
         // The highest number is free again, and a second deletion is audited as 2 with no value.
         tecla(Qt::Key_F2);
         QCOMPARE(servico().integer("ENTRADAN"), 7);
-        d->btncancelar->click();
+        d->tela().btncancelar->click();
         Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueInput(QStringLiteral(" "));
-        d->BtnDeleta->click();
+        d->tela().BtnDeleta->click();
         QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 2 AND VALOR IS NULL AND PLACA = 'AAA0006'"), 1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
 
@@ -632,6 +635,143 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_F7);
         QCOMPARE(mensagens(), QStringList{QStringLiteral("Nenhum Registro a ser excluído.")});
+    }
+
+    void oneClockReadingPerMoment() {
+        abre({ticket(1, "AAA0001")});
+        // A second before midnight, on a clock that ticks between two readings.
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
+        Clock::setTick(1);
+        tecla(Qt::Key_F2);
+        QCOMPARE(servico().value("DATAENTRADA").toDate(), QDate(2026, 12, 14));
+        QCOMPARE(servico().value("HORAENTRADA").toTime(), QTime(23, 59, 59));
+        d->tela().btncancelar->click();
+
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        Prompt::queueInput(QStringLiteral("duplicado"));
+        tecla(Qt::Key_F7);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE DATAEXCLUSAO = '2026-12-14' AND "
+                       "HORAEXCLUSAO = '23:59:59'"),
+                 1);
+    }
+
+    // A correction the attendant sees saved by a move is committed: a crash afterwards keeps it.
+    void correctionSavedByAMoveSurvivesACrash_data() {
+        QTest::addColumn<int>("tecla"); // 0: a click on "Todos"
+        QTest::addRow("F2, a new ticket") << int(Qt::Key_F2);
+        QTest::addRow("Home") << int(Qt::Key_Home);
+        QTest::addRow("PgUp") << int(Qt::Key_PageUp);
+        QTest::addRow("PgDn") << int(Qt::Key_PageDown);
+        QTest::addRow("End") << int(Qt::Key_End);
+        QTest::addRow("the parked/all choice") << 0;
+    }
+    void correctionSavedByAMoveSurvivesACrash() {
+        QFETCH(int, tecla);
+        abre({ticket(1, "AAA0001"), ticket(2, "BBB0002"), ticket(3, "CCC0003")});
+        QVERIFY(servico().locate("ENTRADAN", 2));
+        d->tela().EditDesconto->setFocus();
+        digita("2");
+        QCOMPARE(servico().state(), DsState::Edit);
+        if (tecla)
+            this->tecla(Qt::Key(tecla));
+        else
+            clica("RadioTodos");
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QVERIFY(!d->tela().btngravar->isEnabled() || servico().state() == DsState::Insert);
+        m->db().rollback(); // what a crash leaves
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DESCONTO = 2"), 1);
+    }
+
+    void newTicketFromTheMakeBox() {
+        abre({ticket(1, "AAA0001")});
+        tecla(Qt::Key_F2);
+        digita("new1234");
+        tecla(Qt::Key_Return);
+        digita("gol"); // still in the make box, not yet written to the ticket
+        tecla(Qt::Key_F2);
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(servico().integer("ENTRADAN"), 3);
+        m->db().rollback();
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO = 'GOL'"), 1);
+    }
+
+    void programNotClosedWhileTicketTyped_data() {
+        QTest::addColumn<QString>("acao"); // empty: the window's close box
+        QTest::addRow("Sistema, Sair") << "Sair1";
+        QTest::addRow("Sair on the menu bar") << "Sair2";
+        QTest::addRow("close box") << "";
+    }
+    void programNotClosedWhileTicketTyped() {
+        QFETCH(QString, acao);
+        QApplication::setQuitOnLastWindowClosed(false);
+        abre({ticket(1, "AAA0001")});
+        m_principal->show();
+        ativa(d);
+        tecla(Qt::Key_F2);
+        digita("abc");
+        auto fecha = [&] {
+            if (acao.isEmpty())
+                m_principal->close();
+            else
+                m_principal->action(acao)->trigger();
+        };
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        fecha();
+        QCOMPARE(mensagens(), QStringList{"Você deverá gravar ou cancelar, para sair"});
+        QVERIFY(m_principal->isVisible());
+        QVERIFY(d->isVisible());
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("ABC"));
+
+        d->tela().btncancelar->click();
+        fecha();
+        QVERIFY(!m_principal->isVisible());
+        QCOMPARE(Prompt::asked().size(), 1);
+        QApplication::setQuitOnLastWindowClosed(true);
+    }
+
+    void terminationSavesOrDrops_data() {
+        QTest::addColumn<QString>("placa");
+        QTest::addColumn<QString>("marca");
+        QTest::addColumn<bool>("grava");
+        QTest::addRow("complete, the make still in its box") << "NEW1234" << "GOL" << true;
+        QTest::addRow("without make") << "NEW1234" << "" << false;
+        QTest::addRow("without plate") << "" << "GOL" << false;
+    }
+    void terminationSavesOrDrops() {
+        QFETCH(QString, placa);
+        QFETCH(QString, marca);
+        QFETCH(bool, grava);
+        abre({ticket(1, "AAA0001")});
+        tecla(Qt::Key_F2);
+        digita(placa);
+        d->tela().EditVeiculo->setFocus();
+        digita(marca);
+        m_servicos->encerramento();
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(servico().state(), DsState::Browse);
+        QVERIFY(d->close()); // nothing left to refuse the end of the program
+        m->db().rollback();
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO = 'GOL'"),
+                 grava ? 1 : 0);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), grava ? 2 : 1);
+    }
+
+    void deskStaysInFrontOfTheMainWindow() {
+        abre();
+        m_principal->show();
+        QVERIFY(d->windowHandle());
+        QCOMPARE(d->windowHandle()->transientParent(), m_principal->windowHandle());
+    }
+
+    void eachAltLetterHasOneControl() {
+        abre({ticket(1, "AAA0001")});
+        QCOMPARE(teste::aceleradoresRepetidos(d), QStringList{});
+        QCOMPARE(d->tela().LbSaida->text(), QStringLiteral("Nº Lançamento para Sai&r: (F1)"));
+        QTest::keyClick(d, Qt::Key_S, Qt::AltModifier); // presses Sair
+        QTRY_VERIFY(!d->isVisible());
     }
 
     void clientRules() {

@@ -42,8 +42,8 @@ inline desk::TFLancamento* abreBalcao(const QString& modelo, const QString& past
     impressora.setPorta(porta);
     impressora.setIntervaloAposComando(0);
     impressora.setArqLog({});
-    auto* d = new desk::TFLancamento(*m, *principal, principal.get());
-    desk::instalaRegras(*m, d);
+    auto* d = new desk::TFLancamento(*servicos, principal.get());
+    desk::instalaRegras(*servicos, d);
     d->show();
     return d;
 }

@@ -1,0 +1,154 @@
+#include "desk/liquidacao.h"
+
+#include "core/formats.h"
+#include "data/colunas.h"
+#include "desk/conta.h"
+#include "desk/rules/fees.h"
+
+namespace tarvona::desk {
+
+namespace c = data::col;
+using data::Table;
+
+Liquidacao::Liquidacao(data::TModulo& modulo) : m_modulo(modulo), m_servico(*modulo.TBServico) {}
+
+void Liquidacao::gravaRecebimento(const QString& maxSql, const QString& natureza, const QDateTime& agora) {
+    const qint64 codigo = m_modulo.proximoCodigo(maxSql);
+    Table& r = *m_modulo.TBRecebimentos;
+    const bool aberta = r.active();
+    if (!aberta)
+        r.open();
+    r.refresh();
+    r.insert();
+    r.setValue(c::CODIGO, codigo);
+    r.setValue(c::ENTRADAN, m_servico.value(c::ENTRADAN));
+    r.setValue(c::DATA, agora.date());
+    r.setValue(c::CLIENTE, QStringLiteral("Particular"));
+    r.setValue(c::NATUREZA, natureza);
+    r.setValue(c::VALOR, m_servico.value(c::TOTAL));
+    r.post();
+    if (!aberta)
+        r.close();
+}
+
+void Liquidacao::FechaParticular(const QDateTime& agora) {
+    gravaRecebimento(QStringLiteral("Select max(Codigo) as codigo from TbRecebimentos"), QStringLiteral("Particular"),
+                     agora);
+}
+
+bool Liquidacao::clienteEscolhido() const {
+    const QString cliente = m_servico.text(c::CONVENIO);
+    return !cliente.isEmpty() && cliente != QLatin1String("Particular") && cliente != QLatin1String("Convenio") &&
+           !m_servico.isNull(c::CODCLIENTE);
+}
+
+void Liquidacao::FechaConvenio(const QDateTime& agora) {
+    if (!clienteEscolhido())
+        throw Error(QStringLiteral("Selecione o Cliente, antes de Fechar."));
+    const qint64 codigo = m_modulo.proximoCodigo(QStringLiteral("Select max(Codigo) as codigo from TbReceber"));
+    Table& r = *m_modulo.TBReceber;
+    const bool aberta = r.active();
+    if (!aberta)
+        r.open();
+    r.refresh();
+    r.insert();
+    r.setValue(c::CODIGO, codigo);
+    r.setValue(c::DATA, agora.date());
+    r.setValue(c::SITUACAO, QVariant());
+    r.setValue(c::CODCLIENTE, m_servico.value(c::CODCLIENTE));
+    r.setValue(c::FANTASIA, m_servico.value(c::CONVENIO));
+    for (const QString& col : {c::ENTRADAN, c::VEICULO, c::PLACA, c::ITENS, c::COMPLEMENTO, c::HORAENTRADA,
+                               c::DATAENTRADA, c::DATASAIDA, c::HORASAIDA, c::VRDIARIA, c::VRHORA, c::VRITENS,
+                               c::VRCERA, c::VRMOTOR, c::VRTERCEIRO, c::QTDDIAS, c::QTDHORA, c::SUBTOTAL,
+                               c::DESCONTO, c::TOTAL})
+        r.setValue(col, m_servico.value(col));
+    r.post();
+    if (!aberta)
+        r.close();
+}
+
+Liquidacao::Falta Liquidacao::faltaQuantidade() const {
+    const QString especie = m_servico.text(c::ESPECIE);
+    if (especie == QLatin1String("H") && m_servico.isNull(c::QTDHORA))
+        return Falta::Horas;
+    if (especie == QLatin1String("D") && m_servico.isNull(c::QTDDIAS))
+        return Falta::Dias;
+    return Falta::Nada;
+}
+
+QDateTime Liquidacao::vencimento() const {
+    // Tickets paid before the time of day was kept fall due at the start of their day.
+    return momento(m_servico, c::VENCPAGO, c::HORAVENCPAGO);
+}
+
+void Liquidacao::EntraPago(const QDateTime& agora) {
+    const QDateTime pago = vencimento();
+    // A second entry would charge the period again and write a second receipt.
+    if (pago.isValid())
+        throw Error(QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
+                                   "uma nova.")
+                        .arg(fmt::dateTime(pago)));
+    if (faltaQuantidade() != Falta::Nada)
+        throw Error(QStringLiteral("Falta a quantidade do período pré-pago."));
+    const QString especie = m_servico.text(c::ESPECIE);
+    if (especie != QLatin1String("H") && especie != QLatin1String("D"))
+        return;
+    const QDateTime entrada = momento(m_servico, c::DATAENTRADA, c::HORAENTRADA);
+    Table& v = *m_modulo.TBValores;
+    if (!v.active())
+        v.open();
+    const bool horas = especie == QLatin1String("H");
+    const QString preco = horas ? c::VRHORA : c::VRDIARIA;
+    const Money unidade = dinheiro(m_servico, preco).value_or(dinheiro(v, preco).value_or(Money()));
+    QDateTime vence;
+    Money valor;
+    if (horas) {
+        const Hundredths qtd = dinheiro(m_servico, c::QTDHORA)->cents();
+        vence = prepaidDueByHours(entrada, qtd);
+        valor = priceOfQuantity(unidade, qtd);
+    } else {
+        const qint64 dias = m_servico.integer(c::QTDDIAS);
+        vence = entrada.addDays(dias);
+        valor = unidade.times(dias);
+    }
+    if (m_servico.state() == data::DsState::Browse)
+        m_servico.edit();
+    m_servico.setValue(c::VENCPAGO, vence.date());
+    m_servico.setValue(c::HORAVENCPAGO, vence.time());
+    gravaDinheiro(m_servico, preco, valor);
+    totaliza(m_servico);
+    m_servico.post();
+    gravaRecebimento(QStringLiteral("Select max(Codigo) as Codigo from TbRecebimentos"), QStringLiteral("Pré-Pago"),
+                     agora);
+}
+
+qint64 Liquidacao::FechaPago(const QDateTime& agora) {
+    const QDateTime vence = vencimento();
+    if (!vence.isValid())
+        throw Error(QStringLiteral("Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
+                                   "fechamento."));
+    if (m_servico.state() == data::DsState::Browse)
+        m_servico.edit();
+    m_servico.setValue(c::DATASAIDA, agora.date());
+    m_servico.setValue(c::HORASAIDA, agora.time());
+    m_servico.post();
+    if (agora <= vence.addSecs(10 * 60))
+        return 0;
+    // The time beyond the paid period is a private hourly ticket from the due moment.
+    const QVariant placa = m_servico.value(c::PLACA);
+    const QVariant veiculo = m_servico.value(c::VEICULO);
+    const qint64 numero = m_modulo.proximoCodigo(QStringLiteral("Select max(EntradaN) as EntradaN from TbServico"));
+    m_servico.insert();
+    m_servico.setValue(c::ENTRADAN, numero);
+    m_servico.setValue(c::DATAENTRADA, vence.date());
+    m_servico.setValue(c::HORAENTRADA, vence.time());
+    m_servico.setValue(c::PLACA, placa);
+    m_servico.setValue(c::VEICULO, veiculo);
+    m_servico.setValue(c::ESPECIE, QStringLiteral("H"));
+    m_servico.setValue(c::TIPO, QStringLiteral("P"));
+    m_servico.setValue(c::CONVENIO, QStringLiteral("Particular"));
+    m_servico.post();
+    return numero;
+}
+
+} // namespace tarvona::desk

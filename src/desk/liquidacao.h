@@ -1,0 +1,49 @@
+#pragma once
+
+#include "data/modulo.h"
+
+#include <QDateTime>
+
+// The settlement of a ticket by its customer type, on the current row of the data module's ticket
+// dataset: the cash receipt of a private ticket, the receivable of an agreement ticket, the prepaid
+// entry with its cash receipt, and the prepaid closing with its renewal ticket. No widgets and no
+// questions: the caller checks and asks first, runs these inside one command (Servicos::comando)
+// and prints after the commit.
+namespace tarvona::desk {
+
+class Liquidacao {
+public:
+    explicit Liquidacao(data::TModulo& modulo);
+
+    // Private ticket: a cash receipt "Particular" of its TOTAL, dated the day of `agora`.
+    void FechaParticular(const QDateTime& agora);
+
+    // An agreement ticket names a client: neither the private name nor the placeholder written when
+    // "Convênio" was clicked, and a client code.
+    bool clienteEscolhido() const;
+    // Agreement ticket: its receivable, unpaid, dated the day of `agora` (throws without a client).
+    void FechaConvenio(const QDateTime& agora);
+
+    // Prepaid entry.
+    enum class Falta { Nada, Horas, Dias };
+    // The quantity the ticket's species needs, when empty.
+    Falta faltaQuantidade() const;
+    // The due moment (VENCPAGO with its time of day), invalid when the stay was not paid.
+    QDateTime vencimento() const;
+    // Prices the period bought, sets the due moment, totals and saves the ticket, and writes its cash
+    // receipt "Pré-Pago". Throws on a ticket already paid or without its quantity.
+    void EntraPago(const QDateTime& agora);
+
+    // Prepaid closing: stamps the exit and saves the ticket. When the exit is more than ten minutes
+    // past the due moment, saves a renewal ticket for the extra time (private, hourly, from the due
+    // moment, parked) and returns its number; 0 otherwise. Throws when the stay was never paid.
+    qint64 FechaPago(const QDateTime& agora);
+
+private:
+    void gravaRecebimento(const QString& maxSql, const QString& natureza, const QDateTime& agora);
+
+    data::TModulo& m_modulo;
+    data::Table& m_servico;
+};
+
+} // namespace tarvona::desk

@@ -1,0 +1,547 @@
+#include "app/principal.h"
+#include "core/clock.h"
+#include "core/money.h"
+#include "data/paths.h"
+#include "desk/dialogoimp.h"
+#include "desk/lancamento.h"
+#include "desk/regras.h"
+#include "printing/receipt_printer.h"
+#include "support/balcao.h"
+#include "support/pty.h"
+#include "ui/dbcontrols.h"
+#include "ui/prompt.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include <ctime>
+
+using namespace tarvona;
+using namespace tarvona::data;
+using tarvona::desk::TFLancamento;
+using tarvona::ui::Prompt;
+
+namespace {
+
+const QString kValores = QStringLiteral(
+    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, VRCERA, "
+    "VRMOTOR, VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, VRHORAFIMDESEMANA, VRHORAFIMDESEMANAFRACAO, "
+    "QTDHORAINICIALFINALSEMANA, VRHORAFERIADO, VRHORAFERIADOFRACAO, QTDHORAINICIALFERIADO, TIPODIA) VALUES "
+    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, 2, 1, "
+    "8, 3, 2, 10, 4, 3, 'U')");
+
+QString ticket(int n, const QString& placa, const QString& tipo, const QString& extra = {}) {
+    return QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, DATAENTRADA, "
+                          "HORAENTRADA%4) VALUES (%1, '%2', 'GOL', '%3', 'H', 'Particular', '2026-12-14', '08:00:30'%5)")
+        .arg(n)
+        .arg(placa, tipo, extra.isEmpty() ? QString() : QStringLiteral(", ") + extra.section('=', 0, 0),
+             extra.isEmpty() ? QString() : QStringLiteral(", ") + extra.section('=', 1));
+}
+
+QWidget* foco() { return QApplication::focusWidget(); }
+
+} // namespace
+
+class TestSaida : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_modelo;
+    int m_n = 0;
+    std::unique_ptr<TModulo> m;
+    std::unique_ptr<Servicos> m_servicos;
+    std::unique_ptr<app::TFrmPrincipal> m_principal;
+    TFLancamento* d = nullptr;
+    std::unique_ptr<Pty> m_pty;
+
+    void abre(const QStringList& linhas) {
+        m_pty = std::make_unique<Pty>();
+        d = teste::abreBalcao(m_modelo, m_dir.filePath(QString::number(++m_n)), QStringList{kValores} + linhas,
+                              m_pty->path(), m, m_servicos, m_principal);
+        QVERIFY(d);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+    }
+    Table& servico() { return *m->TBServico; }
+    QVariant campo(const QString& sql) { return m->db().scalar(sql); }
+    qint64 conta(const QString& sql) { return campo(sql).toLongLong(); }
+    QStringList mensagens() {
+        QStringList out;
+        for (const Prompt::Asked& a : Prompt::asked())
+            out << a.text;
+        return out;
+    }
+    void tecla(Qt::Key k) { QTest::keyClick(foco(), k); }
+    // Fecha on a ticket, answering Sim; `depois` answers what follows.
+    void fecha(qint64 entradaN, const QList<Prompt::Answer>& depois = {}) {
+        QVERIFY(servico().locate("ENTRADAN", entradaN));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        for (Prompt::Answer a : depois)
+            Prompt::queueAnswer(a);
+        tecla(Qt::Key_F5);
+    }
+    // Answers the receipt dialog as soon as it shows.
+    void respondeDialogo(bool imprime) {
+        QTimer::singleShot(0, this, [imprime] {
+            auto* dlg = qobject_cast<desk::TFDialogoImp*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Deseja Imprimir Recibo?"));
+            QTest::mouseClick(imprime ? dlg->Button1 : dlg->Button2, Qt::LeftButton);
+        });
+    }
+
+private slots:
+    void initTestCase() {
+        Prompt::setTestMode(true);
+        m_modelo = teste::criaModelo(m_dir.filePath(QStringLiteral("modelo")));
+    }
+    void init() {
+        Prompt::clear();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
+    }
+    void cleanup() {
+        m_principal.reset();
+        d = nullptr;
+        m.reset();
+        m_pty.reset();
+        Clock::reset();
+        QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
+    }
+
+    void privateClosingWritesReceiptAndPrints() {
+        abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50"),
+              "INSERT INTO TBRECEBIMENTOS (CODIGO, VALOR) VALUES (41, 1)"});
+        fecha(1);
+        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"});
+        // 08:00:30 to 10:05:10: 124 minutes, one further hour over the first.
+        QCOMPARE(campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").toDate(), QDate(2026, 12, 14));
+        QCOMPARE(campo("SELECT HORASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").toTime(), QTime(10, 5, 10));
+        QCOMPARE(campo("SELECT QTDHORA FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 204);
+        QCOMPARE(campo("SELECT VRHORA FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 700);
+        QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 1950);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 42 AND ENTRADAN = 1 AND "
+                       "DATA = '2026-12-14 00:00:00' AND CLIENTE = 'Particular' AND NATUREZA = 'Particular' AND "
+                       "VALOR = 19.50 AND FECHADO IS NULL"),
+                 1);
+        const QByteArray cupom = m_pty->available();
+        QVERIFY(cupom.startsWith("\x1b@\x0f"));
+        for (const char* linha : {"COMPROVANTE DE PAGAMENTO", "  Tipo Cliente: Particular\n",
+                                  "  Data Saida:   14/12/2026 as 10:05:10\n", "  Permanencia:  2:04 hs\n",
+                                  "  Terceiro:          R$ 12,50\n", "  Hora:              R$ 7,00\n",
+                                  "  \x1b\x0e\x0fTotal: R$ 19,50\x1b\x14\n", "  Volte sempre\n"})
+            QVERIFY2(cupom.contains(linha), linha);
+        // Committed, the list on every ticket, the closed one current and the cash box ready.
+        QCOMPARE(d->RadioGroup2Index(), 1);
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled());
+
+        QTest::keyClicks(d->tela().EditDinheiro, "5a0.");
+        QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("50"));
+        QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Backspace); // does nothing
+        QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Return);
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$   30,50"));
+        d->tela().EditDinheiro->setText("10");
+        QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Return);
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$   -9,50"));
+        tecla(Qt::Key_Tab); // leaving the box readies the next vehicle
+        QVERIFY(d->tela().EditDinheiro->text().isEmpty() && d->tela().LBTroco->text().isEmpty());
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
+    }
+
+    void answeringNoChangesNothing() {
+        abre({ticket(1, "ABC1234", "P")});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queueAnswer(Prompt::Answer::No);
+        tecla(Qt::Key_F5);
+        QCOMPARE(servico().state(), DsState::Browse);
+        QVERIFY(servico().isNull("DATASAIDA"));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QVERIFY(m_pty->available().isEmpty());
+    }
+
+    void closedTicketIsNotClosedAgain() {
+        abre({ticket(1, "ABC1234", "P")});
+        fecha(1);
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        d->tela().BtnFechar->click();
+        QCOMPARE(mensagens(),
+                 QStringList{"Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação."});
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        // The entry command refuses it the same way.
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        d->tela().btnimprimir->click();
+        QCOMPARE(Prompt::asked().last().title, QStringLiteral("Conta já fechada."));
+    }
+
+    void agreementClosingWritesTheReceivable() {
+        abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (3, 'ACME')",
+              ticket(1, "ABC1234", "C", "VRCERA=10"),
+              "UPDATE TBSERVICO SET CONVENIO = 'ACME', CODCLIENTE = 3, DESCONTO = 1"});
+        fecha(1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER R JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN WHERE "
+                       "R.CODIGO = 1 AND R.SITUACAO IS NULL AND R.DATA = '2026-12-14' AND R.CODCLIENTE = 3 AND "
+                       "R.FANTASIA = 'ACME' AND R.VEICULO = S.VEICULO AND R.PLACA = S.PLACA AND "
+                       "R.ITENS IS NOT DISTINCT FROM S.ITENS AND R.DATAENTRADA = S.DATAENTRADA AND "
+                       "R.HORAENTRADA = S.HORAENTRADA AND R.DATASAIDA = S.DATASAIDA AND R.HORASAIDA = S.HORASAIDA AND "
+                       "R.VRHORA = S.VRHORA AND R.VRCERA = S.VRCERA AND R.QTDHORA = S.QTDHORA AND "
+                       "R.SUBTOTAL = S.SUBTOTAL AND R.DESCONTO = S.DESCONTO AND R.TOTAL = S.TOTAL AND R.TOTAL = 16"),
+                 1);
+        QVERIFY(m_pty->available().contains("  Convenio:     ACME\n"));
+    }
+
+    // A closing that stops leaves the ticket as it was; once corrected, it closes with its settlement.
+    void stoppedClosingCanBeClosedAgain_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("convenio");
+        QTest::addColumn<bool>("falhaNoRecibo");
+        QTest::addRow("agreement on the private placeholder") << "C" << "Particular" << false;
+        QTest::addRow("agreement whose client was never chosen") << "C" << "Convenio" << false;
+        QTest::addRow("database error in the cash receipt") << "P" << "Particular" << true;
+    }
+    void stoppedClosingCanBeClosedAgain() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, convenio);
+        QFETCH(bool, falhaNoRecibo);
+        abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (3, 'ACME')", ticket(1, "ABC1234", tipo),
+              QStringLiteral("UPDATE TBSERVICO SET CONVENIO = '%1'").arg(convenio)});
+        bool falha = falhaNoRecibo;
+        m->TBRecebimentos->beforePost.add([&falha](Table&) {
+            if (falha)
+                throw Error(QStringLiteral("disco cheio"));
+        });
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        if (falhaNoRecibo)
+            Prompt::queueAnswer(Prompt::Answer::Yes);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F5);
+        QCOMPARE(mensagens().last(), falhaNoRecibo ? QStringLiteral("disco cheio")
+                                                   : QStringLiteral("Selecione o Cliente, antes de Fechar."));
+        // As it was: no exit stamped, nothing pending, nothing written, nothing printed.
+        QCOMPARE(servico().state(), DsState::Browse);
+        QVERIFY(servico().isNull("DATASAIDA") && servico().isNull("TOTAL"));
+        QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled());
+        QVERIFY(campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER") + conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QVERIFY(m_pty->available().isEmpty());
+
+        // Corrected (the client chosen in its box, or the disk freed), F5 closes it for good.
+        falha = false;
+        if (tipo == QLatin1String("C")) {
+            d->tela().PageControl2->setCurrentIndex(1);
+            d->tela().DBRadioGroup2->setItemIndex(1);
+            d->tela().ComboConvenio->showPopup();
+            QAbstractItemView* lista = d->tela().ComboConvenio->view();
+            lista->setCurrentIndex(lista->model()->index(d->tela().ComboConvenio->findText("ACME"), 0));
+            QTest::keyClick(lista, Qt::Key_Return);
+            QCOMPARE(servico().integer("CODCLIENTE"), 3);
+            d->tela().EditPlaca->setFocus(); // the client box keeps the function keys to itself
+        }
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        tecla(Qt::Key_F5);
+        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"});
+        m->db().rollback(); // what a crash would leave
+        QVERIFY(!campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
+        if (tipo == QLatin1String("C"))
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = 1 AND CODCLIENTE = 3 AND FANTASIA = 'ACME' "
+                           "AND TOTAL = (SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1)"),
+                     1);
+        else
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), 1);
+    }
+
+    void cashBoxEmptiedByAnyMove() {
+        abre({ticket(1, "ABC1234", "P"), ticket(2, "XYZ0001", "P")});
+        fecha(1);
+        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QTest::keyClicks(d->tela().EditDinheiro, "50");
+        QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Return);
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$   43,00"));
+        QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Insert); // Novo, from the cash box
+        QCOMPARE(servico().state(), DsState::Insert);
+        QVERIFY(d->tela().EditDinheiro->text().isEmpty());
+        QVERIFY(d->tela().LBTroco->text().isEmpty());
+        d->tela().btncancelar->click();
+
+        // The next closing starts from an empty box.
+        fecha(2);
+        QTest::keyClicks(d->tela().EditDinheiro, "20");
+        QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("20"));
+    }
+
+    void closingCommitsThenPrints_data() {
+        QTest::addColumn<bool>("impressoraFalha");
+        QTest::addColumn<bool>("solturaFalha");
+        QTest::addRow("printer fails") << true << false;
+        QTest::addRow("releasing the one-ticket selection fails") << false << true;
+    }
+    // A failure after the settlement never undoes it, never ends the program, and leaves the closed
+    // ticket in front with its total, ready for the cash and for a reprint.
+    void closingCommitsThenPrints() {
+        QFETCH(bool, impressoraFalha);
+        QFETCH(bool, solturaFalha);
+        abre({ticket(1, "ABC1234", "P"), ticket(2, "XYZ0001", "P")});
+        if (impressoraFalha)
+            m_servicos->impressora().impressora().setPorta(QStringLiteral("file:") +
+                                                           m_dir.filePath("sem-pasta/cupons.txt"));
+        bool armado = solturaFalha;
+        servico().beforeOpen.add([&armado](Table& t) {
+            if (armado && !t.filtered()) {
+                armado = false;
+                throw Error(QStringLiteral("conexão perdida"));
+            }
+        });
+        fecha(1, {Prompt::Answer::Ok});
+        QCOMPARE(Prompt::asked().size(), 2);
+        if (solturaFalha)
+            QCOMPARE(mensagens().last(), QStringLiteral("conexão perdida"));
+        m->db().rollback(); // the settlement was committed before printing
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND TOTAL = 7"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND VALOR = 7"), 1);
+        QCOMPARE(d->RadioGroup2Index(), 1);
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QCOMPARE(d->tela().EditTotal->text(), QStringLiteral("7,00"));
+        QCOMPARE(foco(), d->tela().EditDinheiro);
+        if (!impressoraFalha)
+            return;
+
+        // The printer is back: Ctrl+P prints the receipt of the closed ticket again.
+        QVERIFY(m_pty->available().isEmpty());
+        m_servicos->impressora().impressora().setPorta(m_pty->path());
+        Prompt::clear();
+        QTest::keyClick(foco(), Qt::Key_P, Qt::ControlModifier);
+        const QByteArray cupom = m_pty->available();
+        QVERIFY(cupom.contains("COMPROVANTE DE PAGAMENTO"));
+        QVERIFY(cupom.contains("Total: R$ 7,00"));
+        QVERIFY(Prompt::asked().isEmpty());
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1); // printing again writes nothing
+
+        // A ticket still parked has no payment receipt yet.
+        QVERIFY(servico().locate("ENTRADAN", 2));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        d->tela().BtnReimprime->click();
+        QCOMPARE(mensagens(), QStringList{"Esta conta ainda não foi fechada: não há recibo de pagamento."});
+        QVERIFY(m_pty->available().isEmpty());
+    }
+
+    void exitNumberClosesOnlyItsTicket_data() {
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addRow("a number of no ticket") << "99" << "Esta entrada não existe, ou foi deletada.";
+        QTest::addRow("not a number") << "1A" << "Esta entrada não existe, ou foi deletada.";
+        QTest::addRow("the number of a parked ticket") << "1" << "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234";
+    }
+    void exitNumberClosesOnlyItsTicket() {
+        QFETCH(QString, numero);
+        QFETCH(QString, mensagem);
+        abre({ticket(1, "ABC1234", "P"), ticket(2, "XYZ0001", "P")});
+        QVERIFY(servico().locate("ENTRADAN", 2));
+        tecla(Qt::Key_F1);
+        QTest::keyClicks(foco(), numero);
+        Prompt::queueAnswer(mensagem.startsWith("Deseja") ? Prompt::Answer::Yes : Prompt::Answer::Ok);
+        tecla(Qt::Key_Return);
+        QCOMPARE(mensagens(), QStringList{mensagem});
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DATASAIDA IS NULL"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), numero == "1" ? 1 : 0);
+    }
+
+    void prepaidEntryAndClosings_data() {
+        QTest::addColumn<QTime>("saida");
+        QTest::addColumn<bool>("renova");
+        QTest::addRow("within the paid time, on the due day") << QTime(13, 5) << false;
+        QTest::addRow("overdue: renewal ticket") << QTime(15, 30) << true;
+    }
+    void prepaidEntryAndClosings() {
+        QFETCH(QTime, saida);
+        QFETCH(bool, renova);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
+        QVERIFY(servico().locate("ENTRADAN", 7));
+        respondeDialogo(true);
+        d->tela().btnimprimir->click();
+        QCOMPARE(campo("SELECT VENCPAGO FROM TBSERVICO WHERE ENTRADAN = 7").toDate(), QDate(2026, 12, 14));
+        QCOMPARE(campo("SELECT HORAVENCPAGO FROM TBSERVICO WHERE ENTRADAN = 7").toTime(), QTime(13, 0));
+        QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 1 AND ENTRADAN = 7 AND "
+                       "NATUREZA = 'Pré-Pago' AND VALOR = 15"),
+                 1);
+        const QByteArray recibo = m_pty->available();
+        QVERIFY(recibo.contains("COMPROVANTE DE SERVICOS"));
+        QVERIFY(recibo.contains("  Tipo Cliente: Pre-Pago\n"));
+        QVERIFY(recibo.contains("  Vencimento:  14/12/2026\n"));
+        QVERIFY(recibo.contains("  Volte sempre\n")); // the comment picked in the dialog
+        QCOMPARE(d->RadioGroup2Index(), 0);
+        QCOMPARE(servico().integer("ENTRADAN"), 7);
+
+        Prompt::clear();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), saida));
+        Prompt::queueAnswer(renova ? Prompt::Answer::Yes : Prompt::Answer::Ok);
+        d->tela().BtnFechar->click();
+        QCOMPARE(campo("SELECT HORASAIDA FROM TBSERVICO WHERE ENTRADAN = 7").toTime(), saida);
+        if (!renova) {
+            QCOMPARE(mensagens(), QStringList{"Fechamento efetuado com sucesso."});
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+            return;
+        }
+        // The extra time, 13:00 to 15:30, is a private ticket closed at once at the working-day rates.
+        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 8 - Placa PRE0001"});
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 8 AND PLACA = 'PRE0001' AND TIPO = 'P' AND "
+                       "ESPECIE = 'H' AND DATAENTRADA = '2026-12-14' AND HORAENTRADA = '13:00:00' AND "
+                       "HORASAIDA = '15:30:00' AND QTDHORA = 2.30 AND VRHORA = 7 AND TOTAL = 7"),
+                 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 8 AND NATUREZA = 'Particular' AND "
+                       "VALOR = 7"),
+                 1);
+        QVERIFY(m_pty->available().contains("COMPROVANTE DE PAGAMENTO"));
+    }
+
+    void prepaidWithoutQuantity() {
+        abre({ticket(1, "PRE0001", "G")});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F4);
+        QCOMPARE(mensagens(), QStringList{"Você precisa especificar a quantidade de horas."});
+        QCOMPARE(foco(), d->tela().EditQtdHora);
+        QVERIFY(servico().isNull("VENCPAGO"));
+        // Closing it before its entry routine is refused too.
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F5);
+        QCOMPARE(mensagens().last(), QStringLiteral("Não foi efetuado a rotina de entrada do veículo.\rIsto é "
+                                                    "necessário para efetuar o fechamento."));
+        QVERIFY(servico().isNull("DATASAIDA"));
+    }
+
+    void prepaidIsPaidOnce() {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
+        QVERIFY(servico().locate("ENTRADAN", 7));
+        respondeDialogo(false);
+        tecla(Qt::Key_F4);
+        QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
+        QVERIFY(Prompt::asked().isEmpty());
+
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QVERIFY(servico().locate("ENTRADAN", 7));
+        tecla(Qt::Key_F4);
+        QCOMPARE(mensagens(), QStringList{"Esta entrada pré-paga já foi paga até 14/12/2026 13:00:00.\rPara mais "
+                                          "tempo, feche a conta e abra uma nova."});
+        QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QVERIFY(m_pty->available().isEmpty());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // Stays and dates are wall-clock values, whatever the machine's zone does to its clocks.
+    void staysAcrossDaylightSavingChanges_data() {
+        QTest::addColumn<QByteArray>("zona");
+        QTest::addColumn<QString>("especie");
+        QTest::addColumn<QDateTime>("entrada");
+        QTest::addColumn<QDateTime>("saida");
+        QTest::addColumn<qint64>("qtdDias");
+        QTest::addColumn<qint64>("qtdHora"); // hundredths; -1 when empty
+        const auto wall = [](int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); };
+        // São Paulo skipped from 00:00 to 01:00 on 4 November 2018; New York repeated 01:00-02:00 on 1 November 2026.
+        QTest::addRow("48 h by the day over a skipped hour")
+            << QByteArray("America/Sao_Paulo") << "D" << wall(2018, 11, 3, 10, 0) << wall(2018, 11, 5, 10, 0) << qint64(2)
+            << qint64(-1);
+        QTest::addRow("48 h by the day over a repeated hour")
+            << QByteArray("America/New_York") << "D" << wall(2026, 10, 31, 10, 0) << wall(2026, 11, 2, 10, 0) << qint64(2)
+            << qint64(-1);
+        QTest::addRow("by the hour across a skipped midnight")
+            << QByteArray("America/Sao_Paulo") << "H" << wall(2018, 11, 3, 23, 30) << wall(2018, 11, 4, 1, 10)
+            << qint64(-1) << qint64(140);
+        QTest::addRow("closed on a day whose midnight does not exist")
+            << QByteArray("America/Sao_Paulo") << "H" << wall(2018, 11, 4, 8, 0) << wall(2018, 11, 4, 10, 5) << qint64(-1)
+            << qint64(205);
+    }
+    void staysAcrossDaylightSavingChanges() {
+        QFETCH(QByteArray, zona);
+        QFETCH(QString, especie);
+        QFETCH(QDateTime, entrada);
+        QFETCH(QDateTime, saida);
+        QFETCH(qint64, qtdDias);
+        QFETCH(qint64, qtdHora);
+        const QByteArray antes = qgetenv("TZ");
+        qputenv("TZ", zona);
+        tzset();
+        abre({ticket(1, "ABC1234", "P"),
+              QStringLiteral("UPDATE TBSERVICO SET ESPECIE = '%1', DATAENTRADA = '%2', HORAENTRADA = '%3'")
+                  .arg(especie, entrada.date().toString(Qt::ISODate), entrada.time().toString("hh:mm:ss"))});
+        Clock::setFixed(saida);
+        fecha(1);
+        qputenv("TZ", antes);
+        tzset();
+        QCOMPARE(mensagens().size(), 1); // the question only: no error
+        const QVariant dias = campo("SELECT QTDDIAS FROM TBSERVICO WHERE ENTRADAN = 1");
+        const QVariant horas = campo("SELECT QTDHORA FROM TBSERVICO WHERE ENTRADAN = 1");
+        QCOMPARE(dias.isNull() ? -1 : dias.toLongLong(), qtdDias);
+        QCOMPARE(horas.isNull() ? -1 : horas.value<Money>().cents(), qtdHora);
+        QCOMPARE(campo("SELECT DATA FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").toDateTime().date(), saida.date());
+        QCOMPARE(campo("SELECT DATA FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").toDateTime().time(), QTime(0, 0));
+        QVERIFY(m_pty->available().contains(
+            QStringLiteral("  Data Saida:   %1 as %2\n").arg(saida.toString("dd/MM/yyyy"), saida.toString("hh:mm:ss")).toLatin1()));
+    }
+
+    void washItemsAndComplements() {
+        abre({ticket(1, "ABC1234", "P")});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        d->tela().DBRadioGroup3->setItemIndex(2); // "Completa "
+        QCOMPARE(servico().state(), DsState::Edit);
+        QCOMPARE(servico().value("VRITENS").value<Money>().cents(), 2500);
+        QVERIFY(d->tela().CkCera->isEnabled());
+        d->tela().CkCera->click();
+        QCOMPARE(servico().value("VRCERA").value<Money>().cents(), 1000);
+        d->tela().CkCera->click();
+        QVERIFY(servico().isNull("VRCERA"));
+        d->tela().DBRadioGroup3->setItemIndex(3); // "Lavação...": the typed price stays
+        QCOMPARE(servico().value("VRITENS").value<Money>().cents(), 2500);
+        d->tela().DBRadioGroup3->setItemIndex(0);
+        QCOMPARE(servico().value("VRITENS").value<Money>().cents(), 1500);
+        QVERIFY(!d->tela().CkCera->isEnabled() && !d->tela().CkMotor->isEnabled() && !d->tela().CkServico->isEnabled());
+        // A washed car inside 2 h 10 parks free.
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 10, 30)));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        tecla(Qt::Key_F5);
+        QVERIFY(campo("SELECT VRHORA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
+        QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 1500);
+    }
+
+    void entryReceipt() {
+        abre({ticket(1, "ABC1234", "P"), ticket(2, "XYZ0001", "P")});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queueAnswer(Prompt::Answer::No);
+        tecla(Qt::Key_F4);
+        QVERIFY(m_pty->available().isEmpty());
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        tecla(Qt::Key_F4);
+        const QByteArray cupom = m_pty->available();
+        QVERIFY(cupom.contains("COMPROVANTE DE ESTACIONAMENTO"));
+        QVERIFY(cupom.contains("Entrada n*:  1"));
+        QVERIFY(cupom.contains("  Placa:        ABC1234\n"));
+        // Back to the parked list, on the same ticket.
+        QVERIFY(servico().filtered());
+        QCOMPARE(d->tela().DBGrid1->model()->rowCount(), 2);
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
+    }
+};
+
+QTEST_MAIN(TestSaida)
+#include "test_saida.moc"
