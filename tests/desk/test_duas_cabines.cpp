@@ -196,8 +196,9 @@ private slots:
         QCOMPARE(Prompt::asked().last().title, QStringLiteral("Conta já fechada."));
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         QVERIFY(B.pty->available().isEmpty());
-        // The refusing booth now shows the exit the other stamped.
-        QVERIFY(!B.servico().isNull(QStringLiteral("DATASAIDA")));
+        // The refusing booth re-read it: it has left its parked list.
+        QVERIFY(B.servico().filtered());
+        QVERIFY(!B.servico().locate(QStringLiteral("ENTRADAN"), 1));
     }
 
     // The parked list of one booth follows the other's entries and closings, without any key, and
