@@ -3,6 +3,9 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "receivables/receber.h"
+#include "reports/relatorios.h"
+#include "registry/cadastro.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -92,6 +95,16 @@ int main(int argc, char** argv) {
             lancamento->activateWindow();
         });
         servicos->registra(Servicos::Janela::Caixa, [&] { cash::abreCaixa(*servicos, principal.get()); });
+        servicos->registra(Servicos::Janela::Relatorios, [s = servicos.get(), p = principal.get()] {
+            reports::TFrmRelatorios::executa(*s, p);
+        });
+        servicos->registra(Servicos::Janela::Convenio, [&] { receivables::abreReceber(*servicos, principal.get()); });
+        servicos->registra(Servicos::Janela::Cadastro, [&servicos, &principal, lancamento] {
+            registry::TFCadastro cadastro(*servicos, principal.get());
+            QObject::connect(&cadastro, &registry::TFCadastro::veiculosAlterados, lancamento,
+                             [lancamento] { ui::guarded([lancamento] { lancamento->FormShow(); }); });
+            cadastro.exec();
+        });
     });
     if (!started)
         return 1;

@@ -1,5 +1,7 @@
 #include "core/codepage.h"
 
+#include <QList>
+
 #include <array>
 
 namespace tarvona {
@@ -83,14 +85,15 @@ QByteArray encode(const QString& text, CodePage cp) {
     const Half& h = half(cp);
     QByteArray out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    // By code point: a character beyond 16 bits is one "?", not one per surrogate; U+FFFD marks the
+    // table's holes and is never a character of the page.
+    for (const uint u : text.toUcs4()) {
         if (u < 0x80) {
             out.append(static_cast<char>(u));
             continue;
         }
         char byte = '?';
-        for (int i = 0; i < 128; ++i)
+        for (int i = 0; u != 0xFFFD && u <= 0xFFFF && i < 128; ++i)
             if (h[i] == u) {
                 byte = static_cast<char>(0x80 + i);
                 break;

@@ -1054,12 +1054,10 @@ void Table::setFiltered(bool on) {
 void Table::onRollback() {
     if (!active())
         return;
-    // A row being inserted never reached the server: it goes, and the cursor back to where it was.
+    // A row being inserted has no place on the server to be read back from.
     if (m_state == DsState::Insert && m_cur >= 0 && m_cur < m_rows.size()) {
         m_rows.remove(m_cur);
-        m_cur = m_rows.isEmpty() ? -1 : std::min(m_cur, static_cast<int>(m_rows.size()) - 1);
-        if (m_savedCur >= 0 && m_savedCur < m_rows.size())
-            m_cur = m_savedCur;
+        m_cur = m_rows.isEmpty() ? -1 : std::clamp(m_savedCur, 0, static_cast<int>(m_rows.size()) - 1);
     }
     m_state = DsState::Browse;
     try {

@@ -20,6 +20,12 @@ struct Estacao {
     QString CaixaVornexNome, CaixaVornexDrive, CaixaVornexCaminho, CaixaVornexLoja, CaixaVornexTerminal;
 };
 
+// The settings of a tarv.ini, missing ones empty.
+Estacao leEstacao(const QString& iniPath);
+// Writes the parameters page's six keys (Porta and the five Vornex ones) in order, every other line
+// of the file kept; throws Error naming the file, and the keys after a failing one are not written.
+void gravaEstacao(const QString& iniPath, const Estacao& estacao);
+
 // What every window reaches the rest of the program through: the data module and its commits, the
 // receipt printer, the workstation settings, the clock, and the other windows. Built once at
 // start-up and handed to each window, the main window included. Message boxes go through ui::Prompt.

@@ -119,6 +119,8 @@ private slots:
         QCOMPARE(static_cast<unsigned char>(bytes.at(text.indexOf(QChar(0x20AC)))), 0x80u);
         QCOMPARE(decode(bytes), text);
         QCOMPARE(encode(QStringLiteral("日")), QByteArray("?"));
+        QCOMPARE(encode(QString::fromUtf8("a\xF0\x9F\x9A\x97" "b")), QByteArray("a?b")); // one character past 16 bits
+        QCOMPARE(encode(QString(QChar(0xFFFD))), QByteArray("?"));              // not the table's hole 0x81
         QCOMPARE(decode(encode(QStringLiteral("ção"), CodePage::Cp850), CodePage::Cp850),
                  QStringLiteral("ção"));
     }

@@ -1,0 +1,149 @@
+// The agreement receivables window on the generated database: opening, every listing over one year
+// and over ten years, a client's statement over a year and the payment of a client's month.
+#include "janelas.h"
+
+#include "data/condicao.h"
+#include "receivables/cobranca.h"
+#include "receivables/receber.h"
+#include "ui/prompt.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace tarvona::bench {
+
+namespace {
+
+using receivables::Situacao;
+
+const QString kCliente = QStringLiteral("CLIENTE 001");
+
+// The bare SQL of a listing: the rows the grid shows and the three totals.
+void listaSql(data::Database& db, const QString& cond) {
+    leTudo(db, QStringLiteral("SELECT FIRST %1 * FROM TBRECEBER WHERE %2 ORDER BY CODIGO")
+                   .arg(data::Table::kPage)
+                   .arg(cond));
+    leTudo(db, QStringLiteral("SELECT SUM(TOTAL), SUM(CASE WHEN SITUACAO = 'OK' THEN NULL ELSE TOTAL END), "
+                              "SUM(CASE WHEN SITUACAO = 'OK' THEN TOTAL END) FROM TBRECEBER WHERE ") +
+                   cond);
+}
+
+void convenio(Bancada& b) {
+    data::TModulo& m = b.modulo();
+    data::Database& db = m.db();
+    const QDate hoje = b.hoje();
+    data::preservaCondicao(*m.TBReceber, [&] {
+        std::unique_ptr<receivables::TFReceber> w;
+        b.mede(
+            QStringLiteral("convenio.abrir"),
+            [&] {
+                w = std::make_unique<receivables::TFReceber>(b.servicos());
+                w->show();
+            },
+            [&] { listaSql(db, receivables::condicao(hoje, hoje, Situacao::Todas)); }, [&] { w.reset(); });
+        if (!w) {
+            w = std::make_unique<receivables::TFReceber>(b.servicos());
+            w->show();
+        }
+        drena();
+        auto* de = w->findChild<QDateEdit*>(QStringLiteral("DataDe"));
+        auto* ate = w->findChild<QDateEdit*>(QStringLiteral("DataAte"));
+        auto* combo = w->findChild<QComboBox*>(QStringLiteral("ComboCliente"));
+        auto botao = [&](const char* nome) { return w->findChild<QPushButton*>(QLatin1String(nome)); };
+        ate->setDate(hoje);
+
+        struct Botao {
+            const char* nome;
+            const char* objeto;
+            Situacao situacao;
+            bool cliente;
+        };
+        const Botao botoes[] = {
+            {"todos_nao_pagos", "BtnTodosNaoPagos", Situacao::NaoPagas, false},
+            {"todos_pagos", "BtnTodosPagos", Situacao::Pagas, false},
+            {"todos", "BtnTodosGeral", Situacao::Todas, false},
+            {"cliente_nao_pagos", "BtnNaoPagos", Situacao::NaoPagas, true},
+            {"cliente_pagos", "BtnPagos", Situacao::Pagas, true},
+            {"cliente_todos", "BtnTodos", Situacao::Todas, true},
+        };
+        for (int anos : {1, 10}) {
+            const QDate inicio = hoje.addYears(-anos).addDays(1);
+            de->setDate(inicio);
+            for (const Botao& bt : botoes) {
+                const std::optional<QString> cliente =
+                    bt.cliente ? std::optional<QString>(kCliente) : std::nullopt;
+                b.mede(
+                    QStringLiteral("convenio.%1_%2a").arg(QLatin1String(bt.nome)).arg(anos),
+                    [&] { QTest::mouseClick(botao(bt.objeto), Qt::LeftButton); },
+                    [&] { listaSql(db, receivables::condicao(inicio, hoje, bt.situacao, cliente)); },
+                    [&] {
+                        combo->setEditText(bt.cliente ? kCliente : QStringLiteral("selecione o cliente"));
+                    });
+            }
+        }
+
+        // A client's statement over a year, printed to a file.
+        const QDate umAno = hoje.addYears(-1).addDays(1);
+        de->setDate(umAno);
+        combo->setEditText(kCliente);
+        QTest::mouseClick(botao("BtnTodos"), Qt::LeftButton);
+        b.mede(
+            QStringLiteral("convenio.extrato_1a"),
+            [&] {
+                ui::Prompt::queueAnswer(ui::Prompt::Answer::Yes);
+                QTest::mouseClick(botao("BtnExtrato"), Qt::LeftButton);
+            },
+            [&] {
+                db.scalar(QStringLiteral("SELECT FIRST 1 CODCLIENTE FROM TBCLIENTE WHERE NOMEFANTASIA = ?"),
+                          {kCliente});
+                leTudo(db, QStringLiteral("SELECT PLACA, VEICULO, TOTAL, SITUACAO FROM TBRECEBER WHERE ") +
+                               receivables::condicao(umAno, hoje, Situacao::Todas, kCliente) +
+                               QStringLiteral(" ORDER BY CODIGO"));
+            });
+
+        // The payment of a client's month: put back as unpaid before every round.
+        const QDate mes = hoje.addMonths(-1).addDays(1);
+        const QString doMes = receivables::condicao(mes, hoje, Situacao::Todas, kCliente);
+        const qint64 ultimoRecibo =
+            db.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM TBRECEBIMENTOS")).toLongLong();
+        de->setDate(mes);
+        b.mede(
+            QStringLiteral("convenio.receber_mes"),
+            [&] {
+                ui::Prompt::queueAnswer(ui::Prompt::Answer::Yes);
+                QTest::mouseClick(botao("BtnReceber"), Qt::LeftButton);
+            },
+            [&] {
+                const QString naoPagas = receivables::condicao(mes, hoje, Situacao::NaoPagas, kCliente);
+                leTudo(db, QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE ") + naoPagas);
+                leTudo(db, QStringLiteral("SELECT PLACA, VEICULO, TOTAL, SITUACAO FROM TBRECEBER WHERE ") +
+                               naoPagas + QStringLiteral(" ORDER BY CODIGO"));
+                const qint64 codigo =
+                    m.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos"));
+                data::Statement& ins =
+                    db.statement(QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, "
+                                                "CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
+                ins.bind(
+                    {codigo, QDateTime(hoje, QTime(0, 0)), QStringLiteral("Convênio"), kCliente, QVariant()});
+                ins.execute();
+                db.executeImmediate(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = 'OK' WHERE ") + naoPagas);
+                db.commitRetaining();
+            },
+            [&] {
+                combo->setEditText(kCliente);
+                db.executeImmediate(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = NULL WHERE ") + doMes);
+                db.executeImmediate(
+                    QStringLiteral("DELETE FROM TBRECEBIMENTOS WHERE CODIGO > %1").arg(ultimoRecibo));
+                db.commitRetaining();
+            });
+        w.reset();
+    });
+}
+
+} // namespace
+
+TARVONA_BENCH_JANELA("convenio", convenio);
+
+} // namespace tarvona::bench

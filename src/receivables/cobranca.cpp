@@ -1,0 +1,110 @@
+#include "receivables/cobranca.h"
+
+#include "core/errors.h"
+#include "data/modulo.h"
+#include "data/sqltext.h"
+
+#include <QDateTime>
+
+namespace tarvona::receivables {
+
+namespace {
+
+Money dinheiro(const QVariant& v) {
+    return v.isNull() ? Money() : v.value<Money>();
+}
+
+} // namespace
+
+QString condicao(const QDate& de, const QDate& ate, Situacao situacao,
+                 const std::optional<QString>& cliente) {
+    QStringList partes;
+    if (cliente)
+        partes << QStringLiteral("FANTASIA = ") + data::sql::text(*cliente);
+    partes << data::sql::period(QStringLiteral("DATA"), de, ate);
+    if (situacao == Situacao::NaoPagas)
+        partes << QStringLiteral("SITUACAO is null");
+    else if (situacao == Situacao::Pagas)
+        partes << QStringLiteral("SITUACAO = ") + data::sql::text(kPago);
+    return data::sql::join(partes);
+}
+
+Totais totaliza(const data::Table& receber) {
+    const QString pago = QStringLiteral("SITUACAO = ") + data::sql::text(kPago);
+    const QVector<QVariant> v = receber.aggregate(
+        {QStringLiteral("SUM(TOTAL)"), QStringLiteral("SUM(CASE WHEN %1 THEN NULL ELSE TOTAL END)").arg(pago),
+         QStringLiteral("SUM(CASE WHEN %1 THEN TOTAL END)").arg(pago)});
+    return {dinheiro(v.value(0)), dinheiro(v.value(1)), dinheiro(v.value(2))};
+}
+
+std::optional<Cliente> cliente(data::Database& db, const QString& nome) {
+    data::Statement& s = db.statement(QStringLiteral(
+        "SELECT FIRST 1 CODCLIENTE, NOMEFANTASIA FROM TBCLIENTE WHERE NOMEFANTASIA = ? ORDER BY CODCLIENTE"));
+    s.bind({nome});
+    s.open();
+    QVector<QVariant> row;
+    const bool achou = s.fetch(row);
+    s.closeCursor();
+    if (!achou)
+        return std::nullopt;
+    // CODCLIENTE is a double holding whole numbers.
+    return Cliente{qRound64(row[0].toDouble()), row[1].toString()};
+}
+
+QVector<Cobranca> cobrancas(data::Database& db, const QString& cond) {
+    QString sql = QStringLiteral("SELECT PLACA, VEICULO, TOTAL, SITUACAO FROM TBRECEBER");
+    if (!cond.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE (") + cond + QLatin1Char(')');
+    sql += QStringLiteral(" ORDER BY CODIGO");
+    data::Statement& s = db.statement(sql);
+    s.bind({});
+    s.open();
+    QVector<Cobranca> out;
+    QVector<QVariant> row;
+    while (s.fetch(row))
+        out.append({row[0].toString(), row[1].toString(),
+                    row[2].isNull() ? std::nullopt : std::optional<Money>(row[2].value<Money>()),
+                    row[3].toString() == kPago});
+    s.closeCursor();
+    return out;
+}
+
+Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, const QDate& ate,
+                 const QDate& hoje) {
+    data::Database& db = modulo.db();
+    const QString cond = condicao(de, ate, Situacao::NaoPagas, nome);
+    Pagamento p;
+    data::Statement& soma =
+        db.statement(QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE ") + cond);
+    soma.bind({});
+    soma.open();
+    QVector<QVariant> row;
+    soma.fetch(row);
+    soma.closeCursor();
+    const qint64 quantas = row.value(0).toLongLong();
+    p.valor = dinheiro(row.value(1));
+    if (p.valor.isZero())
+        return p;
+    p.cobrancas = cobrancas(db, cond);
+
+    p.codigo = modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos"));
+    data::Statement& ins = db.statement(QStringLiteral(
+        "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
+    ins.bind(
+        {p.codigo, QDateTime(hoje, QTime(0, 0)), kNatureza.toString(), nome, QVariant::fromValue(p.valor)});
+    ins.execute();
+
+    data::Statement& marca = db.statement(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = ") +
+                                          data::sql::text(kPago) + QStringLiteral(" WHERE ") + cond);
+    marca.bind({});
+    // The receipt's amount is the sum of exactly the charges marked.
+    if (const quint64 marcadas = marca.execute(); marcadas != static_cast<quint64>(quantas))
+        throw Error(
+            QStringLiteral(
+                "As cobranças mudaram durante o recebimento (%1 somadas, %2 marcadas); nada foi gravado.")
+                .arg(quantas)
+                .arg(marcadas));
+    return p;
+}
+
+} // namespace tarvona::receivables

@@ -1,0 +1,317 @@
+#include "reports/relatorios.h"
+
+#include "core/formats.h"
+#include "data/condicao.h"
+#include "reports/exportacao.h"
+#include "reports/justificativa.h"
+#include "ui/dbcontrols.h"
+#include "ui/guard.h"
+
+#include <QCoreApplication>
+#include <climits>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace tarvona::reports {
+
+namespace {
+
+QPushButton* botao(QWidget* parent, const char* nome, const QString& texto) {
+    auto* b = new QPushButton(texto, parent);
+    b->setObjectName(QLatin1String(nome));
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QDateEdit* campoData(QWidget* parent, const char* nome) {
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(nome));
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setCalendarPopup(true);
+    // The day after the last one must still be a date the server takes.
+    d->setDateRange(QDate(1900, 1, 1), QDate(9998, 12, 31));
+    return d;
+}
+
+// Fonts and colours through the palette: a style sheet would put every child on the slower
+// style-sheet painting.
+void estilo(QWidget* w, bool negrito, const QColor& cor = {}, int pixels = 0, bool sublinhado = false) {
+    QFont f = w->font();
+    f.setBold(negrito);
+    f.setUnderline(sublinhado);
+    if (pixels > 0)
+        f.setPixelSize(pixels);
+    w->setFont(f);
+    if (cor.isValid()) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::WindowText, cor);
+        pal.setColor(QPalette::ButtonText, cor);
+        w->setPalette(pal);
+    }
+}
+
+QString semAcentos(QString s) {
+    s = s.normalized(QString::NormalizationForm_D);
+    s.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+    return s.toLower();
+}
+
+} // namespace
+
+TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
+    : QDialog(parent), m_servicos(servicos), m_servico(*servicos.modulo().TBServico) {
+    setObjectName(QStringLiteral("FrmRelatorios"));
+    setWindowTitle(QStringLiteral("Relatórios"));
+
+    auto* grupo = new QGroupBox(QStringLiteral("Movimentação"), this);
+    grupo->setObjectName(QStringLiteral("GroupBox1"));
+    estilo(grupo, true);
+    Data1 = campoData(grupo, "Data1");
+    Data2 = campoData(grupo, "Data2");
+    auto* g = new QHBoxLayout(grupo);
+    g->addWidget(new QLabel(QStringLiteral("De:"), grupo));
+    g->addWidget(Data1);
+    g->addWidget(new QLabel(QStringLiteral("A:"), grupo));
+    g->addWidget(Data2);
+    struct Cmd {
+        const char* nome;
+        QString texto;
+        void (TFrmRelatorios::*fn)();
+    };
+    const Cmd periodo[] = {
+        {"SpeedButton3", QStringLiteral("C&onvênios"), &TFrmRelatorios::SpeedButton3Click},
+        {"SpeedButton1", QStringLiteral("Particular"), &TFrmRelatorios::SpeedButton1Click},
+        {"SpeedButton7", QStringLiteral("&Analítico"), &TFrmRelatorios::SpeedButton7Click},
+        {"SpeedButton6", QStringLiteral("&Lavação"), &TFrmRelatorios::SpeedButton6Click},
+        {"BtCarroEst", QStringLiteral("E&stacionados"), &TFrmRelatorios::BtCarroEstClick},
+        {"BtCancelaFiltro", QStringLiteral("&Cancelar Filtro"), &TFrmRelatorios::BtCancelaFiltroClick},
+    };
+    auto liga = [this](QPushButton* b, void (TFrmRelatorios::*fn)()) {
+        connect(b, &QPushButton::clicked, this, [this, fn] { ui::guarded([this, fn] { (this->*fn)(); }); });
+    };
+    for (const Cmd& c : periodo) {
+        QPushButton* b = botao(grupo, c.nome, c.texto);
+        liga(b, c.fn);
+        g->addWidget(b);
+    }
+    // The title alone is bold.
+    for (QWidget* c : grupo->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        estilo(c, false);
+    estilo(findChild<QPushButton*>(QStringLiteral("BtCancelaFiltro")), false, QColor(0x80, 0, 0));
+
+    auto* topo = new QHBoxLayout;
+    topo->addWidget(grupo);
+    const Cmd outros[] = {
+        {"BTExcluidos", QStringLiteral("&Excluidos"), &TFrmRelatorios::BTExcluidosClick},
+        {"BtCaixa", QStringLiteral("Cai&xa"), &TFrmRelatorios::BtCaixaClick},
+        {"SpeedButton8", QStringLiteral("&Receber Convênio"), &TFrmRelatorios::SpeedButton8Click},
+        {"BtExportaCsv", QStringLiteral("Exportar CS&V"), &TFrmRelatorios::exportaCsv},
+        {"BtExportaPdf", QStringLiteral("Exportar P&DF"), &TFrmRelatorios::exportaPdf},
+    };
+    for (const Cmd& c : outros) {
+        QPushButton* b = botao(this, c.nome, c.texto);
+        liga(b, c.fn);
+        topo->addWidget(b);
+    }
+    topo->addStretch();
+    QPushButton* sair = botao(this, "SpeedButton9", QStringLiteral("&Sair"));
+    connect(sair, &QPushButton::clicked, this, &QDialog::close);
+    topo->addWidget(sair);
+
+    using Col = data::DatasetModel::Column;
+    const auto esq = Qt::AlignLeft, dir = Qt::AlignRight;
+    DBGrid2 = new ui::DbGrid(&m_servico,
+                             {Col{QStringLiteral("PLACA"), QStringLiteral("PLACA"), {}, esq},
+                              Col{QStringLiteral("DATAENTRADA"), QStringLiteral("Data entrada"), {}, dir},
+                              Col{QStringLiteral("DATASAIDA"), QStringLiteral("Data saída"), {}, dir},
+                              Col{QStringLiteral("QTDDIAS"), QStringLiteral("Qtd Dias"), {}, esq},
+                              Col{QStringLiteral("HORAENTRADA"), QStringLiteral("Hora entrada"), {}, dir},
+                              Col{QStringLiteral("HORASAIDA"), QStringLiteral("Hora saída"), {}, dir},
+                              Col{QStringLiteral("QTDHORA"), QStringLiteral("Qtd Hora"), qtdHora, esq},
+                              Col{QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), {}, esq},
+                              Col{QStringLiteral("TIPO"), QStringLiteral("TIPO"), {}, dir}},
+                             this);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    QFont titulos = DBGrid2->horizontalHeader()->font();
+    titulos.setBold(true);
+    DBGrid2->horizontalHeader()->setFont(titulos);
+    const int larguras[] = {76, 100, 89, 66, 97, 93, 92, 128};
+    for (int i = 0; i < 8; ++i)
+        DBGrid2->setColumnWidth(i, larguras[i]);
+
+    // The totals of the last "Analítico"; the last one is what the tickets actually charged.
+    auto* rodape = new QGridLayout;
+    auto valor = [this, rodape](int col, const char* nome, const QString& titulo, const QColor& cor = {}, int pixels = 0) {
+        auto* t = new QLabel(titulo, this);
+        estilo(t, true, {}, 0, true);
+        t->setAlignment(Qt::AlignRight);
+        auto* v = new QLabel(this);
+        v->setObjectName(QLatin1String(nome));
+        estilo(v, true, cor, pixels);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        rodape->addWidget(t, 0, col);
+        rodape->addWidget(v, 1, col);
+        return v;
+    };
+    LbLavador = valor(0, "LbLavador", QStringLiteral("Lavador"));
+    LbEstacionamento = valor(1, "LbEstacionamento", QStringLiteral("Estacionamento"));
+    LbDesconto = valor(2, "LbDesconto", QStringLiteral("Descontos"), Qt::red);
+    LbTotal = valor(3, "LbTotal", QStringLiteral("Total"), Qt::blue, 16);
+    LbCobrado = valor(4, "LbCobrado", QStringLiteral("Total cobrado"));
+    LbCobrado->setToolTip(QStringLiteral("Soma do TOTAL dos tickets: o que foi de fato cobrado no período."));
+
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(topo);
+    v->addWidget(DBGrid2, 1);
+    v->addLayout(rodape);
+
+    move(42, 87);
+    resize(871, 525);
+    m_servico.open();
+    if (m_servico.filtered() && m_servico.filter().trimmed().compare(kEstacionados, Qt::CaseInsensitive) == 0)
+        m_filtro = Filtro::Estacionados;
+    else if (m_servico.condition().isEmpty())
+        m_filtro = Filtro::Nenhum;
+}
+
+void TFrmRelatorios::executa(Servicos& servicos, QWidget* parent) {
+    // Closing the ticket dataset here would drop a ticket being typed on the desk.
+    servicos.ErroCampoExecute();
+    data::preservaCondicao(*servicos.modulo().TBServico, [&] {
+        TFrmRelatorios janela(servicos, parent);
+        janela.exec();
+    });
+}
+
+void TFrmRelatorios::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_mostrada)
+        return;
+    m_mostrada = true;
+    const QDate hoje = m_servicos.agora().date();
+    Data1->setDate(hoje);
+    Data2->setDate(hoje);
+}
+
+void TFrmRelatorios::done(int r) {
+    ui::guarded([this] { m_servico.close(); });
+    QDialog::done(r);
+}
+
+void TFrmRelatorios::aplica(Filtro filtro) {
+    const QDate de = Data1->date(), ate = Data2->date();
+    m_filtro = Filtro::Outro; // until the dataset holds the new selection
+    // Closed first: the settings cost one read, and pressing a button again reads anew. The grid
+    // lays out once, for the new rows.
+    m_servico.disableControls();
+    try {
+        m_servico.close();
+        if (filtro == Filtro::Nenhum) {
+            m_servico.setFiltered(false);
+        } else {
+            m_servico.setFilter(condicao(filtro, de, ate));
+            m_servico.setFiltered(true);
+        }
+        m_servico.open();
+    } catch (...) {
+        m_servico.enableControls();
+        throw;
+    }
+    m_servico.enableControls();
+    m_filtro = filtro;
+    m_de = de;
+    m_ate = ate;
+}
+
+void TFrmRelatorios::SpeedButton3Click() { aplica(Filtro::Convenios); }
+void TFrmRelatorios::SpeedButton1Click() { aplica(Filtro::Particular); }
+void TFrmRelatorios::SpeedButton6Click() { aplica(Filtro::Lavacao); }
+void TFrmRelatorios::BtCarroEstClick() { aplica(Filtro::Estacionados); }
+void TFrmRelatorios::BtCancelaFiltroClick() { aplica(Filtro::Nenhum); }
+
+void TFrmRelatorios::SpeedButton7Click() {
+    // Emptied first: after a failure no figure of an earlier run may pass for this one.
+    mostraTotais(nullptr);
+    aplica(Filtro::Analitico);
+    const Totais t = calculaTotais(m_servico);
+    mostraTotais(&t);
+}
+
+void TFrmRelatorios::mostraTotais(const Totais* t) {
+    LbLavador->setText(t ? fmt::reais(t->lavador) : QString());
+    LbEstacionamento->setText(t ? fmt::reais(t->estacionamento) : QString());
+    LbDesconto->setText(t ? fmt::reais(t->desconto) : QString());
+    LbTotal->setText(t ? fmt::reais(t->total) : QString());
+    LbCobrado->setText(t ? fmt::reais(t->cobrado) : QString());
+}
+
+void TFrmRelatorios::BTExcluidosClick() {
+    TFJustificativa janela(m_servicos, this);
+    janela.exec();
+}
+
+void TFrmRelatorios::BtCaixaClick() { m_servicos.abre(Servicos::Janela::Caixa); }
+void TFrmRelatorios::SpeedButton8Click() { m_servicos.abre(Servicos::Janela::Convenio); }
+
+void TFrmRelatorios::exportaCsv() { exporta(false); }
+void TFrmRelatorios::exportaPdf() { exporta(true); }
+
+void TFrmRelatorios::exporta(bool pdf) {
+    const QString ext = pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
+    QString nome = QStringLiteral("movimento-") + semAcentos(nomeFiltro(m_filtro));
+    if (temPeriodo(m_filtro))
+        nome += QStringLiteral("-%1-%2").arg(m_de.toString(QStringLiteral("ddMMyyyy")), m_ate.toString(QStringLiteral("ddMMyyyy")));
+    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (pasta.isEmpty())
+        pasta = QDir::homePath();
+    QString caminho = ui::Prompt::saveFile(pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"),
+                                           QDir(pasta).filePath(nome + QLatin1Char('.') + ext),
+                                           pdf ? QStringLiteral("Arquivos PDF (*.pdf)") : QStringLiteral("Arquivos CSV (*.csv)"));
+    if (caminho.isEmpty())
+        return;
+    if (QFileInfo(caminho).suffix().isEmpty())
+        caminho += QLatin1Char('.') + ext;
+
+    m_servico.open();
+    const Selecao sel{m_servico.condition(), m_filtro, m_de, m_ate, calculaTotais(m_servico), m_servicos.agora()};
+    bool feito = false;
+    {
+        QProgressDialog progresso(QStringLiteral("Exportando %1 tickets...").arg(sel.totais.tickets),
+                                  QStringLiteral("Cancelar"), 0, static_cast<int>(std::min<qint64>(sel.totais.tickets, INT_MAX)),
+                                  this);
+        progresso.setObjectName(QStringLiteral("Progresso"));
+        progresso.setWindowTitle(pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"));
+        progresso.setWindowModality(Qt::WindowModal);
+        progresso.setMinimumDuration(500);
+        progresso.setAutoClose(false);
+        progresso.setAutoReset(false);
+        const Progresso passo = [&](qint64 linhas) {
+            progresso.setValue(static_cast<int>(std::min<qint64>(linhas, progresso.maximum())));
+            // Until the dialog shows, its cancel and the timers still get their turn.
+            if (!progresso.isVisible())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return !progresso.wasCanceled();
+        };
+        data::Database& db = m_servicos.modulo().db();
+        feito = pdf ? reports::exportaPdf(db, sel, caminho, passo) : reports::exportaCsv(db, sel, caminho, passo);
+    }
+    if (feito)
+        ui::Prompt::info(QStringLiteral("%1 tickets exportados para\r%2").arg(sel.totais.tickets).arg(QDir::toNativeSeparators(caminho)),
+                         QStringLiteral("Exportação"));
+}
+
+} // namespace tarvona::reports
