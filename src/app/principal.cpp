@@ -134,14 +134,21 @@ void TFrmPrincipal::FormShow() {
     setWindowTitle(QStringLiteral("Vornex Tarvona       -       Versão: 1.6.00          -           Dia: ") +
                    fmt::date(Clock::today()));
 
+    // The workstation's own settings first: a database that is busy or failing must not leave the desk
+    // without its printer.
+    m_servicos.carregaEstacao();
+
     data::Table* valores = modulo().TBValores;
     valores->open();
-    valores->edit();
     const int dow = Clock::today().dayOfWeek(); // Monday 1 ... Sunday 7
-    valores->setValue(QStringLiteral("TIPODIA"), dow >= 6 ? QStringLiteral("D") : QStringLiteral("U"));
-    valores->post();
-
-    m_servicos.carregaEstacao();
+    const QString tipo = dow >= 6 ? QStringLiteral("D") : QStringLiteral("U");
+    // Written only when it changes and committed at once: the other desk starts on the same row.
+    if (valores->isEmpty() || valores->text(QStringLiteral("TIPODIA")) != tipo)
+        m_servicos.comando([&] {
+            valores->edit();
+            valores->setValue(QStringLiteral("TIPODIA"), tipo);
+            valores->post();
+        });
 }
 
 void TFrmPrincipal::Vackup1Click() {

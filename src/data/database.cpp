@@ -583,11 +583,36 @@ void Database::reattach(const ConnectionSettings& settings) {
 IUtil* Database::util() const { return masterInterface()->getUtilInterface(); }
 IMaster* Database::master() const { return masterInterface(); }
 
+namespace {
+
+// The isc_* codes of a status vector, without their arguments.
+QVector<long> engineCodes(IStatus* status) {
+    QVector<long> codes;
+    const ISC_STATUS* v = status->getErrors();
+    while (v && *v != isc_arg_end) {
+        const ISC_STATUS tag = *v++;
+        if (tag == isc_arg_gds)
+            codes << static_cast<long>(*v++);
+        else if (tag == isc_arg_cstring)
+            v += 2;
+        else
+            ++v;
+    }
+    return codes;
+}
+
+} // namespace
+
+bool DbError::duplicateKey() const { return hasCode(isc_no_dup) || hasCode(isc_unique_key_violation); }
+bool DbError::lockConflict() const {
+    return hasCode(isc_lock_conflict) || hasCode(isc_update_conflict) || hasCode(isc_deadlock);
+}
+
 void Database::raise(const FbException& e, const QString& context) const {
     char buf[2048];
     util()->formatStatus(buf, sizeof buf, e.getStatus());
     const QString text = QString::fromUtf8(buf).trimmed();
-    throw DbError(context.isEmpty() ? text : context + QStringLiteral(":\n") + text);
+    throw DbError(context.isEmpty() ? text : context + QStringLiteral(":\n") + text, engineCodes(e.getStatus()));
 }
 
 void Database::startTransaction() {

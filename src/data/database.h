@@ -30,6 +30,17 @@ namespace tarvona::data {
 class DbError : public Error {
 public:
     using Error::Error;
+    DbError(const QString& message, QVector<long> codes) : Error(message), m_codes(std::move(codes)) {}
+    // The engine's error codes (isc_*), outermost first; empty for the program's own errors.
+    const QVector<long>& codes() const { return m_codes; }
+    bool hasCode(long code) const { return m_codes.contains(code); }
+    // Another row already holds this value of a unique key.
+    bool duplicateKey() const;
+    // Another transaction is writing the same row now (no wait).
+    bool lockConflict() const;
+
+private:
+    QVector<long> m_codes;
 };
 
 // A server database is written host:/path or host/port:/path, the host part holding no "/" and more

@@ -17,6 +17,10 @@ TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(
         createSchema(*m_db);
     else
         upgradeSchema(*m_db);
+    m_semChaveUnica = addUniqueKeys(*m_db);
+    if (!m_semChaveUnica.isEmpty())
+        qWarning("Números repetidos em %s: sem índice único, duas estações podem gravar o mesmo número.",
+                 qPrintable(m_semChaveUnica.join(QStringLiteral(", "))));
 
     TBServico = new Table(*m_db, QStringLiteral("TBSERVICO"),
                           {QStringLiteral("PLACA"), QStringLiteral("DATAENTRADA"), QStringLiteral("ENTRADAN")}, this);
@@ -33,6 +37,10 @@ TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(
     TBReceber->setDisplayFormat(QStringLiteral("QTDHORA"), QString());
     for (const char* f : {"QTDHORAINICIAL", "QTDHORAINICIALFINALSEMANA", "QTDHORAINICIALFERIADO"})
         TBValores->setDisplayFormat(QLatin1String(f), QString());
+    // Numbered max + 1; the unique indexes make a number taken by another desk fail at once.
+    for (Table* t : {TBServico, TBReceber, TBExclusoes, TBCaixa, TBRecebimentos})
+        t->setNumbering(t == TBServico ? QStringLiteral("ENTRADAN") : QStringLiteral("CODIGO"));
+    TBCliente->setNumbering(QStringLiteral("CODCLIENTE"));
     TbVeiculo = new Table(*m_db, QStringLiteral("TBVEICULO"), {QStringLiteral("VEICULO")}, this);
     m_query1 = std::make_unique<Query>(*m_db);
     Query1 = m_query1.get();

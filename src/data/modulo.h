@@ -21,6 +21,8 @@ public:
 
     Database& db() { return *m_db; }
     bool created() const { return m_created; }
+    // Tables whose numbers already repeat, left without their unique index (told once, at start).
+    const QStringList& semChaveUnica() const { return m_semChaveUnica; }
 
     // Commit-retaining of the shared transaction; on failure rolls back and rethrows the server's
     // message, so the failure is never silent.
@@ -59,6 +61,7 @@ private:
     QString m_query1Sql; // Query1's text while the file is released
     std::unique_ptr<Query> m_query1;
     bool m_created = false;
+    QStringList m_semChaveUnica;
 };
 
 } // namespace tarvona::data

@@ -106,6 +106,51 @@ bool indexExists(Database& db, const char* name) {
 
 } // namespace
 
+namespace {
+
+struct UniqueKey {
+    const char* index;
+    const char* table;
+    const char* column;
+};
+
+const UniqueKey kUniqueKeys[] = {
+    {"UQ_SERVICO_ENTRADAN", "TBSERVICO", "ENTRADAN"},
+    {"UQ_RECEBIMENTOS_CODIGO", "TBRECEBIMENTOS", "CODIGO"},
+    {"UQ_RECEBER_CODIGO", "TBRECEBER", "CODIGO"},
+    {"UQ_EXCLUSOES_CODIGO", "TBEXCLUSOES", "CODIGO"},
+    {"UQ_CAIXA_CODIGO", "TBCAIXA", "CODIGO"},
+};
+
+} // namespace
+
+QStringList addUniqueKeys(Database& db) {
+    QStringList sem;
+    for (const UniqueKey& k : kUniqueKeys) {
+        if (indexExists(db, k.index))
+            continue;
+        const QString table = QString::fromLatin1(k.table), column = QString::fromLatin1(k.column);
+        const bool repetidos = db.scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2 IS NOT NULL GROUP BY "
+                                                        "%2 HAVING COUNT(*) > 1")
+                                             .arg(table, column))
+                                   .isValid();
+        if (repetidos) {
+            sem << table;
+            continue;
+        }
+        try {
+            db.executeImmediate(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(k.index, table, column));
+            db.commit();
+        } catch (const DbError& e) {
+            // Another desk holding the table, or a repeat saved meanwhile: the next start tries again.
+            db.rollback();
+            qWarning("Índice único %s não criado: %s", k.index, qPrintable(e.message()));
+            sem << table;
+        }
+    }
+    return sem;
+}
+
 void createSchema(Database& db) {
     for (const char* ddl : kTables)
         db.executeImmediate(QString::fromLatin1(ddl));

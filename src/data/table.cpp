@@ -985,6 +985,27 @@ void Table::writeInsert(Row& r) {
     r.dbKey = ret.value(0).toByteArray();
 }
 
+void Table::writeNumbered(Row& r) {
+    const int i = fieldIndex(m_numbering);
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            writeInsert(r);
+            return;
+        } catch (const DbError& e) {
+            if (!e.duplicateKey() || i < 0 || i >= m_cols.size() || tentativa >= kNumberingTries)
+                throw;
+            // The other row may still be uncommitted and so missing from the maximum: past both.
+            const QVariant max =
+                m_db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(m_cols[i].name, m_table));
+            const qint64 proximo = std::max(max.toLongLong(), r.values[i].toLongLong()) + 1;
+            r.values[i] = proximo;
+            m_dirty[i] = true;
+            if (!m_controlsDisabled)
+                emit fieldChanged(i);
+        }
+    }
+}
+
 void Table::writeUpdate(Row& r) {
     QStringList sets;
     QVector<QVariant> params;
@@ -1011,7 +1032,9 @@ void Table::post() {
     beforePost(*this);
     // Worked on as a copy: the calculation hooks may read rows into the window meanwhile.
     Row r = m_rows[m_cur];
-    if (m_state == DsState::Insert)
+    if (m_state == DsState::Insert && !m_numbering.isEmpty())
+        writeNumbered(r);
+    else if (m_state == DsState::Insert)
         writeInsert(r);
     else
         writeUpdate(r);

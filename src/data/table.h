@@ -82,6 +82,12 @@ public:
 
     bool locate(const QString& field, const QVariant& value, LocateMode mode = LocateMode::Exact);
 
+    // A column numbered max + 1 by the windows, under a unique index. Another desk may save the
+    // number first: post then takes the next free one, a few times at most, and the row holds the
+    // number saved.
+    void setNumbering(const QString& column) { m_numbering = column; }
+    static constexpr int kNumberingTries = 8;
+
     struct Bookmark {
         QByteArray dbKey;
         QVector<QVariant> key;
@@ -189,6 +195,7 @@ private:
     void notifyLayout();
     void calc(Row& r);
     void writeInsert(Row& r);
+    void writeNumbered(Row& r);
     void writeUpdate(Row& r);
     void onRollback();
 
@@ -218,6 +225,7 @@ private:
     int m_controlsDisabled = 0;
     bool m_pendingNotify = false, m_pendingLayout = false;
     qint64 m_rowsRead = 0;
+    QString m_numbering;
     bool m_adding = false; // a view asking for more while rows are being added must wait
     Row* m_calcRow = nullptr; // the row the calculation hooks are filling
 };

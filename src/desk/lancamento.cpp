@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWindow>
 
 #include <limits>
@@ -56,6 +57,10 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
         if (eu)
             eu->encerra();
     });
+    auto* acompanha = new QTimer(this);
+    acompanha->setInterval(kIntervaloAcompanha);
+    connect(acompanha, &QTimer::timeout, this, [this] { acompanhaOutraCabine(); });
+    acompanha->start();
 }
 
 // The key preview goes first: it must not call into a window being taken apart.
@@ -303,6 +308,33 @@ void TFLancamento::encerra() {
             m_servico.cancel();
     }
     habilitaGravaCancela(false);
+}
+
+bool TFLancamento::acompanhaOutraCabine() {
+    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
+        QApplication::activeModalWidget())
+        return false;
+    QString assinatura;
+    try {
+        data::Statement& s = modulo().db().statement(
+            QStringLiteral("SELECT (SELECT MAX(ENTRADAN) FROM TBSERVICO), (SELECT COUNT(*) FROM TBSERVICO WHERE "
+                           "DATASAIDA IS NULL) FROM RDB$DATABASE"));
+        s.bind({});
+        s.open();
+        QVector<QVariant> row;
+        if (s.fetch(row))
+            assinatura = row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
+        s.closeCursor();
+    } catch (const Error& e) {
+        // The next check tries again; a message every few seconds would stop the attendant.
+        qWarning("Verificação da outra estação: %s", qPrintable(e.message()));
+        return false;
+    }
+    const bool mudou = !m_assinatura.isEmpty() && assinatura != m_assinatura;
+    m_assinatura = assinatura;
+    if (!mudou)
+        return false;
+    return executa([this] { m_servico.refresh(); });
 }
 
 // Other windows change clients, rates, makes and tickets: the desk re-reads when it comes back to

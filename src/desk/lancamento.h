@@ -81,6 +81,12 @@ public:
     int RadioGroup2Index() const;
     void setRadioGroup2Index(int index);
 
+    // Another booth on the same database: the list is re-read when its newest entry or its count of
+    // parked tickets changed there, checked every few seconds, never while a ticket is typed or a
+    // command runs. Returns true when it re-read.
+    bool acompanhaOutraCabine();
+    static constexpr int kIntervaloAcompanha = 3000; // ms
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -132,6 +138,7 @@ private:
     ui::KeyPreview* m_teclas;
     int m_emComando = 0;
     bool m_recarregar = false; // another window was in front: re-read when the desk comes back
+    QString m_assinatura;      // newest entry and parked count when last read
 };
 
 } // namespace tarvona::desk

@@ -67,6 +67,30 @@ void Liquidacao::FechaConvenio(const QDateTime& agora) {
         r.close();
 }
 
+Liquidacao::NoBanco Liquidacao::travaTicket() {
+    const QByteArray chave = m_servico.bookmark().dbKey;
+    if (chave.isEmpty())
+        throw Error(QStringLiteral("Nenhuma conta selecionada."));
+    data::Statement& s = m_modulo.db().statement(
+        QStringLiteral("SELECT DATASAIDA, VENCPAGO FROM TBSERVICO WHERE RDB$DB_KEY = ? WITH LOCK"));
+    QVector<QVariant> row;
+    bool achou = false;
+    try {
+        s.bind({chave});
+        s.open();
+        achou = s.fetch(row);
+        s.closeCursor();
+    } catch (const data::DbError& e) {
+        s.closeCursor();
+        if (e.lockConflict())
+            throw Error(QStringLiteral("Esta conta está sendo gravada em outra estação.\rTente de novo em instantes."));
+        throw;
+    }
+    if (!achou)
+        throw Error(QStringLiteral("Esta conta foi excluída em outra estação."));
+    return {!row.value(0).isNull(), !row.value(1).isNull()};
+}
+
 Liquidacao::Falta Liquidacao::faltaQuantidade() const {
     const QString especie = m_servico.text(c::ESPECIE);
     if (especie == QLatin1String("H") && m_servico.isNull(c::QTDHORA))
@@ -82,8 +106,11 @@ QDateTime Liquidacao::vencimento() const {
 }
 
 void Liquidacao::EntraPago(const QDateTime& agora) {
+    // A second entry would charge the period again and write a second receipt; the other booth may
+    // have made it.
+    if (travaTicket().pago && m_servico.state() == data::DsState::Browse)
+        m_servico.refresh();
     const QDateTime pago = vencimento();
-    // A second entry would charge the period again and write a second receipt.
     if (pago.isValid())
         throw Error(QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
                                    "uma nova.")
@@ -123,6 +150,8 @@ void Liquidacao::EntraPago(const QDateTime& agora) {
 }
 
 qint64 Liquidacao::FechaPago(const QDateTime& agora) {
+    if (travaTicket().fechado)
+        throw Error(QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação."));
     const QDateTime vence = vencimento();
     if (!vence.isValid())
         throw Error(QStringLiteral("Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
@@ -148,7 +177,8 @@ qint64 Liquidacao::FechaPago(const QDateTime& agora) {
     m_servico.setValue(c::TIPO, QStringLiteral("P"));
     m_servico.setValue(c::CONVENIO, QStringLiteral("Particular"));
     m_servico.post();
-    return numero;
+    // Another desk may have taken the number meanwhile: the one saved.
+    return m_servico.integer(c::ENTRADAN);
 }
 
 } // namespace tarvona::desk

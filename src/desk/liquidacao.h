@@ -39,6 +39,15 @@ public:
     // moment, parked) and returns its number; 0 otherwise. Throws when the stay was never paid.
     qint64 FechaPago(const QDateTime& agora);
 
+    // The ticket as the database has it now, its row locked until the command ends: another booth may
+    // have closed or paid it since this desk read it. Throws while the other booth is saving it, or
+    // when it was deleted there.
+    struct NoBanco {
+        bool fechado = false; // exit stamped
+        bool pago = false;    // prepaid period paid
+    };
+    NoBanco travaTicket();
+
 private:
     void gravaRecebimento(const QString& maxSql, const QString& natureza, const QDateTime& agora);
 

@@ -70,6 +70,9 @@ void TFLancamento::BtnFecharClick() {
     Table& v = valores();
     try {
         m_servicos.comando([&] {
+            // The other booth may have closed it since this desk read it.
+            if (m_liquidacao.travaTicket().fechado)
+                ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
             try {
                 m_servico.edit();
             } catch (const data::DbError&) {
@@ -88,6 +91,8 @@ void TFLancamento::BtnFecharClick() {
         if (editando())
             m_servico.cancel();
         habilitaGravaCancela(false);
+        // Closed elsewhere: shown as the database has it.
+        ui::guarded([this] { m_servico.refresh(); });
         throw;
     }
     // Committed: a printer failure now loses nothing, and the closed ticket stays in front with its

@@ -251,6 +251,9 @@ private slots:
 
     // Reading page by page must give exactly the server's order, both ways, with NULLs and ties.
     void navigationMatchesServerOrder() {
+        // Ties on the whole order key exist only in a database older than the unique entry numbers.
+        exec(QStringLiteral("DROP INDEX UQ_SERVICO_ENTRADAN"));
+        m->db().commit();
         int n = 0;
         for (int i = 0; i < 700; ++i) {
             const QVariant placa = i % 97 == 0 ? QVariant() : QVariant(QStringLiteral("P%1").arg(i % 150, 4, 10, QChar('0')));

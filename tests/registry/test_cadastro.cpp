@@ -769,8 +769,8 @@ private slots:
             m = std::make_unique<TModulo>(connectionSettings(m_pasta));
             m_servicos = std::make_unique<Servicos>(*m, m_pasta);
             m_principal = std::make_unique<app::TFrmPrincipal>(*m_servicos);
-            d = new desk::TFLancamento(*m, *m_principal, m_principal.get());
-            desk::instalaRegras(*m, d);
+            d = new desk::TFLancamento(*m_servicos, m_principal.get());
+            desk::instalaRegras(*m_servicos, d);
             m_servicos->registra(Servicos::Janela::Cadastro, [this] {
                 c = new TFCadastro(*m_servicos, m_principal.get());
                 c->setAttribute(Qt::WA_DeleteOnClose);
@@ -844,8 +844,8 @@ private slots:
 
     QStringList marcasDoBalcao() {
         QStringList out;
-        for (int i = 0; i < d->EditVeiculo->count(); ++i)
-            out << d->EditVeiculo->itemText(i);
+        for (int i = 0; i < d->tela().EditVeiculo->count(); ++i)
+            out << d->tela().EditVeiculo->itemText(i);
         return out;
     }
 

@@ -1,0 +1,163 @@
+#include "data/modulo.h"
+#include "support/servidor.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+using namespace tarvona;
+using namespace tarvona::data;
+
+// Two attachments to one database on a server of the test's own, as two desks would hold them.
+class TestServidor : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<teste::ServidorFirebird> m_servidor;
+    int m_n = 0;
+    std::unique_ptr<TModulo> a, b;
+
+    static qint64 conta(TModulo& m, const QString& sql) { return m.db().scalar(sql).toLongLong(); }
+
+private slots:
+    void initTestCase() {
+        m_servidor = std::make_unique<teste::ServidorFirebird>();
+        if (!m_servidor->ativo())
+            QSKIP(qPrintable(QStringLiteral("sem servidor Firebird: ") + m_servidor->erro()));
+    }
+    void init() {
+        const QString nome = QStringLiteral("b%1.fdb").arg(++m_n);
+        const QString erro = m_servidor->criaBanco(nome);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        a = std::make_unique<TModulo>(m_servidor->conexao(nome));
+        b = std::make_unique<TModulo>(m_servidor->conexao(nome));
+    }
+    void cleanup() {
+        a.reset();
+        b.reset();
+    }
+    void cleanupTestCase() { m_servidor.reset(); }
+
+    void duasConexoesVeemOQueOutraConfirmou() {
+        a->comando([&] {
+            a->db().executeImmediate(
+                QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')"));
+        });
+        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO")), 1);
+    }
+
+    // Each desk reads max + 1 before the other saves: the one saving second gets the next number.
+    void numerosNaoRepetem_data() {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<bool>("primeiroConfirmado"); // the first desk commits before the second posts
+        const QList<QPair<QString, QString>> chaves{{QStringLiteral("TBSERVICO"), QStringLiteral("ENTRADAN")},
+                                                   {QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO")},
+                                                   {QStringLiteral("TBRECEBER"), QStringLiteral("CODIGO")},
+                                                   {QStringLiteral("TBEXCLUSOES"), QStringLiteral("CODIGO")},
+                                                   {QStringLiteral("TBCAIXA"), QStringLiteral("CODIGO")},
+                                                   {QStringLiteral("TBCLIENTE"), QStringLiteral("CODCLIENTE")}};
+        for (const auto& [t, col] : chaves) {
+            QTest::addRow("%s confirmado", qPrintable(t)) << t << col << true;
+            QTest::addRow("%s pendente", qPrintable(t)) << t << col << false;
+        }
+    }
+    void numerosNaoRepetem() {
+        QFETCH(QString, tabela);
+        QFETCH(QString, coluna);
+        QFETCH(bool, primeiroConfirmado);
+        auto tabelaDe = [&](TModulo& m) -> Table& {
+            for (Table* t : m.findChildren<Table*>())
+                if (t->tableName() == tabela)
+                    return *t;
+            qFatal("tabela %s", qPrintable(tabela));
+        };
+        const QString maxSql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(coluna, tabela);
+        Table& ta = tabelaDe(*a);
+        Table& tb = tabelaDe(*b);
+        ta.open();
+        tb.open();
+        for (int volta = 0; volta < 3; ++volta) {
+            const qint64 na = a->proximoCodigo(maxSql), nb = b->proximoCodigo(maxSql);
+            QCOMPARE(na, nb);
+            ta.append();
+            ta.setValue(coluna, na);
+            tb.append();
+            tb.setValue(coluna, nb);
+            ta.post();
+            if (primeiroConfirmado)
+                a->ConfirmaTransacao();
+            tb.post();
+            if (!primeiroConfirmado)
+                a->ConfirmaTransacao();
+            b->ConfirmaTransacao();
+            // Each dataset holds the number it saved.
+            QCOMPARE(ta.integer(coluna), na);
+            QCOMPARE(tb.integer(coluna), na + 1);
+        }
+        // Six rows numbered 1 to 6: none twice, none skipped.
+        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(DISTINCT %1) FROM %2").arg(coluna, tabela)), 6);
+        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)), 6);
+        QCOMPARE(conta(*b, maxSql), 6);
+    }
+
+    // A number saved through SQL, around the datasets, is refused with the engine's code.
+    void repeticaoTrazCodigoDoMotor() {
+        const QString ins = QStringLiteral("INSERT INTO TBCAIXA (CODIGO) VALUES (7)");
+        a->comando([&] { a->db().executeImmediate(ins); });
+        try {
+            b->comando([&] { b->db().executeImmediate(ins); });
+            QFAIL("o número 7 foi gravado duas vezes");
+        } catch (const DbError& e) {
+            QVERIFY(e.duplicateKey());
+            QVERIFY(!e.codes().isEmpty());
+        }
+        QCOMPARE(conta(*a, QStringLiteral("SELECT COUNT(*) FROM TBCAIXA")), 1);
+    }
+
+    // A database whose tickets already repeat a number opens, says so, and goes on saving.
+    void bancoComRepetidosContinua() {
+        a.reset();
+        b.reset();
+        const QString nome = QStringLiteral("rep%1.fdb").arg(m_n);
+        QVERIFY(m_servidor->criaBanco(nome).isEmpty());
+        {
+            auto db = Database::open(m_servidor->conexao(nome), false);
+            db->executeImmediate(QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA) VALUES (5, 'AAA0001')"));
+            db->executeImmediate(QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA) VALUES (5, 'BBB0002')"));
+            db->commit();
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Números repetidos em TBSERVICO")));
+        a = std::make_unique<TModulo>(m_servidor->conexao(nome));
+        QCOMPARE(a->semChaveUnica(), QStringList{QStringLiteral("TBSERVICO")});
+        QCOMPARE(conta(*a, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
+                                          "'UQ_SERVICO_ENTRADAN'")),
+                 0);
+        // The other numbering columns got theirs.
+        QCOMPARE(conta(*a, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING 'UQ_'")),
+                 4);
+        Table& t = *a->TBServico;
+        t.open();
+        t.append();
+        t.setValue(QStringLiteral("ENTRADAN"), a->proximoCodigo(QStringLiteral("SELECT MAX(ENTRADAN) FROM TBSERVICO")));
+        t.setValue(QStringLiteral("PLACA"), QStringLiteral("CCC0003"));
+        t.post();
+        a->ConfirmaTransacao();
+        QCOMPARE(t.integer(QStringLiteral("ENTRADAN")), 6);
+    }
+
+    void senhaErradaRecusada() {
+        ConnectionSettings s = m_servidor->conexao(QStringLiteral("b1.fdb"));
+        s.password = QStringLiteral("errada");
+        try {
+            TModulo m(s);
+            QFAIL("abriu com a senha errada");
+        } catch (const DbError& e) {
+            // The message never carries the password.
+            QVERIFY(!e.message().contains(QStringLiteral("errada")));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServidor)
+#include "test_servidor.moc"

@@ -1,0 +1,272 @@
+#include "app/principal.h"
+#include "core/clock.h"
+#include "data/paths.h"
+#include "desk/lancamento.h"
+#include "desk/regras.h"
+#include "printing/receipt_printer.h"
+#include "support/pty.h"
+#include "support/servidor.h"
+#include "ui/prompt.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tarvona;
+using namespace tarvona::data;
+using tarvona::desk::TFLancamento;
+using tarvona::ui::Prompt;
+
+namespace {
+
+const QString kValores = QStringLiteral(
+    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, VRCERA, "
+    "VRMOTOR, VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, VRHORAFIMDESEMANA, VRHORAFIMDESEMANAFRACAO, "
+    "QTDHORAINICIALFINALSEMANA, VRHORAFERIADO, VRHORAFERIADOFRACAO, QTDHORAINICIALFERIADO, TIPODIA) VALUES "
+    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, 2, 1, "
+    "8, 3, 2, 10, 4, 3, 'D')");
+
+const QString kJaFechada = QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação.");
+
+// One booth: its own data folder and tarv.ini naming the server database, its own printer line.
+struct Cabine {
+    QString pasta;
+    std::unique_ptr<Pty> pty;
+    std::unique_ptr<TModulo> m;
+    std::unique_ptr<Servicos> s;
+    std::unique_ptr<app::TFrmPrincipal> p;
+    TFLancamento* d = nullptr;
+
+    Table& servico() { return *m->TBServico; }
+    void fecha() {
+        p.reset();
+        d = nullptr;
+        s.reset();
+        m.reset();
+        pty.reset();
+    }
+};
+
+QStringList mensagens() {
+    QStringList out;
+    for (const Prompt::Asked& a : Prompt::asked())
+        out << a.text;
+    return out;
+}
+
+} // namespace
+
+// Two desks on one server database, as the entry and the exit booth of one lot.
+class TestDuasCabines : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<teste::ServidorFirebird> m_servidor;
+    int m_n = 0;
+    QString m_banco;
+    Cabine A, B;
+
+    // The program as it starts at a booth; the password comes from the environment, not the file.
+    void abre(Cabine& c, const QString& nome) {
+        c.pasta = m_dir.filePath(QStringLiteral("%1-%2").arg(nome).arg(m_n));
+        QVERIFY(QDir().mkpath(c.pasta));
+        c.pty = std::make_unique<Pty>();
+        QFile ini(iniPath(c.pasta));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Banco]\r\nCaminho=%1\r\nUsuario=%2\r\n[Impressora]\r\nPorta=%3\r\n")
+                      .arg(m_servidor->caminho(m_banco), m_servidor->usuario(), c.pty->path())
+                      .toUtf8());
+        ini.close();
+        c.m = std::make_unique<TModulo>(connectionSettings(c.pasta));
+        c.s = std::make_unique<Servicos>(*c.m, c.pasta);
+        c.p = std::make_unique<app::TFrmPrincipal>(*c.s);
+        c.p->show(); // reads the settings and the day type
+        Printer& impressora = c.p->ACBrECFnf().impressora();
+        impressora.setIntervaloAposComando(0);
+        impressora.setArqLog({});
+        c.d = new desk::TFLancamento(*c.s, c.p.get());
+        desk::instalaRegras(*c.s, c.d);
+        c.d->show();
+    }
+    qint64 conta(const QString& sql) { return A.m->db().scalar(sql).toLongLong(); }
+
+    // F2, plate and make typed, not yet saved; returns the number shown.
+    qint64 novo(Cabine& c, const QString& placa) {
+        c.d->tela().btnnovo->click();
+        QTest::keyClicks(c.d->tela().EditPlaca, placa);
+        QTest::keyClick(c.d->tela().EditPlaca, Qt::Key_Return);
+        QTest::keyClicks(c.d->tela().EditVeiculo, QStringLiteral("GOL"));
+        return c.d->tela().EditEntradaN->text().toLongLong();
+    }
+    void grava(Cabine& c) { c.d->tela().btngravar->click(); }
+    void fechaConta(Cabine& c, qint64 entradaN, bool recusada = false) {
+        QVERIFY(c.servico().locate(QStringLiteral("ENTRADAN"), entradaN));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        if (recusada)
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        c.d->tela().BtnFechar->click();
+    }
+
+private slots:
+    void initTestCase() {
+        Prompt::setTestMode(true);
+        m_servidor = std::make_unique<teste::ServidorFirebird>();
+        if (!m_servidor->ativo())
+            QSKIP(qPrintable(QStringLiteral("sem servidor Firebird: ") + m_servidor->erro()));
+        qputenv("TARVONA_DB_PASSWORD", m_servidor->senha().toUtf8());
+    }
+    void init() {
+        Prompt::clear();
+        // A Monday: the day type written at start differs from the one stored.
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
+        m_banco = QStringLiteral("c%1.fdb").arg(++m_n);
+        const QString erro = m_servidor->criaBanco(m_banco);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        auto db = Database::open(m_servidor->conexao(m_banco), false);
+        db->executeImmediate(kValores);
+        db->commit();
+    }
+    void cleanup() {
+        B.fecha();
+        A.fecha();
+        Clock::reset();
+    }
+    void cleanupTestCase() {
+        qunsetenv("TARVONA_DB_PASSWORD");
+        m_servidor.reset();
+    }
+
+    // The second booth starts while the first is open: no conflict, and its printer settings read.
+    void segundaCabineInicia() {
+        abre(A, QStringLiteral("a"));
+        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(), QStringLiteral("U"));
+        // The first booth is typing a ticket when the second starts.
+        novo(A, QStringLiteral("AAA0001"));
+        abre(B, QStringLiteral("b"));
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(B.s->estacao().Porta, B.pty->path());
+        grava(A);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
+    }
+
+    // Both booths press F2 before either saves: two tickets, two numbers, each receipt with its own.
+    void mesmoNumeroNaTela() {
+        abre(A, QStringLiteral("a"));
+        abre(B, QStringLiteral("b"));
+        const qint64 na = novo(A, QStringLiteral("AAA0001"));
+        const qint64 nb = novo(B, QStringLiteral("BBB0002"));
+        QCOMPARE(na, 1);
+        QCOMPARE(nb, 1);
+        grava(A);
+        grava(B);
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(conta("SELECT ENTRADAN FROM TBSERVICO WHERE PLACA = 'AAA0001'"), 1);
+        QCOMPARE(conta("SELECT ENTRADAN FROM TBSERVICO WHERE PLACA = 'BBB0002'"), 2);
+        QCOMPARE(B.servico().integer(QStringLiteral("ENTRADAN")), 2);
+        QCOMPARE(B.d->tela().EditEntradaN->text(), QStringLiteral("2"));
+        // The entry receipt at the second booth names the number saved, for its own car.
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        B.d->tela().btnimprimir->click();
+        const QByteArray cupom = B.pty->available();
+        QVERIFY2(cupom.contains("Entrada n*:  2"), cupom.constData());
+        QVERIFY(cupom.contains("BBB0002"));
+        QVERIFY(!cupom.contains("AAA0001"));
+    }
+
+    // A ticket closed at one booth, still parked on the other's screen, is refused there.
+    void fechadaNaOutraCabine() {
+        abre(A, QStringLiteral("a"));
+        abre(B, QStringLiteral("b"));
+        novo(A, QStringLiteral("ABC1234"));
+        grava(A);
+        B.servico().refresh();
+        QVERIFY(B.servico().locate(QStringLiteral("ENTRADAN"), 1));
+        fechaConta(A, 1);
+        Prompt::clear();
+        fechaConta(B, 1, true);
+        QCOMPARE(mensagens(), (QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"),
+                                           kJaFechada}));
+        QCOMPARE(Prompt::asked().last().title, QStringLiteral("Conta já fechada."));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QVERIFY(B.pty->available().isEmpty());
+        // The refusing booth re-read it: it has left its parked list.
+        QVERIFY(B.servico().filtered());
+        QVERIFY(!B.servico().locate(QStringLiteral("ENTRADAN"), 1));
+    }
+
+    // The parked list of one booth follows the other's entries and closings, without any key, and
+    // leaves a ticket being typed alone.
+    void listaAcompanhaOutraCabine() {
+        abre(A, QStringLiteral("a"));
+        abre(B, QStringLiteral("b"));
+        B.d->setRadioGroup2Index(0);
+        B.d->RadioGroup2Click();
+        QVERIFY(!B.d->acompanhaOutraCabine()); // first look: nothing to compare with
+        novo(A, QStringLiteral("AAA0001"));
+        grava(A);
+        QVERIFY(B.d->acompanhaOutraCabine());
+        QVERIFY(B.servico().locate(QStringLiteral("PLACA"), QStringLiteral("AAA0001")));
+        QVERIFY(!B.d->acompanhaOutraCabine()); // nothing new
+
+        // B is typing a ticket while A saves another: B's typing stays as it is.
+        const qint64 nb = novo(B, QStringLiteral("BBB0002"));
+        novo(A, QStringLiteral("CCC0003"));
+        grava(A);
+        QVERIFY(!B.d->acompanhaOutraCabine());
+        QCOMPARE(B.servico().state(), DsState::Insert);
+        QCOMPARE(B.d->tela().EditPlaca->text(), QStringLiteral("BBB0002"));
+        grava(B);
+        QCOMPARE(conta("SELECT ENTRADAN FROM TBSERVICO WHERE PLACA = 'BBB0002'"), nb + 1);
+
+        // A closing at A leaves B's parked list by the timer alone.
+        fechaConta(A, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!B.servico().locate(QStringLiteral("PLACA"), QStringLiteral("AAA0001")),
+                                 6 * TFLancamento::kIntervaloAcompanha);
+        QVERIFY(B.servico().locate(QStringLiteral("PLACA"), QStringLiteral("CCC0003")));
+    }
+
+    // Creations and closings interleaved at both booths: every car once, every number once, every
+    // car charged once, numbers without gaps.
+    void intercalado() {
+        abre(A, QStringLiteral("a"));
+        abre(B, QStringLiteral("b"));
+        const int voltas = 10;
+        for (int i = 0; i < voltas; ++i) {
+            novo(A, QStringLiteral("A%1").arg(i, 6, 10, QChar('0')));
+            novo(B, QStringLiteral("B%1").arg(i, 6, 10, QChar('0')));
+            if (i % 2) {
+                grava(B);
+                grava(A);
+            } else {
+                grava(A);
+                grava(B);
+            }
+        }
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 2 * voltas);
+        QCOMPARE(conta("SELECT COUNT(DISTINCT ENTRADAN) FROM TBSERVICO"), 2 * voltas);
+        QCOMPARE(conta("SELECT MAX(ENTRADAN) FROM TBSERVICO"), 2 * voltas);
+        // Both booths try to close every ticket, each from its own (stale) list.
+        A.servico().refresh();
+        B.servico().refresh();
+        for (int n = 1; n <= 2 * voltas; ++n) {
+            fechaConta(n % 2 ? A : B, n);
+            fechaConta(n % 2 ? B : A, n, true);
+        }
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 2 * voltas);
+        QCOMPARE(conta("SELECT COUNT(DISTINCT ENTRADAN) FROM TBRECEBIMENTOS"), 2 * voltas);
+        QCOMPARE(conta("SELECT COUNT(DISTINCT CODIGO) FROM TBRECEBIMENTOS"), 2 * voltas);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NULL"), 0);
+        QCOMPARE(mensagens().count(kJaFechada), 2 * voltas);
+    }
+};
+
+QTEST_MAIN(TestDuasCabines)
+#include "test_duas_cabines.moc"
