@@ -6,6 +6,7 @@
 // resident memory belong to one desk alone. The sizes take turns for K rounds of R runs of each
 // operation, so that a busy moment of the machine falls on both; the medians pool all the runs.
 #include "app/principal.h"
+#include "bancos.h"
 #include "data/modulo.h"
 #include "data/paths.h"
 #include "desk/lancamento.h"
@@ -341,25 +342,9 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Databases and child processes (parent)
 
-// A database with `tickets` tickets, generated once; with --keep it is reused by later runs.
+// A generated database made ready for timing.
 QString database(const QString& dir, qint64 tickets) {
-    const QString path = QDir(dir).filePath(QStringLiteral("tickets-%1.fdb").arg(tickets));
-    if (!QFile::exists(path)) {
-        std::fprintf(stderr, "generating %lld tickets ...\n", tickets);
-        const QString partial = path + QStringLiteral(".partial");
-        QFile::remove(partial);
-        {
-            data::ConnectionSettings cs;
-            cs.database = partial;
-            cs.pageBuffers = 20000;
-            data::TModulo modulo(cs);
-            tools::GeradorOpcoes o;
-            o.tickets = tickets;
-            tools::gerarDados(modulo.db(), o);
-        }
-        if (!QFile::rename(partial, path))
-            fail(QStringLiteral("cannot rename %1").arg(partial));
-    }
+    const QString path = bench::bancoGerado(dir, tickets);
     // Schema additions (a new index on a million rows takes seconds) belong to the first start after
     // an upgrade, not to the start-up being timed.
     data::ConnectionSettings cs;
@@ -375,18 +360,6 @@ struct Medida {
     std::map<QString, QList<double>> buscadas, lidas; // pages per run, a median each round
     double rssMb = 0;                                 // the largest peak of the rounds
 };
-
-// A data folder with a copy of the database, on disk before any timing: the write-back of a large
-// copy would otherwise slow down the commits of the desk being timed.
-QString runFolder(const QString& work, const QString& db) {
-    const QString run = QDir(work).filePath(QFileInfo(db).completeBaseName());
-    QDir(run).removeRecursively();
-    QDir().mkpath(run);
-    QFile copy(data::databasePath(run));
-    if (!QFile::copy(db, copy.fileName()) || !copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
-        fail(QStringLiteral("cannot copy %1").arg(db));
-    return run;
-}
 
 void measure(const QString& run, int repeat, Medida& m) {
     QProcess child;
@@ -443,8 +416,9 @@ int main(int argc, char** argv) {
     const QString work = keep.isEmpty() ? tmp.path() : QDir(keep).absolutePath();
     if (!QDir().mkpath(work))
         fail(QStringLiteral("cannot create %1").arg(work));
-    const QString smallRun = runFolder(work, database(work, small));
-    const QString largeRun = runFolder(work, database(work, large));
+    const QString smallDb = database(work, small), largeDb = database(work, large);
+    const QString smallRun = bench::pastaDeExecucao(work, smallDb, QFileInfo(smallDb).completeBaseName());
+    const QString largeRun = bench::pastaDeExecucao(work, largeDb, QFileInfo(largeDb).completeBaseName());
     const int rounds = std::max(1, option("--rounds", QStringLiteral("5")).toInt());
     std::fprintf(stderr, "timing the desk on %lld and %lld tickets, %d rounds of %d runs ...\n", small, large,
                  rounds, repeat);

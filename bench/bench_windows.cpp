@@ -6,6 +6,8 @@
 // largest ratio.
 #include "janelas.h"
 
+#include "bancos.h"
+
 #include "app/principal.h"
 #include "core/clock.h"
 #include "data/paths.h"
@@ -54,40 +56,6 @@ double timed(const std::function<void()>& fn) {
     fn();
     drena();
     return t.nsecsElapsed() / 1e6;
-}
-
-// A database with `tickets` tickets, generated once; with --keep it is reused by later runs.
-QString database(const QString& dir, qint64 tickets) {
-    const QString path = QDir(dir).filePath(QStringLiteral("tickets-%1.fdb").arg(tickets));
-    if (!QFile::exists(path)) {
-        std::fprintf(stderr, "generating %lld tickets ...\n", tickets);
-        const QString partial = path + QStringLiteral(".partial");
-        QFile::remove(partial);
-        {
-            data::ConnectionSettings cs;
-            cs.database = partial;
-            cs.pageBuffers = 20000;
-            data::TModulo modulo(cs);
-            tools::GeradorOpcoes o;
-            o.tickets = tickets;
-            tools::gerarDados(modulo.db(), o);
-        }
-        if (!QFile::rename(partial, path))
-            fail(QStringLiteral("cannot rename %1").arg(partial));
-    }
-    return path;
-}
-
-// A data folder with a copy of the database, on disk before any timing.
-QString runFolder(const QString& work, const QString& db) {
-    // One folder per run: several runs may share the kept database.
-    const QString run = QDir(work).filePath(QStringLiteral("janelas-%1-%2").arg(QFileInfo(db).completeBaseName()).arg(::getpid()));
-    QDir(run).removeRecursively();
-    QDir().mkpath(run);
-    QFile copy(data::databasePath(run));
-    if (!QFile::copy(db, copy.fileName()) || !copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
-        fail(QStringLiteral("cannot copy %1").arg(db));
-    return run;
 }
 
 } // namespace
@@ -159,7 +127,10 @@ int main(int argc, char** argv) {
     const QString work = keep.isEmpty() ? tmp.path() : QDir(keep).absolutePath();
     if (!QDir().mkpath(work))
         bench::fail(QStringLiteral("cannot create %1").arg(work));
-    const QString run = bench::runFolder(work, bench::database(work, tickets));
+    const QString db = bench::bancoGerado(work, tickets);
+    // One folder per run: several runs may share the kept database.
+    const QString run = bench::pastaDeExecucao(
+        work, db, QStringLiteral("janelas-%1-%2").arg(QFileInfo(db).completeBaseName()).arg(::getpid()));
 
     ui::Prompt::setTestMode(true);
     double maxRatio = 0;

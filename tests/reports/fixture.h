@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tarvona::teste {
@@ -80,6 +81,15 @@ public:
     }
     QString pasta() const { return dir.filePath(QString::number(n)); }
 };
+
+// The numbers in `coluna` of every row the dataset lists, in ascending order.
+inline QList<int> listados(data::Table& t, const QString& coluna) {
+    QList<int> out;
+    for (t.first(); !t.eof(); t.next())
+        out << static_cast<int>(t.integer(coluna));
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 inline QStringList mensagens() {
     QStringList out;

@@ -25,14 +25,6 @@ QStringList exclusoes() {
             exclusao(5, "2027-01-01", "ano novo", "AAA0005")};
 }
 
-QList<int> listados(data::Table& t) {
-    QList<int> out;
-    for (t.first(); !t.eof(); t.next())
-        out << static_cast<int>(t.integer("CODIGO"));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 } // namespace
 
 class TestJustificativa : public QObject {
@@ -90,7 +82,7 @@ private slots:
         filtra(de, ate);
         QCOMPARE(mensagens(), QStringList{});
         QCOMPARE(linhasDaGrade(), esperado.size());
-        QCOMPARE(listados(exclusoes_()), esperado);
+        QCOMPARE(listados(exclusoes_(), "CODIGO"), esperado);
     }
 
     void firstOpeningListsAllLaterOnesKeepTheFilter() {
@@ -104,7 +96,7 @@ private slots:
         w.reset();
         abreJanela();
         QCOMPARE(campo("Data1")->date(), kHoje);
-        QCOMPARE(listados(exclusoes_()), (QList<int>{1, 3, 4}));
+        QCOMPARE(listados(exclusoes_(), "CODIGO"), (QList<int>{1, 3, 4}));
         clica(w.get(), "Button2");
         QCOMPARE(linhasDaGrade(), 5);
     }
@@ -125,7 +117,7 @@ private slots:
         QTest::keyClick(dias, Qt::Key_Return);
         QTRY_VERIFY(!cal->window()->isVisible());
         QCOMPARE(d2->date(), QDate(2026, 12, 15));
-        QCOMPARE(listados(exclusoes_()), (QList<int>{1, 3}));
+        QCOMPARE(listados(exclusoes_(), "CODIGO"), (QList<int>{1, 3}));
     }
 
     void memoFollowsTheSelectedRow() {

@@ -36,14 +36,6 @@ QStringList movimento() {
     };
 }
 
-QList<int> listados(data::Table& t) {
-    QList<int> out;
-    for (t.first(); !t.eof(); t.next())
-        out << static_cast<int>(t.integer("ENTRADAN"));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 } // namespace
 
 class TestRelatorios : public QObject {
@@ -93,7 +85,7 @@ private slots:
         QCOMPARE(totais(), QStringList(5, QString()));
         QVERIFY(servico().active());
         // Opened over the desk's list of parked vehicles, which it shows until a button is pressed.
-        QCOMPARE(listados(servico()), (QList<int>{4, 10}));
+        QCOMPARE(listados(servico(), "ENTRADAN"), (QList<int>{4, 10}));
         QCOMPARE(w->filtro(), reports::Filtro::Estacionados);
     }
 
@@ -132,17 +124,17 @@ private slots:
         clica(w.get(), qPrintable(botao));
         QCOMPARE(mensagens(), QStringList{});
         QCOMPARE(linhasDaGrade(), esperado.size());
-        QCOMPARE(listados(servico()), esperado);
+        QCOMPARE(listados(servico(), "ENTRADAN"), esperado);
     }
 
     // Each button reads anew: a ticket closed meanwhile shows on a second press.
     void pressingAgainReadsAgain() {
         abreJanela(movimento());
         clica(w.get(), "SpeedButton1");
-        QCOMPARE(listados(servico()), (QList<int>{1, 3}));
+        QCOMPARE(listados(servico(), "ENTRADAN"), (QList<int>{1, 3}));
         p.m->db().executeImmediate("UPDATE TBSERVICO SET DATASAIDA = '2026-12-14' WHERE ENTRADAN = 10");
         clica(w.get(), "SpeedButton1");
-        QCOMPARE(listados(servico()), (QList<int>{1, 3, 10}));
+        QCOMPARE(listados(servico(), "ENTRADAN"), (QList<int>{1, 3, 10}));
     }
 
     void analiticoTotals_data() {
@@ -263,7 +255,7 @@ private slots:
         QCOMPARE(Prompt::asked()[0].icon, Prompt::Icon::Error);
         QVERIFY2(Prompt::asked()[0].text.contains("overflow", Qt::CaseInsensitive), qPrintable(Prompt::asked()[0].text));
         // The listing itself is there.
-        QCOMPARE(listados(servico()), (QList<int>{1, 2, 3}));
+        QCOMPARE(listados(servico(), "ENTRADAN"), (QList<int>{1, 2, 3}));
     }
 
     void otherWindows_data() {
@@ -309,7 +301,7 @@ private slots:
         QVERIFY(p.abre(movimento()));
         data::Table& t = servico();
         QVERIFY(t.filtered());
-        QCOMPARE(listados(t), (QList<int>{4, 10}));
+        QCOMPARE(listados(t, "ENTRADAN"), (QList<int>{4, 10}));
         QVERIFY(t.locate("ENTRADAN", qint64(10)));
         const QString condicao = t.filter();
         auto* grade = p.balcao->findChild<ui::DbGrid*>("DBGrid1");
@@ -318,7 +310,7 @@ private slots:
         comModal([&] { QVERIFY(ui::guarded([&] { TFrmRelatorios::executa(*p.servicos, p.principal.get()); })); },
                  [&](QDialog& d) {
                      clica(&d, "BtCancelaFiltro");
-                     dentro = listados(t);
+                     dentro = listados(t, "ENTRADAN");
                      clica(&d, "SpeedButton1");
                  });
         QCOMPARE(dentro.size(), 10);
@@ -327,7 +319,7 @@ private slots:
         QCOMPARE(t.filter(), condicao);
         QCOMPARE(t.integer("ENTRADAN"), 10);
         QCOMPARE(grade->model()->rowCount(), 2);
-        QCOMPARE(listados(t), (QList<int>{4, 10}));
+        QCOMPARE(listados(t, "ENTRADAN"), (QList<int>{4, 10}));
     }
 
     void refusedWhileATicketIsTyped() {
