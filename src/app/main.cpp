@@ -5,6 +5,7 @@
 #include "desk/regras.h"
 #include "receivables/receber.h"
 #include "reports/relatorios.h"
+#include "registry/cadastro.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -96,6 +97,12 @@ int main(int argc, char** argv) {
             reports::TFrmRelatorios::executa(*s, p);
         });
         servicos->registra(Servicos::Janela::Convenio, [&] { receivables::abreReceber(*servicos, principal.get()); });
+        servicos->registra(Servicos::Janela::Cadastro, [&servicos, &principal, lancamento] {
+            registry::TFCadastro cadastro(*servicos, principal.get());
+            QObject::connect(&cadastro, &registry::TFCadastro::veiculosAlterados, lancamento,
+                             [lancamento] { ui::guarded([lancamento] { lancamento->FormShow(); }); });
+            cadastro.exec();
+        });
     });
     if (!started)
         return 1;

@@ -1236,6 +1236,11 @@ void Table::setFiltered(bool on) {
 void Table::onRollback() {
     if (!active())
         return;
+    // A row being inserted has no place on the server to be read back from.
+    if (m_state == DsState::Insert && m_cur >= 0 && m_cur < m_rows.size()) {
+        m_rows.remove(m_cur);
+        m_cur = m_rows.isEmpty() ? -1 : std::clamp(m_savedCur, 0, static_cast<int>(m_rows.size()) - 1);
+    }
     m_state = DsState::Browse;
     try {
         refresh();

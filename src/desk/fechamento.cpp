@@ -8,6 +8,7 @@
 #include "desk/lancamento.h"
 #include "desk/rules/cupom.h"
 #include "desk/rules/fees.h"
+#include "export/exportacao.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
@@ -416,7 +417,15 @@ void TFLancamento::restauraLista(const QString& placa) {
         m_servico.locate(QStringLiteral("PLACA"), placa, LocateMode::PrefixNoCase);
 }
 
-void TFLancamento::BtnExportaVornexClick() {}
+void TFLancamento::BtnExportaVornexClick() {
+    if (editando())
+        ErroCampo();
+    std::optional<exportacao::Venda> venda;
+    if (m_servico.active() && !m_servico.isEmpty())
+        venda = exportacao::Venda{m_servico.integer(QStringLiteral("ENTRADAN")),
+                                  dinheiro(QStringLiteral("TOTAL")).value_or(Money())};
+    exportacao::exporta(m_principal.servicos(), venda);
+}
 
 void TFLancamento::BitBtn1Click() {}
 

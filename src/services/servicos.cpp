@@ -23,18 +23,50 @@ void Servicos::ErroCampoExecute() {
                    QStringLiteral("Atenção"), ui::Prompt::Icon::Error);
 }
 
+namespace {
+
+struct Chave {
+    const char* secao;
+    const char* nome;
+    QString Estacao::*campo;
+};
+// The parameters page's keys, in the order the file is read and written.
+const Chave kChaves[] = {
+    {"Impressora", "Porta", &Estacao::Porta},
+    {"Vornex", "CaixaVornexNome", &Estacao::CaixaVornexNome},
+    {"Vornex", "CaixaVornexDrive", &Estacao::CaixaVornexDrive},
+    {"Vornex", "CaixaVornexCaminho", &Estacao::CaixaVornexCaminho},
+    {"Vornex", "CaixaVornexLoja", &Estacao::CaixaVornexLoja},
+    {"Vornex", "CaixaVornexTerminal", &Estacao::CaixaVornexTerminal},
+};
+
+} // namespace
+
+Estacao leEstacao(const QString& iniPath) {
+    const data::IniFile ini(iniPath);
+    Estacao e;
+    for (const Chave& c : kChaves)
+        e.*c.campo = ini.read(QLatin1String(c.secao), QLatin1String(c.nome));
+    const QString impressora = QStringLiteral("Impressora");
+    e.PaginaCodigo = ini.read(impressora, QStringLiteral("PaginaCodigo"));
+    e.TabelaCodigo = ini.read(impressora, QStringLiteral("TabelaCodigo"));
+    e.Corte = ini.read(impressora, QStringLiteral("Corte"));
+    const QString vornex = QStringLiteral("Vornex");
+    e.CaixaVornexCredenciais = ini.read(vornex, QStringLiteral("CaixaVornexCredenciais"));
+    e.CaixaVornexPasta = ini.read(vornex, QStringLiteral("CaixaVornexPasta"));
+    e.CaixaVornexPorta = ini.read(vornex, QStringLiteral("CaixaVornexPorta"));
+    e.CaixaVornexLimite = ini.read(vornex, QStringLiteral("CaixaVornexLimite"));
+    return e;
+}
+
+void gravaEstacao(const QString& iniPath, const Estacao& estacao) {
+    data::IniFile ini(iniPath);
+    for (const Chave& c : kChaves)
+        ini.write(QLatin1String(c.secao), QLatin1String(c.nome), estacao.*c.campo);
+}
+
 void Servicos::carregaEstacao() {
-    const data::IniFile ini(data::iniPath(m_dataDir));
-    const QString impressora = QStringLiteral("Impressora"), vornex = QStringLiteral("Vornex");
-    m_estacao.Porta = ini.read(impressora, QStringLiteral("Porta"));
-    m_estacao.PaginaCodigo = ini.read(impressora, QStringLiteral("PaginaCodigo"));
-    m_estacao.TabelaCodigo = ini.read(impressora, QStringLiteral("TabelaCodigo"));
-    m_estacao.Corte = ini.read(impressora, QStringLiteral("Corte"));
-    m_estacao.CaixaVornexNome = ini.read(vornex, QStringLiteral("CaixaVornexNome"));
-    m_estacao.CaixaVornexDrive = ini.read(vornex, QStringLiteral("CaixaVornexDrive"));
-    m_estacao.CaixaVornexCaminho = ini.read(vornex, QStringLiteral("CaixaVornexCaminho"));
-    m_estacao.CaixaVornexLoja = ini.read(vornex, QStringLiteral("CaixaVornexLoja"));
-    m_estacao.CaixaVornexTerminal = ini.read(vornex, QStringLiteral("CaixaVornexTerminal"));
+    m_estacao = leEstacao(data::iniPath(m_dataDir));
     if (!m_estacao.Porta.isEmpty())
         m_printer.impressora().setPorta(m_estacao.Porta);
     m_printer.configura(m_estacao.PaginaCodigo, m_estacao.TabelaCodigo, m_estacao.Corte);

@@ -17,7 +17,16 @@ struct Estacao {
     QString Porta;
     QString PaginaCodigo, TabelaCodigo, Corte;  // printer's character set, ESC t table, paper cut; empty: off
     QString CaixaVornexNome, CaixaVornexDrive, CaixaVornexCaminho, CaixaVornexLoja, CaixaVornexTerminal;
+    // Delivery of the export: smbclient credentials file (path only), a local folder instead of the
+    // share, the share's port, and the bound in seconds on each network step.
+    QString CaixaVornexCredenciais, CaixaVornexPasta, CaixaVornexPorta, CaixaVornexLimite;
 };
+
+// The settings of a tarv.ini, missing ones empty.
+Estacao leEstacao(const QString& iniPath);
+// Writes the parameters page's six keys (Porta and the five Vornex ones) in order, every other line
+// of the file kept; throws Error naming the file, and the keys after a failing one are not written.
+void gravaEstacao(const QString& iniPath, const Estacao& estacao);
 
 // What every window reaches the rest of the program through: the data module and its commits, the
 // receipt printer, the workstation settings, the clock, and the other windows. Built once at

@@ -1,0 +1,210 @@
+#include "export/exportacao.h"
+
+#include "core/errors.h"
+#include "core/formats.h"
+#include "data/database.h"
+#include "services/servicos.h"
+#include "ui/guard.h"
+#include "ui/prompt.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvona::exportacao {
+namespace {
+
+using ui::Prompt;
+
+const QString kErro = QStringLiteral("Erro ao exportar cupom para Vornex, verifique");
+const QString kSucesso = QStringLiteral("Cupom exportado para Vornex com sucesso");
+constexpr int kDiasTrabalho = 30;
+constexpr int kLimitePadrao = 5; // seconds for each smbclient run
+
+[[noreturn]] void falha(Servicos& servicos, const QString& detalhe) {
+    emit servicos.mensagem(QStringLiteral("Vornex: ") + detalhe);
+    ui::refuse(kErro, QStringLiteral("Vornex"), Prompt::Icon::Error);
+}
+
+bool temControle(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
+
+// A computer or share name as smbclient's //NOME/DRIVE takes it.
+bool nomeDeRede(const QString& s) {
+    for (const QChar c : s)
+        if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            return false;
+    return !s.isEmpty() && !temControle(s);
+}
+
+QString noDados(const QString& dataDir, const QString& caminho) {
+    return QDir::isAbsolutePath(caminho) ? caminho : QDir(dataDir).filePath(caminho);
+}
+
+bool inteiro(const QString& texto, int minimo, int maximo, int& valor) {
+    bool ok = false;
+    valor = texto.trimmed().toInt(&ok);
+    return ok && valor >= minimo && valor <= maximo;
+}
+
+// Zone-free: both moments taken as wall-clock values.
+QDateTime relogio(const QDateTime& momento) {
+    return QDateTime(momento.date(), momento.time(), Qt::UTC);
+}
+
+void limpaTrabalho(const QString& pasta, const QDateTime& agora) {
+    static const QRegularExpression nome(QStringLiteral("^Mov_Pdv_Esc_(\\d{14})\\.txt$"));
+    const QDateTime limite = relogio(agora).addDays(-kDiasTrabalho);
+    const QDir dir(pasta);
+    for (const QString& arquivo : dir.entryList({QStringLiteral("Mov_Pdv_Esc_*.txt")}, QDir::Files)) {
+        const QRegularExpressionMatch m = nome.match(arquivo);
+        if (!m.hasMatch())
+            continue;
+        const QString d = m.captured(1);
+        const QDateTime quando(QDate::fromString(d.left(8), QStringLiteral("yyyyMMdd")),
+                               QTime::fromString(d.mid(8), QStringLiteral("HHmmss")), Qt::UTC);
+        if (quando.isValid() && quando < limite)
+            QFile::remove(dir.filePath(arquivo));
+    }
+}
+
+} // namespace
+
+QString pastaTrabalho(const QString& dataDir) {
+    return QDir(dataDir).filePath(QStringLiteral("Vornex"));
+}
+
+QString destino(const Estacao& e, const QString& dataDir, Destino& d) {
+    int limite = kLimitePadrao;
+    if (!e.CaixaVornexLimite.trimmed().isEmpty() && !inteiro(e.CaixaVornexLimite, 1, 120, limite))
+        return QStringLiteral("CaixaVornexLimite do tarv.ini deve ser um número de segundos de 1 a 120");
+    d.limiteMs = limite * 1000;
+
+    const QString pasta = e.CaixaVornexPasta.trimmed();
+    if (!pasta.isEmpty()) {
+        if (temControle(pasta))
+            return QStringLiteral("CaixaVornexPasta do tarv.ini tem caracteres inválidos");
+        d.pasta = noDados(dataDir, pasta);
+        return {};
+    }
+
+    d.nome = e.CaixaVornexNome.trimmed().toUpper();
+    d.drive = e.CaixaVornexDrive.trimmed().toUpper();
+    if (d.nome.isEmpty() || d.drive.isEmpty())
+        return QStringLiteral(
+            "CaixaVornexNome e CaixaVornexDrive do tarv.ini precisam dizer o computador e o "
+            "compartilhamento (ou CaixaVornexPasta, uma pasta local)");
+    if (!nomeDeRede(d.nome))
+        return QStringLiteral("CaixaVornexNome do tarv.ini não é um nome de computador: \"%1\"").arg(d.nome);
+    if (!nomeDeRede(d.drive))
+        return QStringLiteral("CaixaVornexDrive do tarv.ini não é um nome de compartilhamento: \"%1\"")
+            .arg(d.drive);
+    QString caminho = e.CaixaVornexCaminho.trimmed().toUpper();
+    caminho.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    while (caminho.startsWith(QLatin1Char('\\')))
+        caminho.remove(0, 1);
+    while (caminho.endsWith(QLatin1Char('\\')))
+        caminho.chop(1);
+    if (temControle(caminho))
+        return QStringLiteral("CaixaVornexCaminho do tarv.ini tem caracteres inválidos");
+    d.caminho = caminho;
+
+    if (!e.CaixaVornexPorta.trimmed().isEmpty() && !inteiro(e.CaixaVornexPorta, 1, 65535, d.porta))
+        return QStringLiteral("CaixaVornexPorta do tarv.ini não é uma porta: \"%1\"").arg(e.CaixaVornexPorta);
+
+    const QString cred = e.CaixaVornexCredenciais.trimmed();
+    if (!cred.isEmpty()) {
+        d.credenciais = noDados(dataDir, cred);
+        struct stat st;
+        const QByteArray c = QFile::encodeName(d.credenciais);
+        if (::stat(c.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return QStringLiteral("arquivo de credenciais %1 (CaixaVornexCredenciais) não encontrado")
+                .arg(d.credenciais);
+        // Like ssh with its keys: a password file others can read is not used.
+        if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+            return QStringLiteral(
+                       "arquivo de credenciais %1 deve pertencer a este usuário e ser legível só por "
+                       "ele (chmod 600)")
+                .arg(d.credenciais);
+    }
+    return {};
+}
+
+void garanteRegistro(Servicos& servicos) {
+    data::Database& db = servicos.modulo().db();
+    if (db.scalar(
+              QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TBEXPORTACAO'"))
+            .toLongLong() > 0)
+        return;
+    servicos.comando([&db] {
+        db.executeImmediate(QStringLiteral("CREATE TABLE TBEXPORTACAO (ENTRADAN INTEGER NOT NULL, "
+                                           "MOMENTO TIMESTAMP NOT NULL, ARQUIVO VARCHAR(200) NOT NULL)"));
+    });
+    servicos.comando([&db] {
+        db.executeImmediate(QStringLiteral("CREATE INDEX IX_EXPORTACAO_ENTRADAN ON TBEXPORTACAO (ENTRADAN)"));
+    });
+}
+
+void exporta(Servicos& servicos, const std::optional<Venda>& venda) {
+    if (!venda)
+        falha(servicos, QStringLiteral("nenhum cupom selecionado"));
+    const Estacao& e = servicos.estacao();
+    const Movimento movimento = registros(e.CaixaVornexLoja, e.CaixaVornexTerminal, *venda);
+    if (!movimento.erro.isEmpty())
+        falha(servicos, movimento.erro);
+    Destino d;
+    const QString erro = destino(e, servicos.dataDir(), d);
+    if (!erro.isEmpty())
+        falha(servicos, erro);
+
+    garanteRegistro(servicos);
+    data::Database& db = servicos.modulo().db();
+    const QVariant antes = db.scalar(
+        QStringLiteral("SELECT MAX(MOMENTO) FROM TBEXPORTACAO WHERE ENTRADAN = ?"), {venda->entradaN});
+    if (!antes.isNull() &&
+        Prompt::message(
+            QStringLiteral("Este cupom já foi exportado para Vornex em %1.\rDeseja exportar novamente?")
+                .arg(fmt::dateTime(antes.toDateTime())),
+            QStringLiteral("Vornex"), Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        throw Abort();
+
+    // One reading: the date and the time of the names belong to the same second.
+    const QDateTime agora = servicos.agora();
+    const QString pasta = pastaTrabalho(servicos.dataDir());
+    if (!QDir().mkpath(pasta))
+        falha(servicos, QStringLiteral("não foi possível criar a pasta %1").arg(pasta));
+    limpaTrabalho(pasta, agora);
+    QSaveFile trabalho(QDir(pasta).filePath(arquivoTrabalho(agora)));
+    if (!trabalho.open(QIODevice::WriteOnly) ||
+        trabalho.write(movimento.conteudo) != movimento.conteudo.size() || !trabalho.commit())
+        falha(servicos,
+              QStringLiteral("gravar %1 falhou: %2").arg(trabalho.fileName(), trabalho.errorString()));
+
+    // Blocks the desk without running events: no second export starts meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const QString nome = arquivoRecolha(e.CaixaVornexTerminal, agora);
+    const Resultado r = entrega(trabalho.fileName(), nome, d);
+    if (!r.ok)
+        falha(servicos, r.detalhe);
+    servicos.comando([&] {
+        data::Statement& s = db.statement(
+            QStringLiteral("INSERT INTO TBEXPORTACAO (ENTRADAN, MOMENTO, ARQUIVO) VALUES (?, ?, ?)"));
+        s.bind({venda->entradaN, agora, nome});
+        s.execute();
+    });
+    emit servicos.mensagem({});
+    Prompt::message(kSucesso, QStringLiteral("Vornex"), Prompt::Icon::Information);
+}
+
+} // namespace tarvona::exportacao

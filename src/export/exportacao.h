@@ -1,0 +1,35 @@
+#pragma once
+
+#include "export/entrega.h"
+#include "export/registros.h"
+
+#include <optional>
+
+namespace tarvona {
+class Servicos;
+struct Estacao;
+} // namespace tarvona
+
+namespace tarvona::data {
+class Database;
+}
+
+namespace tarvona::exportacao {
+
+// The desk's export command: writes the sale's two records into a work file under the data folder,
+// waits one second (blocking, no events meanwhile) and delivers the pick-up file; a sale exported
+// before asks first. Shows the outcome; on any failure shows the error, says why in the status bar and
+// stops (Abort). `venda` is empty when the desk has no current ticket.
+void exporta(Servicos& servicos, const std::optional<Venda>& venda);
+
+// The delivery the settings describe, or why they cannot work (names the setting).
+QString destino(const Estacao& estacao, const QString& dataDir, Destino& d);
+
+// Work files live in a subfolder of the data folder of their own (the backup takes only the folder's
+// own files); those older than 30 days are deleted at each export.
+QString pastaTrabalho(const QString& dataDir);
+
+// The export log (entry number, moment, pick-up file name), created when missing.
+void garanteRegistro(Servicos& servicos);
+
+} // namespace tarvona::exportacao

@@ -1,0 +1,171 @@
+// The registrations window's frame: opening, keys, tab changes and closing.
+#include "registry/cadastro.h"
+
+#include "ui/dbcontrols.h"
+#include "ui/guard.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace tarvona::registry {
+
+using data::DsState;
+
+namespace {
+
+bool pelaPessoa(Qt::FocusReason r) {
+    return r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason ||
+           r == Qt::ShortcutFocusReason;
+}
+
+} // namespace
+
+TFCadastro::TFCadastro(Servicos& servicos, QWidget* parent)
+    : QDialog(parent), m_servicos(servicos), m_modulo(servicos.modulo()), m_cliente(*m_modulo.TBCliente),
+      m_valores(*m_modulo.TBValores), m_veiculo(*m_modulo.TbVeiculo) {
+    setModal(true);
+    abre();
+    montaTela();
+    // Toolbar buttons take no focus, so a click on Cancela never leaves the short name first.
+    for (QPushButton* b : m_abaConvenios->findChildren<QPushButton*>())
+        b->setFocusPolicy(Qt::NoFocus);
+    for (ui::FieldLink* l : findChildren<ui::FieldLink*>())
+        if (l->table() == &m_cliente)
+            m_linksCliente << l;
+
+    const QString tipo = m_valores.text(QStringLiteral("TIPODIA"));
+    setRgTipoDiaIndex(tipo == QLatin1String("U") ? 0 : tipo == QLatin1String("D") ? 1 : 2);
+    const bool varios = m_cliente.value(QStringLiteral("CODCLIENTE")).toDouble() >= 2;
+    navegacao(varios, varios);
+    connect(&m_cliente, &data::Table::dataChanged, this, [this] {
+        if (editandoCliente())
+            habilitaGravaCancela(true);
+    });
+
+    m_abas->setCurrentWidget(m_abaVeiculos);
+    m_abaAnterior = m_abas->currentIndex();
+    connect(m_abas, &QTabWidget::currentChanged, this, [this](int i) { abaMudou(i); });
+    // The window sees every key before the focused control, and the short name being left.
+    qApp->installEventFilter(this);
+}
+
+TFCadastro::~TFCadastro() { qApp->removeEventFilter(this); }
+
+bool TFCadastro::executa(const std::function<void()>& comando) { return ui::guarded(comando); }
+
+void TFCadastro::abre() {
+    m_cliente.open();
+    m_cliente.refresh();
+    m_cliente.last();
+    m_valores.open();
+    m_veiculo.open();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool TFCadastro::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type tipo = event->type();
+    if ((tipo != QEvent::KeyPress && tipo != QEvent::FocusOut) || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() != this)
+        return false;
+    if (tipo == QEvent::FocusOut) {
+        if (w == m_nome && pelaPessoa(static_cast<QFocusEvent*>(event)->reason()))
+            saiuDoNome();
+        return false;
+    }
+    if (w != QApplication::focusWidget())
+        return false;
+    // Multi-line texts and the makes grid keep their own keys: Enter starts a line or ends a cell.
+    if (qobject_cast<QPlainTextEdit*>(w) || m_abaVeiculos->isAncestorOf(w))
+        return false;
+    return FormKeyDown(static_cast<QKeyEvent*>(event));
+}
+
+// True when the key is used up here.
+bool TFCadastro::FormKeyDown(QKeyEvent* key) {
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    auto roda = [this](void (TFCadastro::*comando)()) { executa([this, comando] { (this->*comando)(); }); };
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return true;
+    case Qt::Key_Escape:
+        focusPreviousChild();
+        return true; // and never closes the window
+    case Qt::Key_PageUp:
+        roda(&TFCadastro::btnVoltarClick);
+        return true;
+    case Qt::Key_PageDown:
+        roda(&TFCadastro::btnAvancarClick);
+        return true;
+    case Qt::Key_End:
+        roda(&TFCadastro::btnUltimoClick);
+        return false;
+    case Qt::Key_Home:
+        roda(&TFCadastro::btnPrimeiroClick);
+        return false;
+    case Qt::Key_Insert:
+        roda(&TFCadastro::btnnovoClick);
+        return true;
+    case Qt::Key_F2:
+        roda(&TFCadastro::btngravarClick);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFCadastro::abaMudou(int index) {
+    const int anterior = m_abaAnterior;
+    m_abaAnterior = index;
+    if (anterior == m_abas->indexOf(m_abaVeiculos))
+        executa([this] { saiVeiculos(); });
+    if (m_abas->widget(index) == m_abaVeiculos)
+        executa([this] { m_veiculo.open(); });
+    else if (m_abas->widget(index) == m_abaParametros)
+        executa([this] { mostraParametros(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void TFCadastro::reject() {
+    if (m_fechando)
+        return;
+    m_fechando = true;
+    const bool ok = executa([this] { fecha(); });
+    m_fechando = false;
+    if (ok)
+        QDialog::reject();
+}
+
+void TFCadastro::fecha() {
+    // Only what is being typed is saved: an empty register has nothing to post.
+    validaCliente();
+    validaValores();
+    postaVeiculo();
+    m_servicos.comando([this] {
+        if (editandoCliente())
+            m_cliente.post();
+        if (m_valores.state() == DsState::Edit || m_valores.state() == DsState::Insert)
+            m_valores.post();
+    });
+    m_cliente.refresh();
+    m_cliente.close();
+    m_veiculo.close();
+    emit veiculosAlterados();
+    m_valores.refresh();
+}
+
+} // namespace tarvona::registry

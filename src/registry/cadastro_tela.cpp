@@ -1,0 +1,376 @@
+// Layout of the registrations window: the six tabs and their controls.
+#include "registry/cadastro.h"
+
+#include "core/formats.h"
+#include "registry/regras.h"
+#include "registry/veiculos.h"
+#include "ui/dbcontrols.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tarvona::registry {
+
+namespace {
+
+QLabel* rotulo(const QString& texto, QWidget* pai) { return new QLabel(texto, pai); }
+
+// "&Gravar" and "&Sair" at the foot of a settings tab.
+QHBoxLayout* rodape(QPushButton* gravar, QPushButton* sair) {
+    auto* lay = new QHBoxLayout;
+    lay->addStretch();
+    if (gravar)
+        lay->addWidget(gravar);
+    lay->addWidget(sair);
+    return lay;
+}
+
+} // namespace
+
+QPushButton* TFCadastro::botao(QWidget* pai, const char* nome, const QString& texto, const QString& dica,
+                               void (TFCadastro::*comando)()) {
+    auto* b = new QPushButton(texto, pai);
+    b->setObjectName(QLatin1String(nome));
+    b->setToolTip(dica);
+    b->setAutoDefault(false);
+    if (comando)
+        connect(b, &QPushButton::clicked, this, [this, comando] { executa([this, comando] { (this->*comando)(); }); });
+    else // "&Sair": closing does the rest
+        connect(b, &QPushButton::clicked, this, &QWidget::close);
+    return b;
+}
+
+QLineEdit* TFCadastro::editor(QWidget* pai, const char* nome, data::Table* t, const QString& campo) {
+    auto* e = new ui::DbEdit(t, campo, pai);
+    e->setObjectName(QLatin1String(nome));
+    // Longer text would be refused by the server when posted.
+    if (t->active() && t->fieldInfo(campo).isText())
+        e->setMaxLength(static_cast<int>(t->fieldInfo(campo).charLength));
+    if (t == &m_valores)
+        m_linksValores << e->link();
+    return e;
+}
+
+// A money or hour-quantity editor of the settings row: shows the schema's format, and text that is
+// not a number (or a negative one) is refused with the editor's own label.
+QLineEdit* TFCadastro::numero(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo,
+                              bool horas) {
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QLatin1String(nome));
+    e->setAlignment(Qt::AlignRight);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.000,000")));
+    data::Table* t = &m_valores;
+    auto* link = new ui::FieldLink(
+        e, t, campo,
+        [e, t, campo, rotulo, horas]() -> QVariant {
+            QVariant v;
+            try {
+                v = ui::FieldLink::parseText(*t, campo, e->text());
+            } catch (const Error&) {
+                throw Error(QStringLiteral("\"%1\" não é um número válido para %2.\nDigite %3.")
+                                .arg(e->text().trimmed(), rotulo,
+                                     horas ? QStringLiteral("as horas como 2 ou 1,5")
+                                           : QStringLiteral("o valor como 1.234,56 ou 5,50")));
+            }
+            if (!v.isNull() && v.value<Money>() < Money())
+                throw Error(QStringLiteral("%1 não pode ser negativo.").arg(rotulo));
+            return v;
+        },
+        [e, horas](const QVariant& v) { e->setText(horas ? quantidade(v) : ui::FieldLink::formatValue(v)); });
+    connect(e, &QLineEdit::textEdited, link, [link] { link->edited(); });
+    m_numeros << Numero{e, link, rotulo};
+    m_linksValores << link;
+    return e;
+}
+
+void TFCadastro::montaTela() {
+    setObjectName(QStringLiteral("FCadastro"));
+    setWindowTitle(QStringLiteral("CADASTROS"));
+    auto* lay = new QVBoxLayout(this);
+    m_abas = new QTabWidget(this);
+    m_abas->setObjectName(QStringLiteral("PageControl1"));
+    lay->addWidget(m_abas);
+    m_abaConvenios = montaConvenios();
+    m_abas->addTab(m_abaConvenios, QStringLiteral("Convênios"));
+    m_abas->addTab(montaValores(), QStringLiteral("Valores"));
+    m_abas->addTab(montaImpressao(), QStringLiteral("Impressão"));
+    m_abas->addTab(montaMensagens(), QStringLiteral("Mensagens"));
+    m_abaParametros = montaParametros();
+    m_abas->addTab(m_abaParametros, QStringLiteral("Parâmetros"));
+    m_abaVeiculos = montaVeiculos();
+    m_abas->addTab(m_abaVeiculos, QStringLiteral("Tabela de Veículos"));
+    const QStringList nomes{"TabConvenios", "TabValores", "TabImpressao", "TabMensagens", "TabParametros",
+                            "TabVeiculos"};
+    for (int i = 0; i < m_abas->count(); ++i)
+        m_abas->widget(i)->setObjectName(nomes[i]);
+    resize(720, 520);
+}
+
+QWidget* TFCadastro::montaConvenios() {
+    auto* aba = new QWidget;
+    auto* lay = new QVBoxLayout(aba);
+
+    auto* barra = new QHBoxLayout;
+    m_primeiro = botao(aba, "btnPrimeiro", QStringLiteral("|<"), QStringLiteral("Primeiro Registro(Home)"),
+                       &TFCadastro::btnPrimeiroClick);
+    m_voltar = botao(aba, "btnVoltar", QStringLiteral("<"), QStringLiteral("Registro Anterior (PgUp)"),
+                     &TFCadastro::btnVoltarClick);
+    m_avancar = botao(aba, "btnAvancar", QStringLiteral(">"), QStringLiteral("Próximo Registro (PgDn)"),
+                      &TFCadastro::btnAvancarClick);
+    m_ultimo = botao(aba, "btnUltimo", QStringLiteral(">|"), QStringLiteral("Último Registro(End)"),
+                     &TFCadastro::btnUltimoClick);
+    auto* novo = botao(aba, "btnnovo", QStringLiteral("&Novo"), QStringLiteral("Insert"), &TFCadastro::btnnovoClick);
+    m_gravar = botao(aba, "btngravar", QStringLiteral("&Grava"), QStringLiteral("F2"), &TFCadastro::btngravarClick);
+    m_cancelar =
+        botao(aba, "btncancelar", QStringLiteral("&Cancela"), QStringLiteral("Alt+C"), &TFCadastro::btncancelarClick);
+    auto* exclui =
+        botao(aba, "btnexcluir", QStringLiteral("&Exclui"), QStringLiteral("Alt+A"), &TFCadastro::btnexcluirClick);
+    for (QPushButton* b : {m_primeiro, m_voltar, m_avancar, m_ultimo, novo, m_gravar, m_cancelar, exclui})
+        barra->addWidget(b);
+    barra->addStretch();
+    lay->addLayout(barra);
+    for (QPushButton* b : {m_primeiro, m_voltar, m_avancar, m_ultimo, m_gravar, m_cancelar})
+        b->setEnabled(false);
+
+    auto* grade = new QGridLayout;
+    struct Campo {
+        const char* nome;
+        const char* campo;
+        const char* rotulo;
+    };
+    const Campo campos[] = {
+        {"EditCliCodigo", "CODCLIENTE", "Código do Cliente"},
+        {"EditCliData", "DATA", "Data"},
+        {"EditCliNomeOficial", "NOME", "Nome Oficial"},
+        {"EditCliNome", "NOMEFANTASIA", "Nome"},
+        {"EditCliEndereco", "ENDERECO", "Endereço"},
+        {"EditCliBairro", "BAIRRO", "Bairro"},
+        {"EditCliCep", "CEP", "CEP"},
+        {"EditCliCidade", "CIDADE", "Cidade"},
+        {"EditCliUf", "UF", "Uf"},
+        {"EditCliCgc", "CGC", "CGC / CPF"},
+        {"EditCliIe", "IE", "Inscrição Estadual / RG"},
+        {"EditCliFone", "FONE", "Telefone"},
+        {"EditCliFax", "FONEFAX", "Fax"},
+    };
+    int linha = 0;
+    for (const Campo& c : campos) {
+        QLineEdit* e = nullptr;
+        if (QLatin1String(c.campo) == QLatin1String("DATA")) {
+            // The registration day: a timestamp kept as a day, shown and typed dd/mm/yyyy.
+            e = new QLineEdit(aba);
+            e->setObjectName(QLatin1String(c.nome));
+            data::Table* t = &m_cliente;
+            auto* link = new ui::FieldLink(
+                e, t, QStringLiteral("DATA"),
+                [e]() -> QVariant {
+                    if (e->text().trimmed().isEmpty())
+                        return {};
+                    const QDate d = fmt::parseDate(e->text());
+                    if (!d.isValid())
+                        throw Error(QStringLiteral("\"%1\" não é uma data válida. Digite a data como dd/mm/aaaa.")
+                                        .arg(e->text().trimmed()));
+                    return QDateTime(d, QTime(0, 0));
+                },
+                [e](const QVariant& v) { e->setText(v.isNull() ? QString() : fmt::date(v.toDate())); });
+            connect(e, &QLineEdit::textEdited, link, [link] { link->edited(); });
+        } else {
+            e = editor(aba, c.nome, &m_cliente, QLatin1String(c.campo));
+        }
+        if (QLatin1String(c.campo) == QLatin1String("CODCLIENTE"))
+            e->setReadOnly(true);
+        grade->addWidget(rotulo(QString::fromUtf8(c.rotulo), aba), linha, 0);
+        grade->addWidget(e, linha, 1);
+        ++linha;
+    }
+    m_nomeOficial = aba->findChild<QLineEdit*>(QStringLiteral("EditCliNomeOficial"));
+    m_nome = aba->findChild<QLineEdit*>(QStringLiteral("EditCliNome"));
+    lay->addLayout(grade);
+    lay->addStretch();
+    return aba;
+}
+
+QWidget* TFCadastro::montaValores() {
+    auto* aba = new QWidget;
+    auto* lay = new QVBoxLayout(aba);
+    auto* estacionamento = new QGroupBox(QStringLiteral("Estacionamento"), aba);
+    auto* est = new QGridLayout(estacionamento);
+
+    auto* dia = new QGroupBox(QStringLiteral("Dia"), estacionamento);
+    auto* diaLay = new QFormLayout(dia);
+    diaLay->addRow(QStringLiteral("Valor da Diária"),
+                   numero(dia, "EditVrDiaria", QStringLiteral("VRDIARIA"), QStringLiteral("Valor da Diária"), false));
+    est->addWidget(dia, 0, 0);
+
+    struct Grupo {
+        const char* titulo;
+        const char* sufixo;
+        const char* qtd;
+        const char* hora;
+        const char* fracao;
+    };
+    const Grupo grupos[] = {
+        {"Dia Útil", "", "QTDHORAINICIAL", "VRHORA", "VRHORAFRACAO"},
+        {"Final de Semana", "FimDeSemana", "QTDHORAINICIALFINALSEMANA", "VRHORAFIMDESEMANA",
+         "VRHORAFIMDESEMANAFRACAO"},
+        {"Feriado", "Feriado", "QTDHORAINICIALFERIADO", "VRHORAFERIADO", "VRHORAFERIADOFRACAO"},
+    };
+    int col = 1;
+    for (const Grupo& g : grupos) {
+        const QString titulo = QString::fromUtf8(g.titulo);
+        auto* box = new QGroupBox(titulo, estacionamento);
+        auto* f = new QFormLayout(box);
+        const QString suf = QLatin1String(g.sufixo);
+        auto nome = [&](const char* base) { return (QLatin1String(base) + suf).toLatin1(); };
+        f->addRow(QStringLiteral("Qtd Hora Inicial"),
+                  numero(box, nome("EditQtdHoraInicial").constData(), QLatin1String(g.qtd),
+                         QStringLiteral("Qtd Hora Inicial (%1)").arg(titulo), true));
+        f->addRow(QStringLiteral("Valor da Hora"), numero(box, nome("EditVrHora").constData(), QLatin1String(g.hora),
+                                                          QStringLiteral("Valor da Hora (%1)").arg(titulo), false));
+        f->addRow(QStringLiteral("Valor da Hora Fracao"),
+                  numero(box, nome("EditVrHoraFracao").constData(), QLatin1String(g.fracao),
+                         QStringLiteral("Valor da Hora Fracao (%1)").arg(titulo), false));
+        est->addWidget(box, 0, col++);
+    }
+    lay->addWidget(estacionamento);
+
+    auto* baixo = new QHBoxLayout;
+    auto* limpeza = new QGroupBox(QStringLiteral("Limpeza"), aba);
+    auto* lim = new QFormLayout(limpeza);
+    lim->addRow(QStringLiteral("Completa"), numero(limpeza, "EditVrCompleta", QStringLiteral("VRCOMPLETA"),
+                                                   QStringLiteral("Limpeza Completa"), false));
+    lim->addRow(QStringLiteral("Externa"), numero(limpeza, "EditVrExterna", QStringLiteral("VREXTERNA"),
+                                                  QStringLiteral("Limpeza Externa"), false));
+    lim->addRow(QStringLiteral("Interna"), numero(limpeza, "EditVrInterna", QStringLiteral("VRINTERNA"),
+                                                  QStringLiteral("Limpeza Interna"), false));
+    baixo->addWidget(limpeza);
+    auto* itens = new QGroupBox(QStringLiteral("Itens"), aba);
+    auto* it = new QFormLayout(itens);
+    it->addRow(QStringLiteral("Cêra"),
+               numero(itens, "EditVrCera", QStringLiteral("VRCERA"), QStringLiteral("Cêra"), false));
+    it->addRow(QStringLiteral("Motor"),
+               numero(itens, "EditVrMotor", QStringLiteral("VRMOTOR"), QStringLiteral("Motor"), false));
+    baixo->addWidget(itens);
+
+    m_tipoDia = new QGroupBox(QStringLiteral("Tipo Dia"), aba);
+    m_tipoDia->setObjectName(QStringLiteral("RgTipoDia"));
+    m_tipoDiaBotoes = new QButtonGroup(m_tipoDia);
+    auto* tipoLay = new QVBoxLayout(m_tipoDia);
+    const QStringList tipos{QStringLiteral("U=Útil"), QStringLiteral("D=Final de Semana"), QStringLiteral("F=Feriado")};
+    for (int i = 0; i < tipos.size(); ++i) {
+        auto* r = new QRadioButton(tipos[i], m_tipoDia);
+        r->setObjectName(QStringLiteral("RgTipoDia_%1").arg(tipos[i].left(1)));
+        m_tipoDiaBotoes->addButton(r, i);
+        tipoLay->addWidget(r);
+    }
+    baixo->addWidget(m_tipoDia);
+    lay->addLayout(baixo);
+    lay->addStretch();
+    lay->addLayout(rodape(botao(aba, "btnGravarValores", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),
+                          botao(aba, "btnSairValores", QStringLiteral("&Sair"), {}, nullptr)));
+    return aba;
+}
+
+QWidget* TFCadastro::montaImpressao() {
+    auto* aba = new QWidget;
+    auto* lay = new QVBoxLayout(aba);
+    auto* f = new QFormLayout;
+    f->addRow(QStringLiteral("Nome do estacionamento"), editor(aba, "EditNomeEstacionamento", &m_valores, QStringLiteral("NOME")));
+    f->addRow(QStringLiteral("Endereço do estacionamento"),
+              editor(aba, "EditEnderecoEstacionamento", &m_valores, QStringLiteral("ENDERECO")));
+    f->addRow(QStringLiteral("Telefones/fax"), editor(aba, "EditFoneEstacionamento", &m_valores, QStringLiteral("FONE")));
+    f->addRow(QStringLiteral("Email"), editor(aba, "EditEmailEstacionamento", &m_valores, QStringLiteral("EMAIL")));
+    lay->addLayout(f);
+    lay->addWidget(rotulo(QStringLiteral("Cláusula do Seguro"), aba));
+    auto* clausula = new ui::DbMemo(&m_valores, QStringLiteral("CLAUSULA"), aba);
+    clausula->setObjectName(QStringLiteral("MemoClausula"));
+    clausula->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    clausula->setTabChangesFocus(true);
+    m_linksValores << clausula->link();
+    lay->addWidget(clausula);
+    lay->addLayout(rodape(
+        botao(aba, "btnGravarImpressao", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),
+        botao(aba, "btnSairImpressao", QStringLiteral("&Sair"), {}, nullptr)));
+    return aba;
+}
+
+QWidget* TFCadastro::montaMensagens() {
+    auto* aba = new QWidget;
+    auto* lay = new QVBoxLayout(aba);
+    auto* grupo = new QGroupBox(QStringLiteral("Comentários para o rodapé da impressão"), aba);
+    auto* g = new QVBoxLayout(grupo);
+    for (int i = 1; i <= 3; ++i) {
+        g->addWidget(rotulo(QStringLiteral("Comentário %1").arg(i), grupo));
+        auto* memo = new ui::DbMemo(&m_valores, QStringLiteral("COMENTARIO%1").arg(i), grupo);
+        memo->setObjectName(QStringLiteral("MemoComentario%1").arg(i));
+        memo->setTabChangesFocus(true);
+        m_linksValores << memo->link();
+        g->addWidget(memo);
+    }
+    lay->addWidget(grupo);
+    lay->addLayout(rodape(
+        botao(aba, "btnGravarMensagens", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),
+        botao(aba, "btnSairMensagens", QStringLiteral("&Sair"), {}, nullptr)));
+    return aba;
+}
+
+QWidget* TFCadastro::montaParametros() {
+    auto* aba = new QWidget;
+    auto* lay = new QVBoxLayout(aba);
+    auto linha = [aba](const char* nome) {
+        auto* e = new QLineEdit(aba);
+        e->setObjectName(QLatin1String(nome));
+        return e;
+    };
+    auto* f = new QFormLayout;
+    m_porta = linha("edt_Porta");
+    f->addRow(QStringLiteral("Porta da Impressora:"), m_porta);
+    lay->addLayout(f);
+    auto* caixa = new QGroupBox(QStringLiteral("Caixa Vornex"), aba);
+    auto* c = new QFormLayout(caixa);
+    m_computador = linha("edt_CumputadorVornex");
+    m_drive = linha("edt_DriveVornex");
+    m_caminho = linha("Edt_CaminhoVornex");
+    m_loja = linha("edt_lojaVornex");
+    m_terminal = linha("edt_TerminalVornex");
+    c->addRow(QStringLiteral("Nome computador (Caixa1,Pdv2)"), m_computador);
+    c->addRow(QStringLiteral("Drive (C, K...)"), m_drive);
+    c->addRow(QStringLiteral("Caminho (Vornex\\TodasEmpresas\\Recep)"), m_caminho);
+    c->addRow(QStringLiteral("Loja"), m_loja);
+    c->addRow(QStringLiteral("Terminal"), m_terminal);
+    lay->addWidget(caixa);
+    lay->addStretch();
+    lay->addLayout(rodape(
+        botao(aba, "btnGravarParametros", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarParametrosClick),
+        botao(aba, "btnSairParametros", QStringLiteral("&Sair"), {}, nullptr)));
+    return aba;
+}
+
+QWidget* TFCadastro::montaVeiculos() {
+    auto* aba = new QWidget;
+    auto* lay = new QVBoxLayout(aba);
+    m_grade = new GradeVeiculos(&m_veiculo, aba);
+    m_grade->setObjectName(QStringLiteral("DBGridVeiculos"));
+    connect(m_grade, &GradeVeiculos::saindoDaLinha, this, [this] { executa([this] { postaVeiculo(); }); });
+    lay->addWidget(m_grade);
+    auto* navegador = new ui::DbNavigator(&m_veiculo, aba);
+    navegador->setObjectName(QStringLiteral("DBNavigatorVeiculos"));
+    auto* baixo = new QHBoxLayout;
+    baixo->addWidget(navegador);
+    baixo->addStretch();
+    baixo->addWidget(botao(aba, "btnSairVeiculos", QStringLiteral("&Sair"), {}, nullptr));
+    lay->addLayout(baixo);
+    return aba;
+}
+
+} // namespace tarvona::registry

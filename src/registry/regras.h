@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/money.h"
+#include "data/database.h"
+#include "services/servicos.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace tarvona::registry {
+
+// Another client already has this short name, compared without regard to case or surrounding
+// blanks: the receivables select a client's charges by short name, so two alike would be paid
+// together. `codigo` is the client's own code (NULL for none).
+bool nomeEmUso(data::Database& db, const QString& nome, const QVariant& codigo);
+
+// Charges of a client still unpaid, found by its stored short name as the receivables window finds
+// them, counted and summed in one query.
+struct Pendencias {
+    qint64 quantidade = 0;
+    Money total;
+};
+Pendencias pendencias(data::Database& db, const QVariant& codigo);
+
+// Why the workstation parameters cannot be saved, empty when they can: store code and terminal go
+// into fixed-width fields of three characters, and the printer port must be one the port layer reads.
+struct Recusa {
+    QString mensagem;
+    QString Estacao::*campo = nullptr;
+};
+Recusa erroParametros(const Estacao& e);
+
+// An hour quantity as the schema shows it (no display format): "2", "2,5", "1,25".
+QString quantidade(const QVariant& v);
+
+} // namespace tarvona::registry

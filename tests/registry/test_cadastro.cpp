@@ -1,0 +1,913 @@
+#include "app/principal.h"
+#include "core/clock.h"
+#include "core/money.h"
+#include "data/paths.h"
+#include "desk/lancamento.h"
+#include "desk/regras.h"
+#include "registry/cadastro.h"
+#include "registry/regras.h"
+#include "support/balcao.h"
+#include "ui/dbcontrols.h"
+#include "ui/prompt.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace tarvona;
+using namespace tarvona::data;
+using tarvona::registry::TFCadastro;
+using tarvona::ui::Prompt;
+
+namespace {
+
+QString cliente(int codigo, const QString& nome) {
+    return QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (%1, 'Empresa %1', '%2')")
+        .arg(codigo)
+        .arg(nome);
+}
+
+QString receber(int codigo, int cliente, const QString& fantasia, const QString& total, bool pago) {
+    return QStringLiteral("INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, TOTAL, SITUACAO) VALUES (%1, %2, '%3', "
+                          "%4, %5)")
+        .arg(codigo)
+        .arg(cliente)
+        .arg(fantasia, total, pago ? QStringLiteral("'OK'") : QStringLiteral("NULL"));
+}
+
+QWidget* foco() { return QApplication::focusWidget(); }
+
+} // namespace
+
+class TestCadastro : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_modelo;
+    QString m_pasta;
+    int m_n = 0;
+    std::unique_ptr<TModulo> m;
+    std::unique_ptr<Servicos> m_servicos;
+    std::unique_ptr<app::TFrmPrincipal> m_principal;
+    desk::TFLancamento* d = nullptr;
+    QPointer<TFCadastro> c;
+
+    // The program on a fresh data folder holding the rows given, with the registrations open as the
+    // menu opens them.
+    void abre(const QStringList& linhas = {}, const QByteArray& ini = {}) {
+        m_pasta = m_dir.filePath(QString::number(++m_n));
+        QVERIFY(QDir().mkpath(m_pasta));
+        if (!ini.isNull()) {
+            QFile f(iniPath(m_pasta));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
+        d = teste::abreBalcao(m_modelo, m_pasta, linhas, QStringLiteral("file:") + QDir(m_pasta).filePath("cupons.txt"),
+                              m, m_servicos, m_principal);
+        QVERIFY(d);
+        abreCadastro();
+    }
+    void abreCadastro() {
+        c = new TFCadastro(*m_servicos, m_principal.get());
+        c->setAttribute(Qt::WA_DeleteOnClose);
+        connect(c, &TFCadastro::veiculosAlterados, d, [this] { d->FormShow(); });
+        c->show();
+        c->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c));
+    }
+    template <class T = QWidget>
+    T* w(const char* nome) {
+        T* x = c->findChild<T*>(QLatin1String(nome));
+        if (!x)
+            qFatal("sem controle %s", nome);
+        return x;
+    }
+    QLineEdit* edit(const char* nome) { return w<QLineEdit>(nome); }
+    QPushButton* botao(const char* nome) { return w<QPushButton>(nome); }
+    QTabWidget* abas() { return w<QTabWidget>("PageControl1"); }
+    void aba(const char* nome) {
+        abas()->setCurrentWidget(w(nome));
+        QApplication::processEvents();
+    }
+    Table& clientes() { return *m->TBCliente; }
+    QVariant campo(const QString& sql) { return m->db().scalar(sql); }
+    qint64 conta(const QString& sql) { return campo(sql).toLongLong(); }
+    // What is committed: whatever the open transaction holds is dropped first, and the datasets
+    // with it, so only after the window has nothing left pending.
+    qint64 gravados(const QString& sql) {
+        m->db().rollback();
+        return conta(sql);
+    }
+    QStringList mensagens() {
+        QStringList out;
+        for (const Prompt::Asked& a : Prompt::asked())
+            out << a.text;
+        return out;
+    }
+    void tecla(Qt::Key k) { QTest::keyClick(foco(), k); }
+    // Key by key; letters outside ASCII arrive as the text of a key, as an accented key sends them.
+    void digita(const QString& texto) {
+        for (QChar ch : texto) {
+            if (ch.unicode() < 128) {
+                QTest::keyClick(foco(), ch.toLatin1());
+            } else {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(foco(), &press);
+            }
+        }
+    }
+    // Replaces an editor's text as typed by the user, then leaves it with Tab.
+    void preenche(const char* nome, const QString& texto) {
+        QLineEdit* e = edit(nome);
+        e->setFocus(Qt::TabFocusReason);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        digita(texto);
+    }
+    bool navegacao(bool primeiroAnterior, bool proximoUltimo) {
+        return botao("btnPrimeiro")->isEnabled() == primeiroAnterior &&
+               botao("btnVoltar")->isEnabled() == primeiroAnterior &&
+               botao("btnAvancar")->isEnabled() == proximoUltimo && botao("btnUltimo")->isEnabled() == proximoUltimo;
+    }
+    bool fechou() {
+        QApplication::processEvents();
+        return !c || !c->isVisible();
+    }
+    QByteArray arquivo(const QString& caminho) {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "America/Sao_Paulo");
+        Prompt::setTestMode(true);
+        m_modelo = teste::criaModelo(m_dir.filePath(QStringLiteral("modelo")));
+    }
+    void init() {
+        Prompt::clear();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(9, 15, 30))); // a Wednesday
+    }
+    void cleanup() {
+        delete c.data();
+        c = nullptr;
+        m_principal.reset();
+        d = nullptr;
+        m_servicos.reset();
+        m.reset();
+        Clock::reset();
+        QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
+    }
+
+    // --- Clients ------------------------------------------------------------------------------
+
+    void opensOnTheMakesTabWithNavigationByLastCode_data() {
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<bool>("navega");
+        QTest::addRow("empty register") << QStringList{} << false;
+        QTest::addRow("one client, code 1") << QStringList{cliente(1, "ACME")} << false;
+        QTest::addRow("clients 1 and 2") << QStringList{cliente(1, "ACME"), cliente(2, "BETA")} << true;
+    }
+    void opensOnTheMakesTabWithNavigationByLastCode() {
+        QFETCH(QStringList, linhas);
+        QFETCH(bool, navega);
+        abre(linhas);
+        QCOMPARE(c->objectName(), QStringLiteral("FCadastro"));
+        QCOMPARE(c->windowTitle(), QStringLiteral("CADASTROS"));
+        QCOMPARE(abas()->currentWidget(), w("TabVeiculos"));
+        QStringList titulos;
+        for (int i = 0; i < abas()->count(); ++i)
+            titulos << abas()->tabText(i);
+        QCOMPARE(titulos, (QStringList{"Convênios", "Valores", "Impressão", "Mensagens", "Parâmetros",
+                                       "Tabela de Veículos"}));
+        QVERIFY(navegacao(navega, navega));
+        QVERIFY(!botao("btngravar")->isEnabled() && !botao("btncancelar")->isEnabled());
+        QVERIFY(botao("btnnovo")->isEnabled() && botao("btnexcluir")->isEnabled());
+        QCOMPARE(edit("EditCliCodigo")->text(), linhas.isEmpty() ? QString() : QString::number(linhas.size()));
+    }
+
+    void newClientCodes_data() {
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QString>("apaga"); // a client deleted first, by code
+        QTest::addColumn<int>("codigo");
+        QTest::addRow("first of an empty register") << QStringList{} << QString() << 1;
+        QTest::addRow("after 1, 2 and 5") << QStringList{cliente(1, "A"), cliente(2, "B"), cliente(5, "E")} << QString()
+                                           << 6;
+        QStringList cinco;
+        for (int i = 1; i <= 5; ++i)
+            cinco << cliente(i, QStringLiteral("C%1").arg(i));
+        QTest::addRow("1 to 5, client 3 deleted") << cinco << QStringLiteral("3") << 6;
+    }
+    void newClientCodes() {
+        QFETCH(QStringList, linhas);
+        QFETCH(QString, apaga);
+        QFETCH(int, codigo);
+        abre(linhas);
+        if (!apaga.isEmpty()) {
+            aba("TabConvenios");
+            QVERIFY(clientes().locate("CODCLIENTE", apaga.toDouble()));
+            Prompt::queueAnswer(Prompt::Answer::Yes);
+            botao("btnexcluir")->click();
+            QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = " + apaga), 0);
+            Prompt::clear();
+        }
+        // Insert on another tab starts the client on "Convênios", in "Nome Oficial".
+        aba("TabValores");
+        edit("EditVrHora")->setFocus();
+        tecla(Qt::Key_Insert);
+        QCOMPARE(abas()->currentWidget(), w("TabConvenios"));
+        QCOMPARE(clientes().state(), DsState::Insert);
+        QCOMPARE(edit("EditCliCodigo")->text(), QString::number(codigo));
+        QCOMPARE(edit("EditCliData")->text(), QStringLiteral("16/12/2026"));
+        QCOMPARE(foco(), edit("EditCliNomeOficial"));
+        QVERIFY(botao("btngravar")->isEnabled() && botao("btncancelar")->isEnabled());
+        QVERIFY(navegacao(codigo > 1, codigo > 1));
+
+        digita("Nova Empresa Ltda");
+        tecla(Qt::Key_Return); // Enter moves on to "Nome"
+        QCOMPARE(foco(), edit("EditCliNome"));
+        digita("NOVA");
+        tecla(Qt::Key_F2);
+        QCOMPARE(clientes().state(), DsState::Browse);
+        QVERIFY(!botao("btngravar")->isEnabled());
+        QVERIFY(Prompt::asked().isEmpty());
+        QCOMPARE(gravados(QStringLiteral("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = %1 AND NOMEFANTASIA = "
+                                         "'NOVA' AND NOME = 'Nova Empresa Ltda' AND DATA = '2026-12-16 00:00:00'")
+                              .arg(codigo)),
+                 1);
+    }
+
+    void navigationButtonsAndKeys() {
+        abre({cliente(1, "A"), cliente(2, "B"), cliente(3, "C")});
+        aba("TabMensagens"); // the keys act on the clients from any tab
+        w("MemoComentario1")->setFocus();
+        w("btnGravarMensagens")->setFocus();
+        QCOMPARE(clientes().value("CODCLIENTE").toInt(), 3);
+        tecla(Qt::Key_Home);
+        QCOMPARE(clientes().value("CODCLIENTE").toInt(), 1);
+        QVERIFY(navegacao(false, true));
+        tecla(Qt::Key_PageDown);
+        QCOMPARE(clientes().value("CODCLIENTE").toInt(), 2);
+        QVERIFY(navegacao(true, true));
+        tecla(Qt::Key_PageDown);
+        tecla(Qt::Key_PageDown); // past the end
+        QCOMPARE(clientes().value("CODCLIENTE").toInt(), 3);
+        QVERIFY(navegacao(true, false));
+        tecla(Qt::Key_PageUp);
+        tecla(Qt::Key_PageUp);
+        tecla(Qt::Key_PageUp); // past the beginning
+        QCOMPARE(clientes().value("CODCLIENTE").toInt(), 1);
+        QVERIFY(navegacao(false, true));
+        tecla(Qt::Key_End);
+        QCOMPARE(clientes().value("CODCLIENTE").toInt(), 3);
+        QVERIFY(navegacao(true, false));
+        botao("btnPrimeiro")->click();
+        QCOMPARE(clientes().value("CODCLIENTE").toInt(), 1);
+        QVERIFY(navegacao(false, true));
+        aba("TabConvenios");
+        QCOMPARE(edit("EditCliNome")->text(), QStringLiteral("A"));
+        QVERIFY(Prompt::asked().isEmpty());
+    }
+
+    void movingAwayFromAnEditedClientSavesIt() {
+        abre({cliente(1, "A"), cliente(2, "B")});
+        aba("TabConvenios");
+        preenche("EditCliCidade", "Curitiba");
+        QVERIFY(botao("btngravar")->isEnabled()); // the first keystroke enables save and cancel
+        tecla(Qt::Key_PageUp);
+        QCOMPARE(clientes().value("CODCLIENTE").toInt(), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND CIDADE = 'Curitiba'"), 1);
+    }
+
+    // Two clients with one short name would be charged and paid together.
+    void shortNameTakenByAnotherClientIsRefused_data() {
+        QTest::addColumn<QString>("existente");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<bool>("recusa");
+        QTest::addRow("same letters") << "ACME" << "ACME" << true;
+        QTest::addRow("other case") << "ACME" << "acme" << true;
+        QTest::addRow("surrounding blanks") << "ACME" << "  Acme " << true;
+        QTest::addRow("accented, other case") << "JOSÉ" << "josé" << true;
+        QTest::addRow("a longer name") << "ACME" << "ACME 2" << false;
+        QTest::addRow("a quote in the name") << "D'ÁVILA" << "d'ávila" << true;
+    }
+    void shortNameTakenByAnotherClientIsRefused() {
+        QFETCH(QString, existente);
+        QFETCH(QString, digitado);
+        QFETCH(bool, recusa);
+        abre({QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, '%1')")
+                  .arg(QString(existente).replace("'", "''"))});
+        aba("TabConvenios");
+        tecla(Qt::Key_Insert);
+        tecla(Qt::Key_Tab);
+        QCOMPARE(foco(), edit("EditCliNome"));
+        digita(digitado);
+        if (recusa)
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Tab); // leaving "Nome"
+        QTRY_COMPARE(foco(), recusa ? edit("EditCliNome") : edit("EditCliEndereco"));
+        QCOMPARE(mensagens(), recusa ? QStringList{"Já existe um Cliente com este Nome."} : QStringList{});
+        if (recusa)
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F2);
+        if (!recusa) {
+            QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE"), 2);
+            return;
+        }
+        QCOMPARE(mensagens().size(), 2);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBCLIENTE"), 1);
+        QCOMPARE(clientes().state(), DsState::Insert); // typing kept
+        QCOMPARE(edit("EditCliNome")->text(), digitado);
+        // Closing is refused the same way; a different name saves.
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        c->close();
+        QVERIFY(!fechou());
+        preenche("EditCliNome", "OUTRO");
+        tecla(Qt::Key_F2);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'OUTRO'"), 1);
+    }
+
+    void editingAClientKeepsItsOwnNameAndTrimsBlanks() {
+        abre({cliente(1, "ACME"), cliente(2, "BETA")});
+        aba("TabConvenios");
+        preenche("EditCliNome", " beta ");
+        tecla(Qt::Key_Tab);
+        tecla(Qt::Key_F2);
+        QVERIFY(Prompt::asked().isEmpty());
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'beta'"), 1);
+    }
+
+    void emptyShortName() {
+        abre();
+        aba("TabConvenios");
+        // Passing over the empty fields of an empty register asks nothing.
+        edit("EditCliNomeOficial")->setFocus(Qt::TabFocusReason);
+        tecla(Qt::Key_Tab);
+        tecla(Qt::Key_Tab);
+        QVERIFY(Prompt::asked().isEmpty());
+
+        tecla(Qt::Key_Insert);
+        tecla(Qt::Key_Return);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Return); // leaving "Nome" empty
+        QTRY_COMPARE(foco(), edit("EditCliNome"));
+        QCOMPARE(mensagens(), QStringList{"O campo Nome não pode ser nulo."});
+        QCOMPARE(Prompt::asked().first().icon, Prompt::Icon::Question);
+        QCOMPARE(Prompt::asked().first().title, QStringLiteral("Atenção"));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btngravar")->click();
+        QCOMPARE(mensagens().last(), QStringLiteral("O Campo Nome não pode ser nulo."));
+        QCOMPARE(clientes().state(), DsState::Insert);
+        // A new client without a short name keeps the window open until cancelled.
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        c->close();
+        QVERIFY(!fechou());
+        botao("btncancelar")->click();
+        QCOMPARE(clientes().state(), DsState::Browse);
+        c->close();
+        QVERIFY(fechou());
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE"), 0);
+    }
+
+    // A fresh installation has no client: closing must not start one.
+    void emptyRegisterCloses_data() {
+        QTest::addColumn<QString>("como");
+        QTest::addRow("Sair of the makes tab") << "btnSairVeiculos";
+        QTest::addRow("Sair of Valores") << "btnSairValores";
+        QTest::addRow("Esc never closes; the window's close does") << "";
+    }
+    void emptyRegisterCloses() {
+        QFETCH(QString, como);
+        abre();
+        if (como.isEmpty()) {
+            aba("TabImpressao");
+            edit("EditFoneEstacionamento")->setFocus();
+            tecla(Qt::Key_Escape);
+            QCOMPARE(foco(), edit("EditEnderecoEstacionamento"));
+            QVERIFY(!fechou());
+            c->close();
+        } else {
+            if (como == "btnSairValores")
+                aba("TabValores");
+            botao(como.toLatin1().constData())->click();
+        }
+        QVERIFY(fechou());
+        QVERIFY(Prompt::asked().isEmpty());
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE"), 0);
+        QVERIFY(!clientes().active());
+    }
+
+    void closingSavesWhatIsBeingTyped() {
+        abre({cliente(1, "ACME")});
+        aba("TabConvenios");
+        preenche("EditCliFone", "5555-0101");
+        aba("TabValores");
+        preenche("EditVrHora", "7,50");
+        c->close();
+        QVERIFY(fechou());
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE FONE = '5555-0101'"), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 7.50"), 1);
+    }
+
+    void cancelDropsTheTyping() {
+        abre({cliente(1, "ACME")});
+        aba("TabConvenios");
+        preenche("EditCliNome", "ZETA");
+        QTest::keyClick(c, Qt::Key_C, Qt::AltModifier); // "&Cancela"
+        QTRY_COMPARE(clientes().state(), DsState::Browse);
+        QCOMPARE(edit("EditCliNome")->text(), QStringLiteral("ACME"));
+        QVERIFY(!botao("btngravar")->isEnabled() && !botao("btncancelar")->isEnabled());
+        c->close();
+        m->db().rollback();
+        QCOMPARE(campo("SELECT NOMEFANTASIA FROM TBCLIENTE").toString(), QStringLiteral("ACME"));
+    }
+
+    // Unpaid charges would be left with no client to head their statement.
+    void deleteClient_data() {
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<Prompt::Answer>("resposta"); // Ok: no question expected
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<int>("restam");
+        QTest::addRow("empty register") << QStringList{} << Prompt::Answer::Ok
+                                        << "Não existe nenhum dado a ser excluido." << 0;
+        QTest::addRow("two unpaid charges") << QStringList{cliente(1, "ACME"), receber(1, 1, "ACME", "10.25", false),
+                                                          receber(2, 1, "ACME", "20.25", false),
+                                                          receber(3, 1, "ACME", "99", true)}
+                                            << Prompt::Answer::Ok
+                                            << "Este cliente tem 2 cobrança(s) de convênio em aberto, no total de R$ "
+                                               "30,50.\nReceba-as antes de excluir o cliente."
+                                            << 1;
+        QTest::addRow("an unpaid charge without the client's code")
+            << QStringList{cliente(1, "ACME"), receber(1, 0, "ACME", "5", false)} << Prompt::Answer::Ok
+            << "Este cliente tem 1 cobrança(s) de convênio em aberto, no total de R$ 5,00.\nReceba-as antes de "
+               "excluir o cliente."
+            << 1;
+        QTest::addRow("charges all paid, Sim")
+            << QStringList{cliente(1, "ACME"), receber(1, 1, "ACME", "10", true)} << Prompt::Answer::Yes
+            << "Deseja excluir o Registro deste Cliente? " << 0;
+        QTest::addRow("another client's charges, Não")
+            << QStringList{cliente(1, "ACME"), receber(1, 2, "BETA", "10", false)} << Prompt::Answer::No
+            << "Deseja excluir o Registro deste Cliente? " << 1;
+    }
+    void deleteClient() {
+        QFETCH(QStringList, linhas);
+        QFETCH(Prompt::Answer, resposta);
+        QFETCH(QString, mensagem);
+        QFETCH(int, restam);
+        abre(linhas);
+        aba("TabConvenios");
+        Prompt::queueAnswer(resposta);
+        QTest::keyClick(c, Qt::Key_E, Qt::AltModifier); // "&Exclui", clicked a moment later
+        QTRY_COMPARE(mensagens(), QStringList{mensagem});
+        if (resposta != Prompt::Answer::Ok)
+            QCOMPARE(Prompt::asked().first().title, QStringLiteral("Confirme"));
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE"), restam);
+    }
+
+    // --- Rates and receipt texts -----------------------------------------------------------------
+
+    void ratesShowAndTakeTheirFormats() {
+        abre({"INSERT INTO TBVALOR (VRHORA, VRDIARIA, QTDHORAINICIAL, QTDHORAINICIALFERIADO, TIPODIA) VALUES "
+              "(1234.5, 30, 2, 1.5, 'U')"});
+        aba("TabValores");
+        QCOMPARE(edit("EditVrHora")->text(), QStringLiteral("1.234,50"));
+        QCOMPARE(edit("EditVrDiaria")->text(), QStringLiteral("30,00"));
+        QCOMPARE(edit("EditQtdHoraInicial")->text(), QStringLiteral("2"));
+        QCOMPARE(edit("EditQtdHoraInicialFeriado")->text(), QStringLiteral("1,5"));
+        QCOMPARE(edit("EditVrHoraFimDeSemana")->text(), QString());
+
+        preenche("EditVrHoraFimDeSemana", "2.500,75");
+        preenche("EditQtdHoraInicialFimDeSemana", "3");
+        preenche("EditVrMotor", "12");
+        tecla(Qt::Key_Tab);
+        QCOMPARE(edit("EditVrMotor")->text(), QStringLiteral("12")); // as typed until shown again
+        // "&Gravar" of another tab saves the rates too.
+        aba("TabMensagens");
+        botao("btnGravarMensagens")->click();
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRHORAFIMDESEMANA = 2500.75 AND "
+                          "QTDHORAINICIALFINALSEMANA = 3 AND VRMOTOR = 12 AND VRHORA = 1234.5 AND TIPODIA = 'U'"),
+                 1);
+        aba("TabValores");
+        QCOMPARE(edit("EditVrMotor")->text(), QStringLiteral("12,00"));
+    }
+
+    void aRateThatIsNotANumberIsRefused_data() {
+        QTest::addColumn<QByteArray>("editor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addRow("letters") << QByteArray("EditVrHora") << "abc"
+                                 << "\"abc\" não é um número válido para Valor da Hora (Dia Útil).\nDigite o valor "
+                                    "como 1.234,56 ou 5,50.";
+        QTest::addRow("a dot for the decimals") << QByteArray("EditVrCompleta") << "12.5"
+                                                << "\"12.5\" não é um número válido para Limpeza Completa.\nDigite o "
+                                                   "valor como 1.234,56 ou 5,50.";
+        QTest::addRow("three decimals") << QByteArray("EditVrCera") << "1,005"
+                                        << "\"1,005\" não é um número válido para Cêra.\nDigite o valor como "
+                                           "1.234,56 ou 5,50.";
+        QTest::addRow("hours in words") << QByteArray("EditQtdHoraInicialFeriado") << "duas"
+                                        << "\"duas\" não é um número válido para Qtd Hora Inicial (Feriado).\nDigite "
+                                           "as horas como 2 ou 1,5.";
+        QTest::addRow("a negative price") << QByteArray("EditVrHoraFracaoFeriado") << "-3,00"
+                                          << "Valor da Hora Fracao (Feriado) não pode ser negativo.";
+    }
+    void aRateThatIsNotANumberIsRefused() {
+        QFETCH(QByteArray, editor);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        abre({"INSERT INTO TBVALOR (VRHORA, TIPODIA) VALUES (5, 'U')"});
+        aba("TabValores");
+        preenche("EditVrDiaria", "40");
+        preenche(editor.constData(), texto);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Tab); // said when the editor is left
+        QCOMPARE(mensagens(), QStringList{mensagem});
+        // Saving from another tab says it again, shows the editor, and writes nothing.
+        aba("TabImpressao");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarImpressao")->click();
+        QCOMPARE(mensagens().size(), 2);
+        QCOMPARE(mensagens().last(), mensagem);
+        QCOMPARE(abas()->currentWidget(), w("TabValores"));
+        QCOMPARE(foco(), edit(editor.constData()));
+        QCOMPARE(edit(editor.constData())->text(), texto);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 5 AND VRDIARIA IS NULL"), 1);
+        // Closing is refused too; corrected, it saves.
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        c->close();
+        QVERIFY(!fechou());
+        preenche(editor.constData(), "1,5");
+        botao("btnGravarValores")->click();
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRDIARIA = 40"), 1);
+    }
+
+    void dayType_data() {
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<int>("mostrado");
+        QTest::addColumn<int>("escolhido"); // -1: untouched
+        QTest::addColumn<QString>("gravado");
+        QTest::addRow("F stays F") << "'F'" << 2 << -1 << "F";
+        QTest::addRow("U shown as U") << "'U'" << 0 << -1 << "U";
+        QTest::addRow("NULL shown as a holiday") << "NULL" << 2 << -1 << "F";
+        QTest::addRow("an unknown code shown as a holiday") << "'X'" << 2 << -1 << "F";
+        QTest::addRow("weekend chosen on a Wednesday") << "'U'" << 0 << 1 << "D";
+    }
+    void dayType() {
+        QFETCH(QString, guardado);
+        QFETCH(int, mostrado);
+        QFETCH(int, escolhido);
+        QFETCH(QString, gravado);
+        abre({"INSERT INTO TBVALOR (VRHORA, TIPODIA) VALUES (5, " + guardado + ")"});
+        aba("TabValores");
+        QCOMPARE(c->RgTipoDiaIndex(), mostrado);
+        if (escolhido >= 0)
+            QTest::mouseClick(w<QRadioButton>(escolhido == 1 ? "RgTipoDia_D" : "RgTipoDia_U"), Qt::LeftButton, {},
+                              QPoint(8, 8));
+        botao("btnGravarValores")->click();
+        m->db().rollback();
+        QCOMPARE(campo("SELECT TIPODIA FROM TBVALOR").toString(), gravado);
+    }
+
+    void firstSaveCreatesTheSettingsRow() {
+        abre({"DELETE FROM TBVALOR"});
+        aba("TabValores");
+        QCOMPARE(c->RgTipoDiaIndex(), 2);
+        preenche("EditVrHora", "6");
+        QTest::mouseClick(w<QRadioButton>("RgTipoDia_U"), Qt::LeftButton, {}, QPoint(8, 8));
+        aba("TabImpressao");
+        preenche("EditNomeEstacionamento", "ESTACIONAMENTO BOA VISTA");
+        botao("btnGravarImpressao")->click();
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 6 AND NOME = 'ESTACIONAMENTO BOA VISTA' AND "
+                       "TIPODIA = 'U'"),
+                 1);
+    }
+
+    void multiLineTextsKeepEnter() {
+        abre();
+        aba("TabMensagens");
+        auto* memo = w<QPlainTextEdit>("MemoComentario2");
+        memo->setFocus();
+        digita("Volte");
+        tecla(Qt::Key_Return);
+        digita("sempre");
+        tecla(Qt::Key_PageUp); // moves in the text, not among the clients
+        QCOMPARE(foco(), memo);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("Volte\nsempre"));
+        aba("TabImpressao");
+        edit("EditNomeEstacionamento")->setFocus();
+        tecla(Qt::Key_Return);
+        QCOMPARE(foco(), edit("EditEnderecoEstacionamento"));
+        botao("btnGravarImpressao")->click();
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR"), 1);
+        QCOMPARE(campo("SELECT COMENTARIO2 FROM TBVALOR").toString(), QStringLiteral("Volte\nsempre"));
+    }
+
+    // --- Workstation parameters --------------------------------------------------------------
+
+    void parametersKeepEveryOtherLine() {
+        const QByteArray antes = "; estação do caixa\r\n"
+                                 "[Banco]\r\n"
+                                 "Caminho=\r\n"
+                                 "Senha=segredo-do-banco\r\n"
+                                 "\r\n"
+                                 "[impressora]\r\n"
+                                 "porta=COM3\r\n"
+                                 "Velocidade=9600\r\n"
+                                 "\r\n"
+                                 "[Vornex]\r\n"
+                                 "CaixaVornexNome=Caixa1\r\n"
+                                 "CaixaVornexLoja=01\r\n"
+                                 "[Outra]\r\n"
+                                 "Chave=valor\r\n";
+        abre({}, antes);
+        aba("TabParametros");
+        QCOMPARE(edit("edt_Porta")->text(), QStringLiteral("COM3"));
+        QCOMPARE(edit("edt_CumputadorVornex")->text(), QStringLiteral("Caixa1"));
+        QCOMPARE(edit("edt_lojaVornex")->text(), QStringLiteral("01"));
+        QCOMPARE(edit("edt_TerminalVornex")->text(), QString());
+        preenche("edt_Porta", "COM1");
+        preenche("edt_DriveVornex", "K");
+        preenche("Edt_CaminhoVornex", "Vornex\\TodasEmpresas\\Recep");
+        preenche("edt_TerminalVornex", "002");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarParametros")->click();
+        QCOMPARE(mensagens(), QStringList{"Parâmetros gravados.\nA porta da impressora e os dados do caixa Vornex "
+                                          "passam a valer na próxima vez que o Tarvona for aberto."});
+        const QByteArray depois = arquivo(iniPath(m_pasta));
+        QCOMPARE(QString::fromLatin1(depois), QString::fromLatin1("; estação do caixa\r\n"
+                                                                  "[Banco]\r\n"
+                                                                  "Caminho=\r\n"
+                                                                  "Senha=segredo-do-banco\r\n"
+                                                                  "\r\n"
+                                                                  "[impressora]\r\n"
+                                                                  "Porta=COM1\r\n"
+                                                                  "Velocidade=9600\r\n"
+                                                                  "\r\n"
+                                                                  "[Vornex]\r\n"
+                                                                  "CaixaVornexNome=Caixa1\r\n"
+                                                                  "CaixaVornexLoja=01\r\n"
+                                                                  "CaixaVornexDrive=K\r\n"
+                                                                  "CaixaVornexCaminho=Vornex\\TodasEmpresas\\Recep\r\n"
+                                                                  "CaixaVornexTerminal=002\r\n"
+                                                                  "[Outra]\r\n"
+                                                                  "Chave=valor\r\n"));
+        // The running program keeps what it read at start.
+        QCOMPARE(m_servicos->estacao().Porta, QString());
+        // The tab shows the file each time it is shown.
+        QVERIFY(QFile::remove(iniPath(m_pasta)));
+        aba("TabVeiculos");
+        aba("TabParametros");
+        QCOMPARE(edit("edt_Porta")->text(), QString());
+        // The database password is never on screen nor in a message.
+        for (QLineEdit* e : c->findChildren<QLineEdit*>())
+            QVERIFY(!e->text().contains("segredo"));
+        QVERIFY(!mensagens().join(' ').contains("segredo"));
+    }
+
+    void parametersThatBreakTheExportAreRefused_data() {
+        QTest::addColumn<QByteArray>("editor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("inicio");
+        QTest::addRow("store of 4") << QByteArray("edt_lojaVornex") << "0001"
+                                    << "A Loja tem no máximo 3 caracteres (\"0001\" tem 4).";
+        QTest::addRow("terminal of 4") << QByteArray("edt_TerminalVornex") << "T001"
+                                       << "O Terminal tem no máximo 3 caracteres (\"T001\" tem 4).";
+        QTest::addRow("a parallel port") << QByteArray("edt_Porta") << "LPT1"
+                                         << "A porta da impressora \"LPT1\" não é válida.\nUse uma destas formas: COM1";
+        QTest::addRow("COM0") << QByteArray("edt_Porta") << "COM0" << "A porta da impressora \"COM0\" não é válida.";
+        QTest::addRow("a file without a name") << QByteArray("edt_Porta") << "file:"
+                                               << "A porta da impressora \"file:\" não é válida.";
+        QTest::addRow("a network port out of range") << QByteArray("edt_Porta") << "impressora:70000"
+                                                     << "A porta da impressora \"impressora:70000\" não é válida.";
+    }
+    void parametersThatBreakTheExportAreRefused() {
+        QFETCH(QByteArray, editor);
+        QFETCH(QString, texto);
+        QFETCH(QString, inicio);
+        const QByteArray antes = "[Impressora]\nPorta=COM2\n[Vornex]\nCaixaVornexLoja=001\n";
+        abre({}, antes);
+        aba("TabParametros");
+        preenche("edt_CumputadorVornex", "Pdv2");
+        preenche(editor.constData(), texto);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarParametros")->click();
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith(inicio), qPrintable(mensagens().first()));
+        QCOMPARE(foco(), edit(editor.constData()));
+        QCOMPARE(arquivo(iniPath(m_pasta)), antes);
+    }
+
+    void validPortForms_data() {
+        QTest::addColumn<QString>("porta");
+        QTest::newRow("empty") << "";
+        QTest::newRow("COM1") << "COM1";
+        QTest::newRow("lower case com12") << "com12";
+        QTest::newRow("device") << "/dev/usb/lp0";
+        QTest::newRow("network") << "impressora:9100";
+        QTest::newRow("file") << "file:/tmp/cupons.txt";
+    }
+    void validPortForms() {
+        QFETCH(QString, porta);
+        Estacao e;
+        e.Porta = porta;
+        e.CaixaVornexLoja = QStringLiteral(" 01 ");
+        e.CaixaVornexTerminal = QStringLiteral("001");
+        QCOMPARE(registry::erroParametros(e).mensagem, QString());
+    }
+
+    void parametersCreateAMissingFile() {
+        abre();
+        aba("TabParametros");
+        preenche("edt_Porta", "file:cupons.txt");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarParametros")->click();
+        const Estacao e = leEstacao(iniPath(m_pasta));
+        QCOMPARE(e.Porta, QStringLiteral("file:cupons.txt"));
+        QCOMPARE(e.CaixaVornexTerminal, QString());
+        QCOMPARE(arquivo(iniPath(m_pasta)),
+                 QByteArray("[Impressora]\r\nPorta=file:cupons.txt\r\n[Vornex]\r\nCaixaVornexNome=\r\n"
+                            "CaixaVornexDrive=\r\nCaixaVornexCaminho=\r\nCaixaVornexLoja=\r\nCaixaVornexTerminal=\r\n"));
+    }
+
+    void anUnwritableFileIsReportedByName() {
+        abre();
+        QVERIFY(QDir().mkpath(iniPath(m_pasta))); // a folder where the file should be
+        aba("TabParametros");
+        preenche("edt_Porta", "COM1");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarParametros")->click();
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().contains(iniPath(m_pasta)), qPrintable(mensagens().first()));
+        QCOMPARE(Prompt::asked().first().title, QStringLiteral("Erro"));
+        QCOMPARE(edit("edt_Porta")->text(), QStringLiteral("COM1"));
+    }
+
+    // --- A new owner --------------------------------------------------------------------------
+
+    // After the first start, everything the desk needs is set here, and the next start prices and
+    // prints a ticket with it: no database tool, no hand-edited tarv.ini.
+    void newOwnerSetsEverythingHereAndClosesATicket() {
+        m_pasta = m_dir.filePath(QStringLiteral("novo-dono"));
+        const QString cupons = QDir(m_pasta).filePath("cupons.txt");
+        auto inicia = [this] {
+            m = std::make_unique<TModulo>(connectionSettings(m_pasta));
+            m_servicos = std::make_unique<Servicos>(*m, m_pasta);
+            m_principal = std::make_unique<app::TFrmPrincipal>(*m_servicos);
+            d = new desk::TFLancamento(*m, *m_principal, m_principal.get());
+            desk::instalaRegras(*m, d);
+            m_servicos->registra(Servicos::Janela::Cadastro, [this] {
+                c = new TFCadastro(*m_servicos, m_principal.get());
+                c->setAttribute(Qt::WA_DeleteOnClose);
+                connect(c, &TFCadastro::veiculosAlterados, d, [this] { d->FormShow(); });
+                c->show();
+            });
+            m_principal->show();
+            d->show();
+        };
+        inicia();
+        QVERIFY(m->created());
+        m_principal->action("Cadastro1")->trigger();
+        QVERIFY(c);
+        c->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c));
+
+        aba("TabValores");
+        preenche("EditQtdHoraInicial", "1");
+        preenche("EditVrHora", "5,00");
+        preenche("EditVrHoraFracao", "2");
+        preenche("EditVrDiaria", "30");
+        QTest::mouseClick(w<QRadioButton>("RgTipoDia_D"), Qt::LeftButton, {}, QPoint(8, 8));
+        botao("btnGravarValores")->click();
+        aba("TabImpressao");
+        preenche("EditNomeEstacionamento", "ESTACIONAMENTO BOA VISTA");
+        preenche("EditEnderecoEstacionamento", "RUA DAS ACACIAS, 10");
+        aba("TabMensagens");
+        w("MemoComentario1")->setFocus();
+        digita("Volte sempre");
+        botao("btnGravarMensagens")->click();
+        aba("TabParametros");
+        preenche("edt_Porta", "file:" + cupons);
+        preenche("edt_lojaVornex", "001");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarParametros")->click();
+        botao("btnSairParametros")->click();
+        QVERIFY(fechou());
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY(mensagens().last().startsWith("Parâmetros gravados."));
+
+        // The next start: the weekday sets the day type again, and the new port is in use.
+        m_principal.reset();
+        m_servicos.reset();
+        m.reset();
+        Prompt::clear();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(8, 0, 30)));
+        inicia();
+        QCOMPARE(campo("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("U"));
+        m_principal->ACBrECFnf().impressora().setIntervaloAposComando(0);
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        tecla(Qt::Key_F2);
+        digita("abc1d23");
+        tecla(Qt::Key_Return);
+        digita("gol");
+        tecla(Qt::Key_F3);
+        QCOMPARE(m->TBServico->state(), DsState::Browse);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 5, 10)));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        tecla(Qt::Key_F5);
+        QCOMPARE(mensagens().last(), QStringLiteral("Deseja registrar Fechamento?"));
+        // 2 h 04 min: the first hour's block and one further hour.
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND VALOR = 7"), 1);
+        const QByteArray cupom = arquivo(cupons);
+        for (const char* linha : {"ESTACIONAMENTO BOA VISTA", "RUA DAS ACACIAS, 10", "COMPROVANTE DE PAGAMENTO",
+                                  "Total: R$ 7,00", "  Volte sempre\n"})
+            QVERIFY2(cupom.contains(linha), linha);
+    }
+
+    // --- Vehicle makes -------------------------------------------------------------------------
+
+    QStringList marcasDoBalcao() {
+        QStringList out;
+        for (int i = 0; i < d->EditVeiculo->count(); ++i)
+            out << d->EditVeiculo->itemText(i);
+        return out;
+    }
+
+    // Added, changed and deleted in the grid, the makes are what the desk offers once the tab is left.
+    void makesEditedHereAreOfferedByTheDesk() {
+        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')", "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        auto* grade = w<QTableView>("DBGridVeiculos");
+        QAbstractItemModelTester tester(grade->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto* navegador = w<ui::DbNavigator>("DBNavigatorVeiculos");
+        Table& veiculos = *m->TbVeiculo;
+        QCOMPARE(marcasDoBalcao(), (QStringList{"GOL", "UNO"}));
+
+        navegador->button("insert")->click();
+        QCOMPARE(veiculos.state(), DsState::Insert);
+        grade->setFocus();
+        digita("FUSCA"); // typing starts the cell
+        tecla(Qt::Key_Return); // ends it, in the grid and not among the window's fields
+        QApplication::processEvents(); // the cell closes a moment later
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("FUSCA"));
+        QCOMPARE(foco(), grade);
+        // Another row: the new make is posted first.
+        grade->setCurrentIndex(grade->model()->index(grade->model()->rowCount() - 1, 0));
+        QVERIFY(grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").size() == 1);
+        const QModelIndex uno = grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").first();
+        grade->setCurrentIndex(uno);
+        QCOMPARE(veiculos.state(), DsState::Browse);
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("UNO"));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'FUSCA'"), 1);
+        tecla(Qt::Key_F2); // the grid's own edit key
+        QTest::keyClick(foco(), Qt::Key_A, Qt::ControlModifier);
+        digita("UNO MILLE");
+        aba("TabValores"); // leaving with the cell still open keeps what was typed
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QVERIFY(!veiculos.active());
+        QCOMPARE(marcasDoBalcao(), (QStringList{"FUSCA", "GOL", "UNO MILLE"}));
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVEICULO"), 3);
+
+        aba("TabVeiculos");
+        QCOMPARE(grade->model()->rowCount(), 3);
+        grade->setCurrentIndex(grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "GOL").first());
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        navegador->button("delete")->click();
+        navegador->button("insert")->click(); // a row left blank is no make
+        c->close();
+        QVERIFY(fechou());
+        QCOMPARE(marcasDoBalcao(), (QStringList{"FUSCA", "UNO MILLE"}));
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVEICULO"), 2);
+    }
+
+    void makesGridModelIsConsistent() {
+        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')", "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        auto* grade = w<QTableView>("DBGridVeiculos");
+        QAbstractItemModelTester tester(grade->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(grade->model()->rowCount(), 2);
+        QCOMPARE(grade->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Veículo"));
+        QCOMPARE(grade->model()->index(1, 0).data().toString(), QStringLiteral("UNO"));
+        aba("TabValores"); // leaving closes the makes
+        QCOMPARE(grade->model()->rowCount(), 0);
+        aba("TabVeiculos"); // and showing them again reads them
+        QCOMPARE(grade->model()->rowCount(), 2);
+    }
+};
+
+QTEST_MAIN(TestCadastro)
+#include "test_cadastro.moc"
