@@ -80,8 +80,7 @@ const IndexDef kIndexes[] = {
     {"IX_CAIXA_CODIGO", "CREATE INDEX IX_CAIXA_CODIGO ON TBCAIXA (CODIGO)"},
     {"IX_CAIXA_CODIGO_D", "CREATE DESCENDING INDEX IX_CAIXA_CODIGO_D ON TBCAIXA (CODIGO)"},
     {"IX_CAIXA_DATA", "CREATE INDEX IX_CAIXA_DATA ON TBCAIXA (DATA)"},
-    // The open receipts and the unpaid charges of a period: an index look-up over years of rows.
-    {"IX_RECEBIMENTOS_FECHADO_DATA", "CREATE INDEX IX_RECEBIMENTOS_FECHADO_DATA ON TBRECEBIMENTOS (FECHADO, DATA)"},
+    // The unpaid charges of a period: an index look-up over years of rows.
     {"IX_RECEBER_SITUACAO_DATA", "CREATE INDEX IX_RECEBER_SITUACAO_DATA ON TBRECEBER (SITUACAO, DATA)"},
 };
 

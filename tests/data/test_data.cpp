@@ -898,7 +898,7 @@ private slots:
     // Indexes later versions need are added to an existing database at start.
     void missingIndexesAreAddedAtStart() {
         const QString path = m->db().path();
-        exec(QStringLiteral("DROP INDEX IX_RECEBIMENTOS_FECHADO_DATA"));
+        exec(QStringLiteral("DROP INDEX IX_RECEBIMENTOS_FECHADO"));
         exec(QStringLiteral("DROP INDEX IX_RECEBER_SITUACAO_DATA"));
         m->db().commit();
         m.reset();
@@ -906,7 +906,7 @@ private slots:
         cs.database = path;
         m = std::make_unique<TModulo>(cs);
         QCOMPARE(m->db().column(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
-                                               "RDB$INDEX_NAME = 'IX_RECEBIMENTOS_FECHADO_DATA' ORDER BY RDB$FIELD_POSITION")),
+                                               "RDB$INDEX_NAME = 'IX_RECEBIMENTOS_FECHADO' ORDER BY RDB$FIELD_POSITION")),
                  (QStringList{"FECHADO", "DATA"}));
         QCOMPARE(m->db().column(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
                                                "RDB$INDEX_NAME = 'IX_RECEBER_SITUACAO_DATA' ORDER BY RDB$FIELD_POSITION")),

@@ -831,7 +831,7 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 5, 10)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
-        QCOMPARE(mensagens().last(), QStringLiteral("Deseja registrar Fechamento?"));
+        QCOMPARE(mensagens().last(), QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1D23"));
         // 2 h 04 min: the first hour's block and one further hour.
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND VALOR = 7"), 1);
         const QByteArray cupom = arquivo(cupons);
