@@ -117,7 +117,8 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
         topo->addWidget(b);
     }
     topo->addStretch();
-    QPushButton* sair = botao(this, "SpeedButton9", QStringLiteral("&Sair"));
+    // "E&stacionados" holds Alt+S.
+    QPushButton* sair = botao(this, "SpeedButton9", QStringLiteral("Sa&ir"));
     connect(sair, &QPushButton::clicked, this, &QDialog::close);
     topo->addWidget(sair);
 
