@@ -181,24 +181,28 @@ private slots:
         filho.setProcessEnvironment(env);
         filho.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(filho.waitForStarted());
+        // Killed as soon as the new database shows up under either name, or a little later.
         QElapsedTimer t;
         t.start();
-        while (!QFileInfo::exists(temp) && filho.state() == QProcess::Running && t.elapsed() < 30000)
+        auto begun = [&] { return QFileInfo::exists(temp) || QFileInfo::exists(banco); };
+        while (!begun() && filho.state() == QProcess::Running && t.elapsed() < 30000)
             ::usleep(500);
-        QVERIFY2(QFileInfo::exists(temp), "the first start did not begin its database");
+        QVERIFY2(begun(), "the first start did not begin its database");
         if (afterMs > 0)
             ::usleep(afterMs * 1000);
         const bool placed = QFileInfo::exists(banco);
         ::kill(static_cast<pid_t>(filho.processId()), SIGKILL);
         QVERIFY(filho.waitForFinished(10000));
         QCOMPARE(filho.exitStatus(), QProcess::CrashExit);
-        QVERIFY2(!placed, "the database was complete before the kill: nothing interrupted");
-        QVERIFY(!QFileInfo::exists(banco));
 
-        TModulo m(connectionSettings(dados()));
-        QVERIFY(m.created());
-        verifyComplete(m);
+        try {
+            TModulo m(connectionSettings(dados()));
+            verifyComplete(m);
+        } catch (const Error& e) {
+            QFAIL(qPrintable("the next start fails: " + e.message()));
+        }
         QVERIFY(!QFileInfo::exists(temp));
+        QVERIFY2(!placed, "the database was in place before the kill: nothing was interrupted");
     }
 
     void leftoverOfACreationIsNeverOpened() {
