@@ -52,7 +52,9 @@ QString engineLockFolder() {
     return {};
 }
 
-QString creationPath(const QString& database) { return database + QStringLiteral(".criando"); }
+QString creationPath(const QString& database) {
+    return database + QStringLiteral(".criando");
+}
 
 std::unique_ptr<Database> openOrCreate(const ConnectionSettings& settings, bool* created) {
     *created = false;
@@ -60,10 +62,12 @@ std::unique_ptr<Database> openOrCreate(const ConnectionSettings& settings, bool*
         return Database::open(settings, false);
     // A configured path that is gone (a moved disk, a typing error) must not become an empty desk.
     if (!settings.createIfMissing)
-        throw DbError(QStringLiteral("banco de dados não encontrado: %1").arg(QDir::toNativeSeparators(settings.database)));
+        throw DbError(QStringLiteral("banco de dados não encontrado: %1")
+                          .arg(QDir::toNativeSeparators(settings.database)));
     const QFileInfo target(settings.database);
     if (!QDir().mkpath(target.absolutePath()))
-        throw DbError(QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(target.absolutePath())));
+        throw DbError(QStringLiteral("Não foi possível criar a pasta %1.")
+                          .arg(QDir::toNativeSeparators(target.absolutePath())));
     ConnectionSettings temp = settings;
     temp.database = creationPath(settings.database);
     // What an interrupted creation left behind was never a usable database.

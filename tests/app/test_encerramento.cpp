@@ -66,7 +66,8 @@ private slots:
         const QString banco = data::databasePath(dados);
         // The moment is reached; the program then waits on its message box or its windows.
         if (moment == "alias")
-            QVERIFY(waitFor([&] { return QSettings(conf, QSettings::NativeFormat).contains("Alias/dbTarvona"); }, p));
+            QVERIFY(waitFor(
+                [&] { return QSettings(conf, QSettings::NativeFormat).contains("Alias/dbTarvona"); }, p));
         else if (moment == "erro")
             QVERIFY(waitFor([&] { return QFileInfo::exists(instanceLockPath(dados)); }, p));
         else

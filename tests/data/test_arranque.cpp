@@ -36,12 +36,15 @@ void put(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-qint64 count(Database& db, const QString& sql) { return db.scalar(sql).toLongLong(); }
+qint64 count(Database& db, const QString& sql) {
+    return db.scalar(sql).toLongLong();
+}
 
 // Every table of the program, with its character set in place: what a half-made file lacks.
 void verifyComplete(TModulo& m) {
-    QCOMPARE(count(m.db(), "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('TBSERVICO', "
-                           "'TBVALOR', 'TBCLIENTE', 'TBRECEBER', 'TBRECEBIMENTOS', 'TBEXCLUSOES', 'TBCAIXA')"),
+    QCOMPARE(count(m.db(),
+                   "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('TBSERVICO', "
+                   "'TBVALOR', 'TBCLIENTE', 'TBRECEBER', 'TBRECEBIMENTOS', 'TBEXCLUSOES', 'TBCAIXA')"),
              7);
     m.db().executeImmediate("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ÁÉÇ1234', 'São')");
     QCOMPARE(m.db().scalar("SELECT VEICULO FROM TBSERVICO").toString(), QStringLiteral("São"));
