@@ -17,6 +17,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <functional>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -38,17 +39,17 @@ int blockTerminationSignals() {
 }
 
 // A logout or Ctrl+C ends the program through its normal close, which commits the open transaction.
-// The windows first save what can be saved and drop the rest, so none of them refuses to close.
-void quitOnTermination(QApplication& app, int fd, Servicos& servicos) {
+// Read from the first moment on: during start-up (a message box on screen) it ends the start-up too.
+void quitOnTermination(QApplication& app, int fd, std::function<void()> encerra) {
     if (fd < 0)
         return;
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd, &servicos] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd, encerra] {
         signalfd_siginfo info;
         while (::read(fd, &info, sizeof info) == sizeof info) {
         }
-        // No questions at a logout.
-        servicos.encerramento();
+        encerra();
+        // Ends every loop, a message box's included.
         QApplication::exit(0);
     });
 }
@@ -63,6 +64,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvona"));
     const QString dir = data::dataDir(app.arguments());
 
+    std::unique_ptr<data::TModulo> modulo;
+    std::unique_ptr<Servicos> servicos;
+    bool iniciado = false, terminar = false;
+    quitOnTermination(app, termFd, [&] {
+        terminar = true;
+        // The windows first save what can be saved and drop the rest, so none of them refuses to
+        // close; no questions at a logout.
+        if (iniciado)
+            servicos->encerramento();
+    });
+
     // The embedded engine opens the database for one process: a second copy of the program would wait
     // on it forever, so it is told instead.
     QLockFile instancia(instanceLockPath(dir));
@@ -70,17 +82,17 @@ int main(int argc, char** argv) {
         ui::guarded([&] {
             ui::Prompt::error(QStringLiteral("O Tarvona já está aberto com a pasta de dados %1.").arg(dir));
         });
-        return 1;
+        return terminar ? 0 : 1;
     }
 
-    std::unique_ptr<data::TModulo> modulo;
-    std::unique_ptr<Servicos> servicos;
     std::unique_ptr<app::TFrmPrincipal> principal;
     desk::TFLancamento* lancamento = nullptr;
     const bool started = ui::guarded([&] {
         QSettings settings;
         if (app::CriaAlias(settings, dir))
             ui::Prompt::info(QStringLiteral("Alias Banco de Dados Criado Com Sucesso!!!"));
+        if (terminar) // ended while the message was on screen: nothing is opened
+            throw Abort();
         modulo = std::make_unique<data::TModulo>(data::connectionSettings(dir));
         servicos = std::make_unique<Servicos>(*modulo, dir);
         principal = std::make_unique<app::TFrmPrincipal>(*servicos);
@@ -105,12 +117,19 @@ int main(int argc, char** argv) {
             cadastro.exec();
         });
     });
+    if (terminar) {
+        principal.reset();
+        servicos.reset();
+        modulo.reset();
+        return 0;
+    }
     if (!started)
         return 1;
-    quitOnTermination(app, termFd, *servicos);
+    iniciado = true;
     principal->show();
     lancamento->show();
-    const int rc = app.exec();
+    // A request read by a message box of the first showing: the loop would not see it again.
+    const int rc = terminar ? 0 : app.exec();
     principal.reset();
     servicos.reset();
     modulo.reset();

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -33,13 +34,22 @@ QString pastaDoAlias(QSettings& settings) {
 }
 
 bool CriaAlias(QSettings& settings, const QString& dataDir) {
-    if (!pastaDoAlias(settings).isEmpty())
+    const QString registrada = pastaDoAlias(settings);
+    const bool nova = registrada.isEmpty();
+    // The backup window backs up the folder under the alias: it follows the folder in use
+    // (--data-dir, TARVONA_DATA_DIR), or it would copy another shop's data.
+    if (!nova && QDir::cleanPath(QDir(registrada).absolutePath()) == QDir::cleanPath(QDir(dataDir).absolutePath()))
         return false;
-    settings.setValue(kAliasGroup + QLatin1Char('/') + kAlias, dataDir);
+    settings.beginGroup(kAliasGroup);
+    for (const QString& k : settings.childKeys())
+        if (k.compare(kAlias, Qt::CaseInsensitive) == 0)
+            settings.remove(k);
+    settings.setValue(kAlias, dataDir);
+    settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw Error(QStringLiteral("Não foi possível registrar o alias %1 em %2.").arg(kAlias, settings.fileName()));
-    return true;
+    return nova;
 }
 
 TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent) : QMainWindow(parent), m_servicos(servicos) {

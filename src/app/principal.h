@@ -9,7 +9,8 @@ class QSettings;
 
 namespace tarvona::app {
 
-// Registers the data folder under the alias "dbTarvona" when it is not known yet; true when it did.
+// Registers the data folder under the alias "dbTarvona": true when the alias was not known yet; an
+// alias naming another folder is set to this one without a word.
 bool CriaAlias(QSettings& settings, const QString& dataDir);
 // The folder registered under the alias (names match without regard to case), empty when none.
 QString pastaDoAlias(QSettings& settings);

@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "core/money.h"
+#include "data/startup.h"
 
 #include <firebird/Interface.h>
 
@@ -18,7 +19,7 @@ namespace tarvona::data {
 namespace {
 
 IMaster* masterInterface() {
-    static IMaster* m = fb_get_master_interface();
+    static IMaster* m = (engineLockFolder(), fb_get_master_interface());
     return m;
 }
 

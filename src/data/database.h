@@ -49,6 +49,7 @@ bool isServerPath(const QString& database);
 
 struct ConnectionSettings {
     QString database;                       // local file path, or host:/path/file.fdb for a server
+    bool createIfMissing = true;            // a missing local file is created (false: it is an error)
     QString user = QStringLiteral("SYSDBA");
     QString password;                       // never logged or shown
     int pageBuffers = 0;                    // page cache in pages, kept in a local database; 0: its own

@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace tarvona::data {
 namespace {
@@ -28,11 +31,51 @@ QString keyOf(const QString& line) {
     return eq <= 0 ? QString() : t.left(eq).trimmed();
 }
 
-QStringList readLines(const QString& path, QString* eol) {
+// How the file is written on disk; a write keeps it.
+enum class Encoding { Windows1252, Utf8, Utf8WithMark };
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+// A file saved by a UTF-8 editor reads as UTF-8 (with or without the mark); anything else is the
+// ANSI code page the file has always been written in.
+QString decodeFile(const QByteArray& bytes, Encoding* encoding) {
+    if (bytes.startsWith(kUtf8Mark)) {
+        *encoding = Encoding::Utf8WithMark;
+        return QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii && !utf8.hasError()) {
+        *encoding = Encoding::Utf8;
+        return text;
+    }
+    *encoding = Encoding::Windows1252;
+    return decode(bytes);
+}
+
+QByteArray encodeFile(const QString& text, Encoding encoding) {
+    switch (encoding) {
+    case Encoding::Utf8WithMark:
+        return kUtf8Mark + text.toUtf8();
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Windows1252:
+        break;
+    }
+    return encode(text);
+}
+
+QStringList readLines(const QString& path, QString* eol, Encoding* encoding) {
+    Encoding found = Encoding::Windows1252;
+    if (encoding)
+        *encoding = found;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QString text = decode(f.readAll());
+    const QString text = decodeFile(f.readAll(), &found);
+    if (encoding)
+        *encoding = found;
     if (eol)
         *eol = text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n")
                                                                                         : QStringLiteral("\n");
@@ -48,7 +91,7 @@ QStringList readLines(const QString& path, QString* eol) {
 } // namespace
 
 QString IniFile::read(const QString& section, const QString& key) const {
-    const QStringList lines = readLines(m_path, nullptr);
+    const QStringList lines = readLines(m_path, nullptr, nullptr);
     bool inSection = false;
     for (const QString& line : lines) {
         if (isSection(line)) {
@@ -68,7 +111,8 @@ QString IniFile::read(const QString& section, const QString& key) const {
 
 void IniFile::write(const QString& section, const QString& key, const QString& value) {
     QString eol = QStringLiteral("\r\n");
-    QStringList lines = readLines(m_path, &eol);
+    Encoding encoding = Encoding::Windows1252;
+    QStringList lines = readLines(m_path, &eol, &encoding);
     const QString entry = key + QLatin1Char('=') + value;
     qsizetype start = -1;
     for (qsizetype i = 0; i < lines.size(); ++i)
@@ -97,7 +141,7 @@ void IniFile::write(const QString& section, const QString& key, const QString& v
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(m_path, f.errorString()));
-    f.write(encode(lines.join(eol) + eol));
+    f.write(encodeFile(lines.join(eol) + eol, encoding));
     if (!f.commit())
         throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(m_path, f.errorString()));
 }

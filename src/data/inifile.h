@@ -5,7 +5,8 @@
 namespace tarvona::data {
 
 // A Windows-style profile file: names match without regard to case, missing reads as empty text,
-// a write replaces one key's line and keeps every other line. Windows-1252 on disk.
+// a write replaces one key's line and keeps every other line. Windows-1252 on disk; a file saved as
+// UTF-8 (valid UTF-8, or with the byte-order mark) is read as UTF-8 and written back the same way.
 class IniFile {
 public:
     explicit IniFile(const QString& path) : m_path(path) {}

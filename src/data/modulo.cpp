@@ -1,6 +1,7 @@
 #include "data/modulo.h"
 
 #include "data/schema.h"
+#include "data/startup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,13 +10,8 @@ namespace tarvona::data {
 
 TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(parent) {
     m_settings = settings;
-    const bool local = !isServerPath(settings.database);
-    if (local)
-        QDir().mkpath(QFileInfo(settings.database).absolutePath());
-    m_db = Database::open(settings, local, &m_created);
-    if (m_created)
-        createSchema(*m_db);
-    else
+    m_db = openOrCreate(settings, &m_created);
+    if (!m_created)
         upgradeSchema(*m_db);
     m_semChaveUnica = addUniqueKeys(*m_db);
     if (!m_semChaveUnica.isEmpty())

@@ -46,6 +46,8 @@ ConnectionSettings connectionSettings(const QString& dir) {
     // than the first month, and a fresh cache is warm after a few searches instead of hundreds.
     s.pageBuffers = 256;
     s.database = ini.read(QStringLiteral("Banco"), QStringLiteral("Caminho"));
+    // Only the data folder's own file is created on its first start; a configured one must exist.
+    s.createIfMissing = s.database.isEmpty();
     if (s.database.isEmpty())
         s.database = databasePath(dir);
     const QString user = ini.read(QStringLiteral("Banco"), QStringLiteral("Usuario"));

@@ -6,6 +6,7 @@
 #include "ui/prompt.h"
 
 #include <QAction>
+#include <QDir>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -175,15 +176,39 @@ private slots:
         }
     }
 
-    void aliasRegisteredOnce() {
-        QSettings settings(m_dir->filePath("config.ini"), QSettings::IniFormat);
-        QVERIFY(app::CriaAlias(settings, "/dados/um"));
-        QVERIFY(!app::CriaAlias(settings, "/dados/dois"));
-        QCOMPARE(app::pastaDoAlias(settings), QStringLiteral("/dados/um"));
-        QSettings other(m_dir->filePath("config2.ini"), QSettings::IniFormat);
-        other.setValue("Alias/DBTARVONA", "/dados/tres");
-        QVERIFY(!app::CriaAlias(other, "/dados/quatro"));
-        QCOMPARE(app::pastaDoAlias(other), QStringLiteral("/dados/tres"));
+    // The backup window copies the folder under the alias: it must be the one the program runs on.
+    void aliasFollowsTheFolderInUse_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("inUse");
+        QTest::addColumn<bool>("told");
+        QTest::addRow("first start") << "" << "" << "/dados/um" << true;
+        QTest::addRow("same folder") << "dbTarvona" << "/dados/um" << "/dados/um" << false;
+        QTest::addRow("same folder written otherwise") << "DBTARVONA" << "/dados/um/" << "/dados/x/../um" << false;
+        QTest::addRow("another folder") << "dbTarvona" << "/dados/um" << "/dados/dois" << false;
+        QTest::addRow("another folder, key in capitals") << "DBTARVONA" << "/dados/tres" << "/dados/quatro" << false;
+    }
+    void aliasFollowsTheFolderInUse() {
+        QFETCH(QString, key);
+        QFETCH(QString, registered);
+        QFETCH(QString, inUse);
+        QFETCH(bool, told);
+        const QString file = m_dir->filePath("config.ini");
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            if (!key.isEmpty())
+                settings.setValue("Alias/" + key, registered);
+        }
+        QSettings settings(file, QSettings::IniFormat);
+        QCOMPARE(app::CriaAlias(settings, inUse), told);
+        QCOMPARE(QDir::cleanPath(app::pastaDoAlias(settings)), QDir::cleanPath(inUse));
+        // Written to the file, under one key only.
+        QSettings again(file, QSettings::IniFormat);
+        again.beginGroup("Alias");
+        QCOMPARE(again.childKeys().size(), 1);
+        again.endGroup();
+        QCOMPARE(QDir::cleanPath(app::pastaDoAlias(again)), QDir::cleanPath(inUse));
+        QVERIFY(!app::CriaAlias(again, inUse));
     }
 };
 

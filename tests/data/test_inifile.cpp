@@ -60,6 +60,55 @@ private slots:
         QVERIFY(get(p).contains(encode("Caixa São João")));
     }
 
+    // An editor that saves UTF-8 (with or without the byte-order mark) must not change what is read,
+    // and a write keeps the file in the encoding it was found in.
+    void keepsTheFilesEncoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<QByteArray>("written"); // the whole file after a write of "Caixa São João"
+        const QByteArray utf8 = QStringLiteral("C:\\Pátio São João\\DbTarvona.fdb").toUtf8();
+        const QByteArray ansi = encode(QStringLiteral("C:\\Pátio São João\\DbTarvona.fdb"));
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QString accented = QStringLiteral("C:\\Pátio São João\\DbTarvona.fdb");
+        QTest::addRow("windows-1252") << "[Banco]\r\nCaminho=" + ansi + "\r\n" << accented
+                                      << "[Banco]\r\nCaminho=" + ansi + "\r\n[Vornex]\r\nCaixaVornexNome=" +
+                                             encode("Caixa São João") + "\r\n";
+        QTest::addRow("utf-8") << "[Banco]\r\nCaminho=" + utf8 + "\r\n" << accented
+                               << "[Banco]\r\nCaminho=" + utf8 + "\r\n[Vornex]\r\nCaixaVornexNome=" +
+                                      QByteArray("Caixa São João") + "\r\n";
+        QTest::addRow("utf-8 with mark") << mark + "[Banco]\r\nCaminho=" + utf8 + "\r\n" << accented
+                                         << mark + "[Banco]\r\nCaminho=" + utf8 +
+                                                "\r\n[Vornex]\r\nCaixaVornexNome=" + QByteArray("Caixa São João") +
+                                                "\r\n";
+        QTest::addRow("mark before a plain file") << mark + "[Banco]\nCaminho=D:\\Dados\\DbTarvona.fdb\n"
+                                                  << "D:\\Dados\\DbTarvona.fdb"
+                                                  << mark + "[Banco]\nCaminho=D:\\Dados\\DbTarvona.fdb\n[Vornex]\n"
+                                                            "CaixaVornexNome=" + QByteArray("Caixa São João") + "\n";
+        // Plain ASCII is both; the file stays in the ANSI code page it has always been written in.
+        QTest::addRow("plain") << QByteArray("[Banco]\r\nCaminho=D:\\Dados\\DbTarvona.fdb\r\n")
+                               << "D:\\Dados\\DbTarvona.fdb"
+                               << "[Banco]\r\nCaminho=D:\\Dados\\DbTarvona.fdb\r\n[Vornex]\r\nCaixaVornexNome=" +
+                                      encode("Caixa São João") + "\r\n";
+        // Bytes that are not valid UTF-8 are Windows-1252, even where some of them would pass for it.
+        QTest::addRow("windows-1252 not valid as utf-8")
+            << "[Banco]\r\nCaminho=" + encode("D:\\Ação\\Ã©") + "\r\n" << "D:\\Ação\\Ã©"
+            << "[Banco]\r\nCaminho=" + encode("D:\\Ação\\Ã©") + "\r\n[Vornex]\r\nCaixaVornexNome=" +
+                   encode("Caixa São João") + "\r\n";
+    }
+    void keepsTheFilesEncoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, caminho);
+        QFETCH(QByteArray, written);
+        const QString p = path("enc.ini");
+        put(p, bytes);
+        IniFile ini(p);
+        QCOMPARE(ini.read("banco", "caminho"), caminho);
+        ini.write("Vornex", "CaixaVornexNome", "Caixa São João");
+        QCOMPARE(get(p), written);
+        QCOMPARE(ini.read("Banco", "Caminho"), caminho);
+        QCOMPARE(ini.read("Vornex", "CaixaVornexNome"), QStringLiteral("Caixa São João"));
+    }
+
     void createsFileAndCutsLongValues() {
         const QString p = path("new.ini");
         IniFile ini(p);

@@ -1,0 +1,101 @@
+#include "backup/instancia.h"
+#include "data/modulo.h"
+#include "data/paths.h"
+#include "data/startup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace tarvona;
+
+// The program as the attendant's session runs it, ended by a logout (SIGTERM) at different moments.
+class TestEncerramento : public QObject {
+    Q_OBJECT
+
+    static bool waitFor(const std::function<bool()>& ready, QProcess& p, int ms = 60000) {
+        QElapsedTimer t;
+        t.start();
+        while (!ready() && p.state() == QProcess::Running && t.elapsed() < ms)
+            QTest::qWait(20);
+        return ready();
+    }
+
+private slots:
+    void terminationEndsTheProgram_data() {
+        QTest::addColumn<QString>("moment");
+        QTest::addRow("alias message of the first start") << "alias";
+        QTest::addRow("database error at start") << "erro";
+        QTest::addRow("desk running") << "balcao";
+    }
+    void terminationEndsTheProgram() {
+        QFETCH(QString, moment);
+        QTemporaryDir dir;
+        const QString dados = dir.filePath("dados");
+        const QString config = dir.filePath("config");
+        QVERIFY(QDir().mkpath(dados));
+        const QString conf = config + "/Tarvona/Tarvona.conf";
+        const QString missing = dir.filePath("outro/DbTarvona.fdb");
+        if (moment != "alias") {
+            QSettings s(conf, QSettings::NativeFormat);
+            s.setValue("Alias/dbTarvona", dados);
+        }
+        if (moment == "erro") {
+            QFile ini(data::iniPath(dados));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(QFile::encodeName("[Banco]\r\nCaminho=" + missing + "\r\n"));
+        }
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("TARVONA_DATA_DIR", dados);
+        env.remove("TARVONA_DB_PASSWORD");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(TARVONA_EXE), {});
+        QVERIFY(p.waitForStarted());
+        const QString banco = data::databasePath(dados);
+        // The moment is reached; the program then waits on its message box or its windows.
+        if (moment == "alias")
+            QVERIFY(waitFor(
+                [&] { return QSettings(conf, QSettings::NativeFormat).contains("Alias/dbTarvona"); }, p));
+        else if (moment == "erro")
+            QVERIFY(waitFor([&] { return QFileInfo::exists(instanceLockPath(dados)); }, p));
+        else
+            QVERIFY(waitFor([&] { return QFileInfo::exists(banco); }, p));
+        QTest::qWait(700);
+        QCOMPARE(p.state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        const bool ended = p.waitForFinished(30000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        QVERIFY2(ended, "the program went on after SIGTERM");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(data::creationPath(banco)));
+        if (moment == "balcao") {
+            // Closed cleanly: the next start opens it as it is.
+            data::TModulo m(data::connectionSettings(dados));
+            QVERIFY(!m.created());
+            QCOMPARE(m.db().scalar("SELECT COUNT(*) FROM TBVALOR").toInt(), 1);
+        } else {
+            QVERIFY(!QFileInfo::exists(banco));
+            QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEncerramento)
+#include "test_encerramento.moc"

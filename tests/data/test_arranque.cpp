@@ -1,0 +1,234 @@
+#include "core/codepage.h"
+#include "core/errors.h"
+#include "data/modulo.h"
+#include "data/paths.h"
+#include "data/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tarvona;
+using namespace tarvona::data;
+
+namespace {
+
+// Set in the copy of this program that plays a first start to be killed: the data folder it opens.
+const char* const kFilho = "TARVONA_TESTE_PRIMEIRO_INICIO";
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+void put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+qint64 count(Database& db, const QString& sql) {
+    return db.scalar(sql).toLongLong();
+}
+
+// Every table of the program, with its character set in place: what a half-made file lacks.
+void verifyComplete(TModulo& m) {
+    QCOMPARE(count(m.db(),
+                   "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('TBSERVICO', "
+                   "'TBVALOR', 'TBCLIENTE', 'TBRECEBER', 'TBRECEBIMENTOS', 'TBEXCLUSOES', 'TBCAIXA')"),
+             7);
+    m.db().executeImmediate("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ÁÉÇ1234', 'São')");
+    QCOMPARE(m.db().scalar("SELECT VEICULO FROM TBSERVICO").toString(), QStringLiteral("São"));
+}
+
+} // namespace
+
+class TestArranque : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_runtime;
+
+    QString dados() const { return m_dir->filePath("dados"); }
+
+private slots:
+    void initTestCase() {
+        // The engine's lock folder goes under the runtime folder: a fresh one shows what is made there.
+        static QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        m_runtime = runtime.path();
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+        qunsetenv("FIREBIRD_LOCK");
+    }
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(dados()));
+    }
+
+    // One run as root must not leave the engine's locks where other users cannot reach them.
+    void engineLocksInAFolderOfTheUsersOwn() {
+        TModulo m(connectionSettings(dados()));
+        const QString folder = QDir(m_runtime).filePath("tarvona-firebird");
+        QCOMPARE(qEnvironmentVariable("FIREBIRD_LOCK"), folder);
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(st.st_mode & 0777, 0700u);
+        // The engine really keeps its files there.
+        QVERIFY(!QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+
+        // A folder opened up by hand is narrowed again; an administrator's choice is kept.
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        qunsetenv("FIREBIRD_LOCK");
+        QCOMPARE(engineLockFolder(), folder);
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0700u);
+        qputenv("FIREBIRD_LOCK", "/srv/travas");
+        QCOMPARE(engineLockFolder(), QStringLiteral("/srv/travas"));
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+    }
+
+    void dataFolderOwnDatabaseIsCreatedOnce_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addRow("no tarv.ini") << QByteArray();
+        QTest::addRow("no Caminho") << QByteArray("[Impressora]\r\nPorta=COM1\r\n");
+        QTest::addRow("empty Caminho") << QByteArray("[Banco]\r\nCaminho=\r\n");
+    }
+    void dataFolderOwnDatabaseIsCreatedOnce() {
+        QFETCH(QByteArray, ini);
+        if (!ini.isEmpty())
+            put(iniPath(dados()), ini);
+        {
+            TModulo m(connectionSettings(dados()));
+            QVERIFY(m.created());
+            QCOMPARE(QDir::cleanPath(m.db().path()), QDir::cleanPath(databasePath(dados())));
+            verifyComplete(m);
+        }
+        QVERIFY(!QFile::exists(creationPath(databasePath(dados()))));
+        TModulo again(connectionSettings(dados()));
+        QVERIFY(!again.created());
+        QCOMPARE(count(again.db(), "SELECT COUNT(*) FROM TBSERVICO"), 1);
+    }
+
+    // A configured database is opened as the file names it, whatever editor saved tarv.ini; when it is
+    // not there the start-up stops with a word and nothing is created in its place.
+    void configuredDatabase_data() {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("exists");
+        QTest::addRow("windows-1252") << QByteArray() << false << "Pátio São João" << true;
+        QTest::addRow("utf-8") << QByteArray() << true << "Pátio São João" << true;
+        QTest::addRow("utf-8 with mark") << kUtf8Mark << true << "Pátio São João" << true;
+        QTest::addRow("mark, plain name") << kUtf8Mark << true << "patio" << true;
+        QTest::addRow("missing, utf-8 with mark") << kUtf8Mark << true << "Pátio São João" << false;
+        QTest::addRow("missing, windows-1252") << QByteArray() << false << "Pátio" << false;
+        QTest::addRow("missing, plain name") << QByteArray() << false << "patio" << false;
+    }
+    void configuredDatabase() {
+        QFETCH(QByteArray, mark);
+        QFETCH(bool, utf8);
+        QFETCH(QString, folder);
+        QFETCH(bool, exists);
+        const QString path = m_dir->filePath(folder + "/DbTarvona.fdb");
+        if (exists) {
+            ConnectionSettings cs;
+            cs.database = path;
+            TModulo m(cs);
+            QVERIFY(m.created());
+            m.db().executeImmediate("INSERT INTO TBCAIXA (CODIGO) VALUES (7)");
+        }
+        const QString text = "[Impressora]\r\nPorta=COM1\r\n[Banco]\r\nCaminho=" + path + "\r\n";
+        put(iniPath(dados()), mark + (utf8 ? text.toUtf8() : encode(text)));
+        const ConnectionSettings cs = connectionSettings(dados());
+        QCOMPARE(cs.database, path);
+        QVERIFY(!cs.createIfMissing);
+        if (exists) {
+            TModulo m(cs);
+            QVERIFY(!m.created());
+            QCOMPARE(count(m.db(), "SELECT CODIGO FROM TBCAIXA"), 7);
+        } else {
+            try {
+                TModulo m(cs);
+                QFAIL("a missing configured database must not be created");
+            } catch (const DbError& e) {
+                QCOMPARE(e.message(), "banco de dados não encontrado: " + path);
+            }
+            QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath()));
+        }
+        QVERIFY(!QFile::exists(databasePath(dados())));
+    }
+
+    // A first start cut short (killed, power gone) must leave nothing that refuses to open afterwards.
+    void interruptedFirstStartIsDoneAgain_data() {
+        QTest::addColumn<int>("afterMs");
+        QTest::addRow("as the file appears") << 0;
+        QTest::addRow("while the tables are made") << 150;
+    }
+    void interruptedFirstStartIsDoneAgain() {
+        QFETCH(int, afterMs);
+        const QString banco = databasePath(dados());
+        const QString temp = creationPath(banco);
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kFilho), dados());
+        filho.setProcessEnvironment(env);
+        filho.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(filho.waitForStarted());
+        // Killed as soon as the new database shows up under either name, or a little later.
+        QElapsedTimer t;
+        t.start();
+        auto begun = [&] { return QFileInfo::exists(temp) || QFileInfo::exists(banco); };
+        while (!begun() && filho.state() == QProcess::Running && t.elapsed() < 30000)
+            ::usleep(500);
+        QVERIFY2(begun(), "the first start did not begin its database");
+        if (afterMs > 0)
+            ::usleep(afterMs * 1000);
+        const bool placed = QFileInfo::exists(banco);
+        ::kill(static_cast<pid_t>(filho.processId()), SIGKILL);
+        QVERIFY(filho.waitForFinished(10000));
+        QCOMPARE(filho.exitStatus(), QProcess::CrashExit);
+
+        try {
+            TModulo m(connectionSettings(dados()));
+            verifyComplete(m);
+        } catch (const Error& e) {
+            QFAIL(qPrintable("the next start fails: " + e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(temp));
+        QVERIFY2(!placed, "the database was in place before the kill: nothing was interrupted");
+    }
+
+    void leftoverOfACreationIsNeverOpened() {
+        const QString banco = databasePath(dados());
+        put(creationPath(banco), QByteArray(16384, 'x'));
+        TModulo m(connectionSettings(dados()));
+        QVERIFY(m.created());
+        verifyComplete(m);
+        QVERIFY(!QFileInfo::exists(creationPath(banco)));
+    }
+};
+
+int main(int argc, char** argv) {
+    const QString filho = qEnvironmentVariable(kFilho);
+    if (!filho.isEmpty()) {
+        // A program's first start on the folder; the test kills it on the way.
+        QCoreApplication app(argc, argv);
+        TModulo m(connectionSettings(filho));
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestArranque t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_arranque.moc"
