@@ -224,19 +224,22 @@ void print(const Contender& c) {
 }
 
 // How many times faster `ours` ran than `other`, round by round over the same bytes; the median.
+// The same for the processor time spent, which the machine's other load hardly moves.
 void ratio(const char* what, const Contender& ours, const Contender& other, double goal) {
     if (!ours.ran || !other.ran) {
         std::printf("  %-44s n/a (%s not measured)\n", what, qPrintable((ours.ran ? other : ours).what));
         return;
     }
-    QList<double> rounds;
-    for (qsizetype i = 0; i < std::min(ours.seconds.size(), other.seconds.size()); ++i)
+    QList<double> rounds, cpu;
+    for (qsizetype i = 0; i < std::min(ours.seconds.size(), other.seconds.size()); ++i) {
         rounds.append(other.seconds[i] / ours.seconds[i]);
+        cpu.append(other.cpu[i] / ours.cpu[i]);
+    }
     const double x = median(rounds);
     std::printf("  %-44s %5.2f  (goal >= %.2f: %s; rounds", what, x, goal, x >= goal ? "met" : "MISSED");
     for (double r : rounds)
         std::printf(" %.2f", r);
-    std::printf(")\n");
+    std::printf("; processor time %.2f)\n", median(cpu));
 }
 
 } // namespace
@@ -323,7 +326,11 @@ int main(int argc, char** argv) {
                 return qint64(-1);
             return QProcess::execute("sync", {plain}) == 0 ? QFileInfo(plain).size() : qint64(-1);
         }};
-    QList<Contender*> all{&backup, &pigz1, &gzip1, &restore, &unpigz, &unpigzSync};
+    // What a check before a restore costs (the command-line restore still checks first).
+    Contender scan{"tarvona scan (check only, writes nothing)", total, {}, [&] {
+                       return r.scan(archive) ? qint64(0) : qint64(-1);
+                   }};
+    QList<Contender*> all{&backup, &pigz1, &gzip1, &restore, &unpigz, &unpigzSync, &scan};
     for (int round = 0; round < repeat; ++round) {
         std::fprintf(stderr, "round %d of %d ...\n", round + 1, repeat);
         for (Contender* c : all)
@@ -337,8 +344,6 @@ int main(int argc, char** argv) {
     });
     struct rusage self {};
     getrusage(RUSAGE_SELF, &self);
-    struct rusage children {};
-    getrusage(RUSAGE_CHILDREN, &children);
 
     // Once, outside the rounds: the archive must not depend on the number of threads.
     TBackupFile one;
@@ -358,9 +363,8 @@ int main(int argc, char** argv) {
     std::printf("\n  archive: %.1f MB (%.1f%% of the data); one thread wrote %s bytes; restored files %s\n",
                 double(archiveSize) / kMB, 100.0 * double(archiveSize) / double(total),
                 identical ? "the same" : "DIFFERENT", sameFiles ? "identical to the sources" : "DIFFER");
-    std::printf(
-        "  peak resident memory: this process %.1f MB (backup and restore run in it), largest tool %.1f MB\n",
-        double(self.ru_maxrss) / 1024, double(children.ru_maxrss) / 1024);
+    std::printf("  peak resident memory of this process, where backup and restore run: %.1f MB\n",
+                double(self.ru_maxrss) / 1024);
     std::printf("  load average: %s at the start, %s after the rounds\n\n", qPrintable(startLoad),
                 qPrintable(endLoad));
 
