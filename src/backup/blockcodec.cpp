@@ -78,7 +78,8 @@ BlockPipeline::BlockPipeline(Direction direction, int level, int threads)
         b = std::make_unique<Block>();
     m_done.assign(m_ring.size(), 0);
     m_wakeBatch = std::max<size_t>(1, m_ring.size() / 8);
-    m_inline = std::make_unique<Codec>(direction, level);
+    if (workers == 0)
+        m_inline = std::make_unique<Codec>(direction, level);
     for (int i = 0; i < workers; ++i)
         m_threads.emplace_back([this] { work(); });
 }
@@ -113,20 +114,9 @@ void BlockPipeline::submit() {
 Block& BlockPipeline::front() {
     if (!m_threads.empty()) {
         std::unique_lock lock(m_mutex);
+        if (!isDone(m_taken) && m_idle > 0 && m_next < m_submitted)
+            m_work.notify_all();
         while (!isDone(m_taken)) {
-            if (m_next < m_submitted) {
-                // Rather than sleep, code the oldest block nobody has taken yet.
-                if (m_idle > 0)
-                    m_work.notify_all();
-                const size_t seq = m_next++;
-                ++m_inFlight;
-                lock.unlock();
-                m_inline->run(*m_ring[seq % m_ring.size()]);
-                lock.lock();
-                --m_inFlight;
-                m_done[seq % m_ring.size()] = 1;
-                continue;
-            }
             m_waiting = true;
             m_finished.wait(lock);
             m_waiting = false;

@@ -56,9 +56,8 @@ struct Block {
 
 // Compresses or decodes blocks on worker threads while the caller reads and writes; blocks come
 // back in the order they went in, so the archive and the events are the same whatever the number
-// of threads. Memory is the fixed ring of blocks. A thread is woken only when one sleeps and has
-// something to do, and a caller that would wait for its block codes a pending one itself: on a
-// busy machine every wake-up costs a trip through the scheduler.
+// of threads. Memory is the fixed ring of blocks. A thread is woken only when it sleeps and has
+// something to do: on a busy machine every wake-up costs a trip through the scheduler.
 class BlockPipeline {
 public:
     enum class Direction { Compress, Decompress };
@@ -91,7 +90,7 @@ private:
     int m_idle = 0;
     bool m_waiting = false;
     bool m_stop = false;
-    std::unique_ptr<Codec> m_inline; // the caller's own, for one thread or when it would wait
+    std::unique_ptr<Codec> m_inline; // one thread: coded by the caller
     std::mutex m_mutex;
     std::condition_variable m_work, m_finished;
     std::vector<std::thread> m_threads;
