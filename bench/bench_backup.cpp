@@ -1,8 +1,11 @@
-// Backup and restore speed against gzip and pigz on a generated data folder, side by side in one
-// run. Usage: bench_backup [--size-mb N] [--repeat N] [--threads N] [--keep]
-#include "backup/archive.h"
+// Backup and restore speed against gzip and pigz, side by side in one run: every round times each
+// tool once, in turn, and the figures are the medians of the rounds.
+// Usage: bench_backup [--keep DIR [--tickets N]] [--size-mb N] [--repeat N] [--threads N] [--keep-temp]
+// --keep DIR works on a copy of the generated database kept in DIR (made there once if missing);
+// without it, a synthetic data folder of --size-mb MB is written.
 #include "backup/backupfile.h"
-#include "backup/blockcodec.h"
+#include "bancos.h"
+#include "data/paths.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,11 +17,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace tarvona;
 
@@ -124,31 +127,6 @@ qint64 generate(const QString& dir, qint64 databaseBytes) {
     return db.size() + ini.size() + log.size();
 }
 
-struct Result {
-    QString what;
-    double seconds = 0;
-    qint64 inputBytes = 0;
-    qint64 outputBytes = 0;
-    bool ran = false;
-};
-
-// Best of `repeat` runs.
-Result timed(const QString& what, int repeat, qint64 inputBytes, const std::function<qint64()>& run) {
-    Result r{what, 1e30, inputBytes, 0, false};
-    for (int i = 0; i < repeat; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const qint64 out = run();
-        const double s = double(t.nsecsElapsed()) / 1e9;
-        if (out < 0)
-            return r;
-        r.ran = true;
-        r.outputBytes = out;
-        r.seconds = std::min(r.seconds, s);
-    }
-    return r;
-}
-
 qint64 runTool(const QString& program, const QStringList& args, const QString& outFile) {
     QProcess p;
     p.setStandardOutputFile(outFile);
@@ -171,25 +149,97 @@ QByteArray digest(const QString& file) {
     return f.open(QIODevice::ReadOnly) && h.addData(&f) ? h.result() : QByteArray();
 }
 
-void print(const Result& r) {
-    if (!r.ran) {
-        std::printf("  %-46s skipped (tool missing or failed)\n", qPrintable(r.what));
+// User and system time of this process and of the tools it waited for.
+double cpuSeconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage ru {};
+        getrusage(who, &ru);
+        total += double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                 double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2)
+                                       : QStringLiteral("?");
+}
+
+double median(QList<double> v) {
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One contender, timed once per round; `prepare` runs untimed before each timing (removing the
+// previous output, so that no run pays for deleting another's files).
+struct Contender {
+    Contender(QString what, qint64 inputBytes, std::function<void()> prepare, std::function<qint64()> run)
+        : what(std::move(what)), inputBytes(inputBytes), prepare(std::move(prepare)), run(std::move(run)) {}
+
+    QString what;
+    qint64 inputBytes = 0;
+    std::function<void()> prepare;
+    std::function<qint64()> run; // output bytes, below 0 when it failed or is missing
+    QList<double> seconds;
+    QList<double> cpu;
+    qint64 outputBytes = 0;
+    bool ran = true;
+
+    void once() {
+        if (!ran)
+            return;
+        if (prepare)
+            prepare();
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        const qint64 out = run();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        if (out < 0) {
+            ran = false;
+            return;
+        }
+        outputBytes = out;
+        seconds.append(s);
+        cpu.append(cpuSeconds() - cpu0);
+    }
+};
+
+void print(const Contender& c) {
+    if (!c.ran) {
+        std::printf("  %-44s skipped (tool missing or failed)\n", qPrintable(c.what));
         return;
     }
-    std::printf("  %-46s %7.2f s  %7.1f MB/s", qPrintable(r.what), r.seconds,
-                double(r.inputBytes) / kMB / r.seconds);
-    if (r.outputBytes > 0)
-        std::printf("  -> %6.1f MB", double(r.outputBytes) / kMB);
+    const double s = median(c.seconds);
+    std::printf("  %-44s %7.2f s %7.2f s %8.1f MB/s", qPrintable(c.what), s, median(c.cpu),
+                double(c.inputBytes) / kMB / s);
+    if (c.outputBytes > 0)
+        std::printf("  -> %6.1f MB", double(c.outputBytes) / kMB);
     std::printf("\n");
 }
 
-void ratio(const char* what, const Result& a, const Result& b, double goal) {
-    if (!a.ran || !b.ran) {
-        std::printf("  %-52s n/a (%s not measured)\n", what, qPrintable((a.ran ? b : a).what));
+// How many times faster `ours` ran than `other`, round by round over the same bytes; the median.
+// The same for the processor time spent, which the machine's other load hardly moves.
+void ratio(const char* what, const Contender& ours, const Contender& other, double goal) {
+    if (!ours.ran || !other.ran) {
+        std::printf("  %-44s n/a (%s not measured)\n", what, qPrintable((ours.ran ? other : ours).what));
         return;
     }
-    const double x = (double(a.inputBytes) / a.seconds) / (double(b.inputBytes) / b.seconds);
-    std::printf("  %-52s %5.2f  (goal >= %.2f: %s)\n", what, x, goal, x >= goal ? "met" : "MISSED");
+    QList<double> rounds, cpu;
+    for (qsizetype i = 0; i < std::min(ours.seconds.size(), other.seconds.size()); ++i) {
+        rounds.append(other.seconds[i] / ours.seconds[i]);
+        cpu.append(other.cpu[i] / ours.cpu[i]);
+    }
+    const double x = median(rounds);
+    std::printf("  %-44s %5.2f  (goal >= %.2f: %s; rounds", what, x, goal, x >= goal ? "met" : "MISSED");
+    for (double r : rounds)
+        std::printf(" %.2f", r);
+    std::printf("; processor time %.2f)\n", median(cpu));
 }
 
 } // namespace
@@ -197,113 +247,128 @@ void ratio(const char* what, const Result& a, const Result& b, double goal) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&](const char* name, int fallback) {
+    auto option = [&](const char* name, const QString& fallback) {
         const qsizetype i = args.indexOf(QLatin1String(name));
-        return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
     };
-    const qint64 sizeMB = option("--size-mb", 200);
-    const int repeat = std::max(1, option("--repeat", 2));
-    const int threads = option("--threads", 0);
+    const qint64 sizeMB = option("--size-mb", "200").toLongLong();
+    const int repeat = std::max(1, option("--repeat", "3").toInt());
+    const int threads = option("--threads", "0").toInt();
+    const QString keep = option("--keep", {});
 
     QTemporaryDir tmp;
-    tmp.setAutoRemove(!args.contains("--keep"));
-    const QString data = tmp.filePath("Arquivos");
-    std::printf("generating %lld MB database and the data folder in %s ...\n", sizeMB,
-                qPrintable(tmp.path()));
-    const qint64 total = generate(data, sizeMB * kMB);
-    const QStringList files = {data + "/DbTarvona.fdb", data + "/acbrlog.txt", data + "/tarv.ini"};
-    std::printf("data folder: %.1f MB in 3 files; best of %d runs each\n\n", double(total) / kMB, repeat);
+    tmp.setAutoRemove(!args.contains("--keep-temp"));
+    const QString startLoad = loadAverage();
+    QString data;
+    QStringList files;
+    if (keep.isEmpty()) {
+        data = tmp.filePath("Arquivos");
+        std::printf("generating %lld MB synthetic database and the data folder in %s ...\n", sizeMB,
+                    qPrintable(tmp.path()));
+        generate(data, sizeMB * kMB);
+        files = QStringList{data + "/DbTarvona.fdb", data + "/acbrlog.txt", data + "/tarv.ini"};
+    } else {
+        const QString db =
+            bench::bancoGerado(QDir(keep).absolutePath(), option("--tickets", "1000000").toLongLong());
+        std::printf("copying %s into a data folder in %s ...\n", qPrintable(db), qPrintable(tmp.path()));
+        data = bench::pastaDeExecucao(tmp.path(), db, QStringLiteral("Arquivos"));
+        QFile ini(data::iniPath(data));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[Impressora]\r\nPorta=COM1\r\n[Backup]\r\nTamanhoVolume=0\r\n");
+        ini.close();
+        files = QStringList{data::databasePath(data), data::iniPath(data)};
+    }
+    qint64 total = 0;
+    for (const QString& f : files)
+        total += QFileInfo(f).size();
+    std::printf("data folder: %.1f MB in %lld files; %d rounds, medians; load average %s\n\n",
+                double(total) / kMB, qlonglong(files.size()), repeat, qPrintable(startLoad));
 
-    QList<Result> results;
     const QString archive = tmp.filePath("out/tabs_Bak.bck");
     QDir().mkpath(tmp.filePath("out"));
+    const QString gzip = QStandardPaths::findExecutable("gzip");
+    const QString pigz = QStandardPaths::findExecutable("pigz");
+    const QString byPigz = tmp.filePath("out/pigz.gz");
+    const QString byGzip = tmp.filePath("out/gzip.gz");
+    const QString restored = tmp.filePath("restored");
+    const QString plain = tmp.filePath("out/data.raw");
 
     TBackupFile b;
     b.setThreads(threads);
+    TBackupFile r;
+    r.setThreads(threads);
     const int usedThreads = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    const Result backup =
-        timed(QStringLiteral("tarvona backup, %1 threads").arg(usedThreads), repeat, total,
-              [&] { return b.backup({data + "/*.*"}, archive) ? QFileInfo(archive).size() : -1; });
+
+    Contender backup{QStringLiteral("tarvona backup, %1 threads").arg(usedThreads), total,
+                     [&] { QFile::remove(archive); },
+                     [&] { return b.backup({data + "/*.*"}, archive) ? QFileInfo(archive).size() : -1; }};
+    Contender pigz1{
+        "pigz -1 -p 2", total, [&] { QFile::remove(byPigz); },
+        [&] {
+            return pigz.isEmpty() ? -1 : runTool(pigz, QStringList{"-1", "-p", "2", "-c"} + files, byPigz);
+        }};
+    Contender gzip1{"gzip -1", total, [&] { QFile::remove(byGzip); },
+                    [&] {
+                        return gzip.isEmpty() ? -1 : runTool(gzip, QStringList{"-1", "-c"} + files, byGzip);
+                    }};
+    Contender restore{"tarvona restore (files synced to disk)", total,
+                      [&] { QDir(restored).removeRecursively(); },
+                      [&] { return r.restore(archive, restored) ? folderBytes(restored) : qint64(-1); }};
+    Contender unpigz{
+        "pigz -dc", total, [&] { QFile::remove(plain); },
+        [&] {
+            return pigz.isEmpty() || !QFile::exists(byPigz) ? -1 : runTool(pigz, {"-dc", byPigz}, plain);
+        }};
+    Contender unpigzSync{
+        "pigz -dc, then sync of its output", total, [&] { QFile::remove(plain); },
+        [&] {
+            if (pigz.isEmpty() || !QFile::exists(byPigz) || runTool(pigz, {"-dc", byPigz}, plain) < 0)
+                return qint64(-1);
+            return QProcess::execute("sync", {plain}) == 0 ? QFileInfo(plain).size() : qint64(-1);
+        }};
+    // What a check before a restore costs (the command-line restore still checks first).
+    Contender scan{"tarvona scan (check only, writes nothing)", total, {}, [&] {
+                       return r.scan(archive) ? qint64(0) : qint64(-1);
+                   }};
+    QList<Contender*> all{&backup, &pigz1, &gzip1, &restore, &unpigz, &unpigzSync, &scan};
+    for (int round = 0; round < repeat; ++round) {
+        std::fprintf(stderr, "round %d of %d ...\n", round + 1, repeat);
+        for (Contender* c : all)
+            c->once();
+    }
+    const QString endLoad = loadAverage();
     const QByteArray parallelDigest = digest(archive);
     const qint64 archiveSize = QFileInfo(archive).size();
-
-    TBackupFile one;
-    one.setThreads(1);
-    const QString archive1 = tmp.filePath("out/one.bck");
-    const Result backup1 = timed("tarvona backup, 1 thread", repeat, total, [&] {
-        return one.backup({data + "/*.*"}, archive1) ? QFileInfo(archive1).size() : -1;
-    });
-    const bool identical = digest(archive1) == parallelDigest;
-    QFile::remove(archive1);
-
-    // The block format set up and released a deflate stream for every block.
-    const Result perBlock = timed("deflateInit/deflateEnd per block, 1 thread", 1, total, [&] {
-        QByteArray in(archive::kBlockSize, '\0'), out(archive::kBlockSize, '\0');
-        qint64 written = 0;
-        for (const QString& name : files) {
-            QFile f(name);
-            f.open(QIODevice::ReadOnly);
-            for (qint64 n; (n = f.read(in.data(), in.size())) > 0;) {
-                z_stream z{};
-                deflateInit(&z, 1);
-                z.next_in = reinterpret_cast<Bytef*>(in.data());
-                z.avail_in = uInt(n);
-                z.next_out = reinterpret_cast<Bytef*>(out.data());
-                z.avail_out = uInt(out.size());
-                written += deflate(&z, Z_FINISH) == Z_STREAM_END ? qint64(z.total_out) + 4 : n + 4;
-                deflateEnd(&z);
-            }
-        }
-        return written;
-    });
-
-    const QString gzip = QStandardPaths::findExecutable("gzip");
-    const QString pigz = QStandardPaths::findExecutable("pigz");
-    const QString gz = tmp.filePath("out/data.gz");
-    const Result gzip1 = timed("gzip -1", repeat, total, [&] {
-        return gzip.isEmpty() ? -1 : runTool(gzip, QStringList{"-1", "-c"} + files, gz);
-    });
-    const Result pigz1 = timed("pigz -1 -p 2", repeat, total, [&] {
-        return pigz.isEmpty() ? -1 : runTool(pigz, QStringList{"-1", "-p", "2", "-c"} + files, gz);
-    });
-    if (!pigz1.ran && !gzip1.ran)
-        QFile::remove(gz);
-
-    const QString restored = tmp.filePath("restored");
-    TBackupFile r;
-    const Result restore = timed("tarvona restore (files synced to disk)", repeat, total, [&] {
-        QDir(restored).removeRecursively();
-        if (!r.restore(archive, restored))
-            return qint64(-1);
-        return folderBytes(restored);
-    });
     const bool sameFiles = std::all_of(files.begin(), files.end(), [&](const QString& name) {
         return digest(name) == digest(restored + "/" + QFileInfo(name).fileName());
     });
-    QDir(restored).removeRecursively();
+    struct rusage self {};
+    getrusage(RUSAGE_SELF, &self);
 
-    const QString plain = tmp.filePath("out/data.raw");
-    const Result unpigz = timed("pigz -dc", repeat, total, [&] {
-        return pigz.isEmpty() || !QFile::exists(gz) ? -1 : runTool(pigz, {"-dc", gz}, plain);
-    });
-    const Result unpigzSync = timed("pigz -dc, then sync of its output", repeat, total, [&] {
-        if (pigz.isEmpty() || !QFile::exists(gz) || runTool(pigz, {"-dc", gz}, plain) < 0)
-            return qint64(-1);
-        return QProcess::execute("sync", {plain}) == 0 ? QFileInfo(plain).size() : qint64(-1);
-    });
+    // Once, outside the rounds: the archive must not depend on the number of threads.
+    TBackupFile one;
+    one.setThreads(1);
+    const QString archive1 = tmp.filePath("out/one.bck");
+    Contender backup1{"tarvona backup, 1 thread", total, {}, [&] {
+                          return one.backup({data + "/*.*"}, archive1) ? QFileInfo(archive1).size() : -1;
+                      }};
+    backup1.once();
+    const bool identical = digest(archive1) == parallelDigest;
+    QFile::remove(archive1);
 
-    std::printf("%-48s %9s  %12s  %s\n", "  run", "time", "input rate", "output");
-    for (const Result& x : {backup, backup1, perBlock, gzip1, pigz1, restore, unpigz, unpigzSync})
-        print(x);
+    std::printf("  %-44s %9s %9s %13s  %s\n", "run", "wall", "cpu", "input rate", "output");
+    for (const Contender* c : all)
+        print(*c);
+    print(backup1);
     std::printf("\n  archive: %.1f MB (%.1f%% of the data); one thread wrote %s bytes; restored files %s\n",
                 double(archiveSize) / kMB, 100.0 * double(archiveSize) / double(total),
                 identical ? "the same" : "DIFFERENT", sameFiles ? "identical to the sources" : "DIFFER");
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("  peak resident memory of this whole benchmark process: %.1f MB\n\n",
-                double(ru.ru_maxrss) / 1024);
+    std::printf("  peak resident memory of this process, where backup and restore run: %.1f MB\n",
+                double(self.ru_maxrss) / 1024);
+    std::printf("  load average: %s at the start, %s after the rounds\n\n", qPrintable(startLoad),
+                qPrintable(endLoad));
 
-    std::printf("ratios (rates over the same bytes, measured side by side):\n");
+    std::printf("ratios (median of the rounds' time ratios, same bytes, side by side):\n");
     ratio("backup / pigz -1 -p 2", backup, pigz1, 0.9);
     ratio("backup / gzip -1", backup, gzip1, 2.0);
     ratio("restore / pigz -dc", restore, unpigz, 1.0);

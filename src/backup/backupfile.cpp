@@ -8,12 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -68,7 +69,8 @@ QString defaultDetail(qint32 code) {
     case beFileIdList:
         return QStringLiteral("não foi possível criar a lista de arquivos");
     case beVolumeSize:
-        return QStringLiteral("tamanho máximo de volume inválido (0 ou ao menos %1 bytes)").arg(kMinVolumeSize);
+        return QStringLiteral("tamanho máximo de volume inválido (0 ou ao menos %1 bytes)")
+            .arg(kMinVolumeSize);
     case beMismatch:
         return QStringLiteral("os volumes do back-up não conferem");
     default:
@@ -80,6 +82,29 @@ QString defaultDetail(qint32 code) {
 void ownerOnly(QFileDevice& f) {
     if (f.handle() >= 0)
         ::fchmod(f.handle(), S_IRUSR | S_IWUSR);
+}
+
+// Read once from start to end: a larger read-ahead.
+void sequential(QFileDevice& f) {
+#ifdef __linux__
+    if (f.handle() >= 0)
+        ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#else
+    (void)f;
+#endif
+}
+
+// Restored files are synced before they count as written. Handing the disk each stretch as soon as
+// it is written lets it work while the next blocks are decoded, so the final sync waits only for
+// the tail.
+constexpr qint64 kWriteBehind = 8 << 20;
+void startWriteBack(QFileDevice& f, qint64 from, qint64 to) {
+#ifdef __linux__
+    if (f.handle() >= 0 && to > from)
+        ::sync_file_range(f.handle(), from, to - from, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)f, (void)from, (void)to;
+#endif
 }
 
 [[noreturn]] void raise(qint32 code) {
@@ -371,7 +396,9 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
             raise(beWriteArchive);
         c.m_currentFile = name;
         QFile f(name);
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (f.open(QIODevice::ReadOnly))
+            sequential(f);
+        if (!f.isOpen()) {
             c.setError(beReadFile, QStringLiteral("não foi possível ler %1: %2").arg(name, f.errorString()));
             break;
         }
@@ -407,7 +434,8 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
     }
     if (result && !putInPlace()) {
         result = false;
-        c.setError(beWriteArchive, QStringLiteral("não foi possível pôr o back-up no lugar de %1").arg(m_archiveName));
+        c.setError(beWriteArchive,
+                   QStringLiteral("não foi possível pôr o back-up no lugar de %1").arg(m_archiveName));
     }
     if (!result)
         discard();
@@ -546,8 +574,9 @@ bool TBackupFile::Writer::storeFile(QFile& file) {
             }
             const Block& b = pipe.front();
             if (b.failed) {
-                c.setError(beReadFile,
-                           QStringLiteral("não foi possível ler %1: %2").arg(c.m_currentFile, file.errorString()));
+                c.setError(
+                    beReadFile,
+                    QStringLiteral("não foi possível ler %1: %2").arg(c.m_currentFile, file.errorString()));
                 break;
             }
             if (b.length == 0) {
@@ -631,6 +660,7 @@ private:
         QString target;
         bool write = false;
         std::unique_ptr<QSaveFile> file;
+        qint64 handedToDisk = 0; // bytes of the file whose write-back was started
     };
 
     void openArchive();
@@ -646,7 +676,9 @@ private:
     bool throughSymLink(const QString& target) const;
     void readFileList();
     bool sizeBeyondList();
-    void mismatch(const QString& why) { c.setError(beMismatch, QStringLiteral("back-up inconsistente: ") + why); }
+    void mismatch(const QString& why) {
+        c.setError(beMismatch, QStringLiteral("back-up inconsistente: ") + why);
+    }
 
     TBackupFile& c;
     QString m_archiveName;
@@ -733,8 +765,10 @@ void TBackupFile::Reader::openArchive() {
         m_in = c.m_inputStream;
     } else {
         m_volume = std::make_unique<QFile>(m_archiveName);
-        if (m_volume->open(QIODevice::ReadOnly))
+        if (m_volume->open(QIODevice::ReadOnly)) {
+            sequential(*m_volume);
             m_in = m_volume.get();
+        }
     }
     if (!m_in)
         raise(beReadArchive);
@@ -798,9 +832,10 @@ void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
             path = resolveCase(base, path, m_written);
         c.m_currentFile = path;
         if (throughSymLink(path)) {
-            c.setError(beReadFile, QStringLiteral("%1: é um link simbólico na pasta de destino; nada foi gravado "
-                                                  "através dele")
-                                       .arg(path));
+            c.setError(beReadFile,
+                       QStringLiteral("%1: é um link simbólico na pasta de destino; nada foi gravado "
+                                      "através dele")
+                           .arg(path));
             return;
         }
         bool doRestore = wantsFile(path, m_cur.entry.fileDate);
@@ -841,8 +876,10 @@ void TBackupFile::Reader::switchVolume(const QByteArray& record) {
         return;
     }
     // A switch comes only when the file still has data left.
-    if (m_cur.write && m_listed.contains(m_cur.entry.name) && m_cur.entry.size >= m_listed[m_cur.entry.name]) {
-        mismatch(QStringLiteral("%1 já está completo e o back-up continua em outro volume").arg(m_cur.entry.name));
+    if (m_cur.write && m_listed.contains(m_cur.entry.name) &&
+        m_cur.entry.size >= m_listed[m_cur.entry.name]) {
+        mismatch(
+            QStringLiteral("%1 já está completo e o back-up continua em outro volume").arg(m_cur.entry.name));
         return;
     }
     ++m_nextDisk;
@@ -858,6 +895,8 @@ void TBackupFile::Reader::switchVolume(const QByteArray& record) {
     } else {
         m_volume = std::make_unique<QFile>(name);
         m_in = m_volume->open(QIODevice::ReadOnly) ? m_volume.get() : nullptr;
+        if (m_in)
+            sequential(*m_volume);
     }
     if (!m_in)
         raise(beReadArchive);
@@ -944,13 +983,19 @@ void TBackupFile::Reader::decodeBlocks() {
         if (b.failed)
             raise(beReadArchive);
         if (b.size < 0) {
-            c.setError(beCompression, QStringLiteral("bloco compactado danificado em %1").arg(m_cur.entry.name));
+            c.setError(beCompression,
+                       QStringLiteral("bloco compactado danificado em %1").arg(m_cur.entry.name));
             return;
         }
         if (m_cur.file && m_cur.file->write(b.data, b.size) != b.size) {
-            c.setError(beReadFile,
-                       QStringLiteral("não foi possível gravar %1: %2").arg(m_cur.target, m_cur.file->errorString()));
+            c.setError(beReadFile, QStringLiteral("não foi possível gravar %1: %2")
+                                       .arg(m_cur.target, m_cur.file->errorString()));
             return;
+        }
+        if (m_cur.file && m_cur.entry.size + b.size - m_cur.handedToDisk >= kWriteBehind &&
+            m_cur.file->flush()) {
+            startWriteBack(*m_cur.file, m_cur.handedToDisk, m_cur.entry.size + b.size);
+            m_cur.handedToDisk = m_cur.entry.size + b.size;
         }
         if (m_isList && m_listText.size() < (1 << 26))
             m_listText.append(b.data, b.size);
@@ -989,7 +1034,8 @@ void TBackupFile::Reader::readFileList() {
 }
 
 bool TBackupFile::Reader::sizeBeyondList() {
-    if (!m_cur.write || !m_listed.contains(m_cur.entry.name) || m_cur.entry.size <= m_listed[m_cur.entry.name])
+    if (!m_cur.write || !m_listed.contains(m_cur.entry.name) ||
+        m_cur.entry.size <= m_listed[m_cur.entry.name])
         return false;
     mismatch(QStringLiteral("%1 passa dos %2 bytes da lista de arquivos")
                  .arg(m_cur.entry.name)

@@ -1,5 +1,7 @@
 #include "backup/blockcodec.h"
 
+#include <algorithm>
+
 namespace tarvona::archive {
 
 Deflater::Deflater(int level) {
@@ -70,10 +72,12 @@ struct BlockPipeline::Codec {
 BlockPipeline::BlockPipeline(Direction direction, int level, int threads)
     : m_direction(direction), m_level(level) {
     const int workers = threads > 1 ? threads : 0;
-    m_ring.resize(workers > 0 ? size_t(workers) * 4 : 1);
+    // Enough blocks in flight that a worker rarely runs dry while the caller reads or writes.
+    m_ring.resize(workers > 0 ? size_t(workers) * 16 : 1);
     for (auto& b : m_ring)
         b = std::make_unique<Block>();
     m_done.assign(m_ring.size(), 0);
+    m_wakeBatch = std::max<size_t>(1, m_ring.size() / 8);
     if (workers == 0)
         m_inline = std::make_unique<Codec>(direction, level);
     for (int i = 0; i < workers; ++i)
@@ -91,28 +95,42 @@ BlockPipeline::~BlockPipeline() {
 }
 
 void BlockPipeline::submit() {
-    if (m_inline) {
+    if (m_threads.empty()) {
         m_inline->run(slotToFill());
         m_done[m_submitted % m_ring.size()] = 1;
         ++m_submitted;
         return;
     }
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         ++m_submitted;
+        wake = m_idle > 0 && m_submitted - m_next >= m_wakeBatch;
     }
-    m_work.notify_one();
+    if (wake)
+        m_work.notify_all();
 }
 
 Block& BlockPipeline::front() {
-    if (!m_inline) {
+    if (!m_threads.empty()) {
         std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [this] { return isDone(m_taken); });
+        if (!isDone(m_taken) && m_idle > 0 && m_next < m_submitted)
+            m_work.notify_all();
+        while (!isDone(m_taken)) {
+            m_waiting = true;
+            m_finished.wait(lock);
+            m_waiting = false;
+        }
     }
     return *m_ring[m_taken % m_ring.size()];
 }
 
 void BlockPipeline::pop() {
+    if (m_threads.empty()) {
+        m_done[m_taken % m_ring.size()] = 0;
+        ++m_taken;
+        return;
+    }
     std::lock_guard lock(m_mutex);
     m_done[m_taken % m_ring.size()] = 0;
     ++m_taken;
@@ -121,7 +139,11 @@ void BlockPipeline::pop() {
 void BlockPipeline::clear() {
     std::unique_lock lock(m_mutex);
     m_next = m_submitted; // workers take no more of them
-    m_finished.wait(lock, [this] { return m_inFlight == 0; });
+    while (m_inFlight > 0) {
+        m_waiting = true;
+        m_finished.wait(lock);
+        m_waiting = false;
+    }
     std::fill(m_done.begin(), m_done.end(), 0);
     m_taken = m_submitted;
 }
@@ -130,7 +152,11 @@ void BlockPipeline::work() {
     Codec codec(m_direction, m_level);
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_work.wait(lock, [this] { return m_stop || m_next < m_submitted; });
+        while (!m_stop && m_next >= m_submitted) {
+            ++m_idle;
+            m_work.wait(lock);
+            --m_idle;
+        }
         if (m_stop)
             return;
         const size_t seq = m_next++;
@@ -141,7 +167,9 @@ void BlockPipeline::work() {
         lock.lock();
         --m_inFlight;
         m_done[seq % m_ring.size()] = 1;
-        m_finished.notify_all();
+        // The caller sleeps only for the oldest block, or in clear() for the last one in flight.
+        if (m_waiting && (seq == m_taken || m_inFlight == 0))
+            m_finished.notify_one();
     }
 }
 

@@ -56,7 +56,8 @@ struct Block {
 
 // Compresses or decodes blocks on worker threads while the caller reads and writes; blocks come
 // back in the order they went in, so the archive and the events are the same whatever the number
-// of threads. Memory is the fixed ring of blocks.
+// of threads. Memory is the fixed ring of blocks. A thread is woken only when it sleeps and has
+// something to do: on a busy machine every wake-up costs a trip through the scheduler.
 class BlockPipeline {
 public:
     enum class Direction { Compress, Decompress };
@@ -84,9 +85,12 @@ private:
     std::vector<std::unique_ptr<Block>> m_ring;
     std::vector<char> m_done;
     size_t m_submitted = 0, m_taken = 0, m_next = 0;
+    size_t m_wakeBatch = 1;
     int m_inFlight = 0;
+    int m_idle = 0;
+    bool m_waiting = false;
     bool m_stop = false;
-    std::unique_ptr<Codec> m_inline;
+    std::unique_ptr<Codec> m_inline; // one thread: coded by the caller
     std::mutex m_mutex;
     std::condition_variable m_work, m_finished;
     std::vector<std::thread> m_threads;

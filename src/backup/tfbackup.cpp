@@ -261,8 +261,8 @@ void TFBackup::BtRestauraClick() {
     }
 }
 
-// The whole set read and checked; nothing is written.
-bool TFBackup::confere(const QString& arquivo) {
+// A volume missing beside the first is asked for; Cancelar gives up the restore.
+void TFBackup::pedeVolumes(const QString& arquivo) {
     BackupFile.onNeedDisk = [arquivo](TBackupFile&, quint16 disk, bool& cont) {
         const QString nome = archive::volumeName(arquivo, archive::diskNumberText(disk));
         cont = QFile::exists(nome) ||
@@ -273,21 +273,17 @@ bool TFBackup::confere(const QString& arquivo) {
                                QStringLiteral("Back-up"), Prompt::Icon::Warning,
                                Prompt::Buttons::OkCancel) == Prompt::Answer::Ok;
     };
-    try {
-        return BackupFile.scan(arquivo);
-    } catch (const BackupException&) {
-        Prompt::message(QStringLiteral("Não foi possível realizar o Back-up.\r%1 está danificado.").arg(arquivo),
-                        QStringLiteral("Atenção"), Prompt::Icon::Error);
-        return false;
-    }
 }
 
-// Checked first, written into a new folder beside the data folder, and put in place only when all
-// of it is there: a damaged archive, a refused volume or a full disk leave the data folder as it was.
+// Written into a new folder beside the data folder and put in its place only when all of it is
+// there and every check of the archive passed (sizes, totals, volume order, each block): a damaged
+// archive, found even at its very end, a refused volume or a full disk leave the data folder as it
+// was. One pass over the archive: the new folder is the checking ground.
 bool TFBackup::restaura(const QString& arquivo) {
     prepara();
-    if (!QFile::exists(arquivo) || !confere(arquivo))
+    if (!QFile::exists(arquivo))
         return false;
+    pedeVolumes(arquivo);
     const QString dir = semBarra(m_servicos.dataDir());
     const QString nova = dir + QStringLiteral(".restaurando");
     QDir(nova).removeRecursively();
@@ -301,7 +297,12 @@ bool TFBackup::restaura(const QString& arquivo) {
     try {
         ok = BackupFile.restore(arquivo, nova);
     } catch (const BackupException&) {
+        Prompt::message(QStringLiteral("Não foi possível realizar o Back-up.\r%1 está danificado.").arg(arquivo),
+                        QStringLiteral("Atenção"), Prompt::Icon::Error);
         ok = false;
+    } catch (...) {
+        QDir(nova).removeRecursively();
+        throw;
     }
     // An archive from Windows holds the database under a lower-case name.
     const QString banco = QFileInfo(m_servicos.modulo().db().path()).fileName();

@@ -42,7 +42,7 @@ protected:
 private:
     bool copia(const QString& arquivo);
     bool restaura(const QString& arquivo);
-    bool confere(const QString& arquivo);
+    void pedeVolumes(const QString& arquivo);
     void trocaPastas(const QString& nova);
     void recarrega();
     void prepara();

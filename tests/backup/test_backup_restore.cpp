@@ -98,6 +98,11 @@ private slots:
         QTest::addRow("level default") << qsizetype(40000) << false << int(clDefault) << 0 << 1;
         QTest::addRow("volumes, one core") << qsizetype(200000) << true << int(clFastest) << 40000 << 1;
         QTest::addRow("volumes, two cores") << qsizetype(200000) << false << int(clFastest) << 17000 << 2;
+        // Past the stretches handed to the disk while restoring, within and across volumes, and
+        // more workers than the machine has cores.
+        QTest::addRow("20 MB") << qsizetype(20000000) << false << int(clFastest) << 0 << 2;
+        QTest::addRow("20 MB in volumes, four threads")
+            << qsizetype(20000000) << true << int(clFastest) << 3000000 << 4;
     }
     void roundTrip() {
         QFETCH(qsizetype, size);

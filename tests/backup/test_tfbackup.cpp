@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace tarvona;
 using namespace testutil;
@@ -99,11 +100,12 @@ class TestTFBackup : public QObject {
             out << a.title;
         return out;
     }
-    // A clean database file says nothing but its own summary; errors come as lines naming them.
-    QString valida(const QString& banco) {
+    // A clean database file says nothing but its own summary; errors come as lines naming them
+    // (gfix exits 0 either way). Nothing when gfix is not installed.
+    std::optional<QString> valida(const QString& banco) {
         const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"), {"/usr/bin", "/usr/sbin"});
         if (gfix.isEmpty())
-            return QStringLiteral("gfix não instalado (firebird3.0-utils)");
+            return std::nullopt;
         QProcess p;
         p.start(gfix, {"-v", "-full", "-user", "SYSDBA", banco});
         p.waitForFinished(120000);
@@ -162,10 +164,13 @@ private slots:
         w.reset();
         m_servicos.reset();
         m.reset();
-        const QString gfix = valida(data::databasePath(m_dados));
-        QVERIFY2(gfix.isEmpty(), qPrintable(gfix));
+        const std::optional<QString> gfix = valida(data::databasePath(m_dados));
+        if (gfix)
+            QVERIFY2(gfix->isEmpty(), qPrintable(*gfix));
         m = std::make_unique<data::TModulo>(data::connectionSettings(m_dados));
         QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003", "ABC1005"}));
+        if (!gfix)
+            QSKIP("gfix (firebird3.0-utils) not installed: the restored file was not validated");
     }
 
     void manualComArquivosEscolhidos() {
@@ -229,6 +234,9 @@ private slots:
         QTest::newRow("volume de outro back-up") << "alheio";
         QTest::newRow("volume recusado") << "recusado";
         QTest::newRow("sem o banco de dados") << "sembanco";
+        // Found only once the whole database has been written into the new folder.
+        QTest::newRow("marca de fim cortada") << "fimcortado";
+        QTest::newRow("total do cabeçalho não confere") << "total";
     }
     void restauracaoQueFalhaNaoMexe() {
         QFETCH(QString, dano);
@@ -249,6 +257,20 @@ private slots:
             QVERIFY(b.backup({path("outro/*.*")}, path("outro.bck")));
             QFile::remove(path("tabs_Bak.002"));
             QVERIFY(QFile::copy(path("outro.002"), path("tabs_Bak.002")));
+        } else if (dano == "fimcortado") {
+            QString ultimo = automatico();
+            for (int n = 2; QFile::exists(path("tabs_Bak." + archive::diskNumberText(n))); ++n)
+                ultimo = path("tabs_Bak." + archive::diskNumberText(n));
+            QFile::resize(ultimo, QFileInfo(ultimo).size() - 4);
+        } else if (dano == "total") {
+            // Title length, the title "Back-up", then the total of bytes.
+            QFile f(automatico());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(4 + 7));
+            QByteArray total = f.read(4);
+            ++total[0];
+            QVERIFY(f.seek(4 + 7));
+            QCOMPARE(f.write(total), 4);
         } else if (dano == "recusado") {
             QFile::remove(path("tabs_Bak.002"));
             Prompt::queueAnswer(Answer::Yes);
