@@ -10,8 +10,8 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStatusBar>
 #include <QSettings>
+#include <QStatusBar>
 
 namespace tarvona::app {
 
@@ -38,11 +38,13 @@ bool CriaAlias(QSettings& settings, const QString& dataDir) {
     settings.setValue(kAliasGroup + QLatin1Char('/') + kAlias, dataDir);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw Error(QStringLiteral("Não foi possível registrar o alias %1 em %2.").arg(kAlias, settings.fileName()));
+        throw Error(
+            QStringLiteral("Não foi possível registrar o alias %1 em %2.").arg(kAlias, settings.fileName()));
     return true;
 }
 
-TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent) : QMainWindow(parent), m_servicos(servicos) {
+TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent)
+    : QMainWindow(parent), m_servicos(servicos) {
     setObjectName(QStringLiteral("FrmPrincipal"));
     setWindowTitle(QStringLiteral("Vornex Tarvona"));
     auto* fundo = new QWidget(this);
@@ -59,7 +61,9 @@ TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent) : QMainWindow(
     FormCreate();
 }
 
-QAction* TFrmPrincipal::action(const QString& name) const { return findChild<QAction*>(name); }
+QAction* TFrmPrincipal::action(const QString& name) const {
+    return findChild<QAction*>(name);
+}
 
 void TFrmPrincipal::buildMenu() {
     auto add = [this](QWidget* where, const char* name, const QString& caption, std::function<void()> fn) {
@@ -85,24 +89,10 @@ void TFrmPrincipal::buildMenu() {
 }
 
 void TFrmPrincipal::FormCreate() {
-    // The vehicle makes table came later than the others: create it on databases without it.
-    data::TModulo& m = modulo();
-    data::Table* veiculos = m.TbVeiculo;
-    try {
-        veiculos->open();
-    } catch (const Error&) {
-        try {
-            m.Query1->close();
-            m.Query1->setSql(QStringLiteral("CREATE TABLE TBVEICULO (VEICULO VARCHAR(20) )"));
-            m.Query1->execSql();
-            ConfirmaTransacao();
-            m.Query1->setSql(QStringLiteral("CREATE INDEX IX_veiculo ON TBveiculo (veiculo)"));
-            m.Query1->execSql();
-            ConfirmaTransacao();
-        } catch (const Error& e) {
-            qWarning("Tabela de veículos não criada: %s", qPrintable(e.message()));
-        }
-    }
+    // The makes table of older databases is added with the schema's other late additions, before any
+    // window: a failure here is the database's own and ends the start with its message.
+    data::Table* veiculos = modulo().TbVeiculo;
+    veiculos->open();
     veiculos->close();
 }
 
