@@ -10,8 +10,8 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSettings>
 #include <QStatusBar>
+#include <QSettings>
 
 namespace tarvona::app {
 
@@ -38,13 +38,11 @@ bool CriaAlias(QSettings& settings, const QString& dataDir) {
     settings.setValue(kAliasGroup + QLatin1Char('/') + kAlias, dataDir);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw Error(
-            QStringLiteral("Não foi possível registrar o alias %1 em %2.").arg(kAlias, settings.fileName()));
+        throw Error(QStringLiteral("Não foi possível registrar o alias %1 em %2.").arg(kAlias, settings.fileName()));
     return true;
 }
 
-TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent)
-    : QMainWindow(parent), m_servicos(servicos) {
+TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent) : QMainWindow(parent), m_servicos(servicos) {
     setObjectName(QStringLiteral("FrmPrincipal"));
     setWindowTitle(QStringLiteral("Vornex Tarvona"));
     auto* fundo = new QWidget(this);
@@ -61,9 +59,7 @@ TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent)
     FormCreate();
 }
 
-QAction* TFrmPrincipal::action(const QString& name) const {
-    return findChild<QAction*>(name);
-}
+QAction* TFrmPrincipal::action(const QString& name) const { return findChild<QAction*>(name); }
 
 void TFrmPrincipal::buildMenu() {
     auto add = [this](QWidget* where, const char* name, const QString& caption, std::function<void()> fn) {

@@ -55,9 +55,11 @@ EngineStatus engineStatus(IStatus* status) {
         else
             ++v;
     }
-    // A failed read of the file is named by its operation only: give it its own code.
+    // A failed read or write of the file is often named by its operation only: give it its code.
     if (out.ioOperation == "read" && !out.codes.contains(isc_io_read_err))
         out.codes << isc_io_read_err;
+    if (out.ioOperation == "write" && !out.codes.contains(isc_io_write_err))
+        out.codes << isc_io_write_err;
     return out;
 }
 
@@ -67,18 +69,12 @@ constexpr int kBlobSegment = 32768;
 constexpr qint64 kJulianOfEpoch = 2400001;
 constexpr ISC_TIME kTimeUnitsPerSecond = 10000;
 
-ISC_DATE toIscDate(const QDate& d) {
-    return static_cast<ISC_DATE>(d.toJulianDay() - kJulianOfEpoch);
-}
-QDate fromIscDate(ISC_DATE d) {
-    return QDate::fromJulianDay(d + kJulianOfEpoch);
-}
+ISC_DATE toIscDate(const QDate& d) { return static_cast<ISC_DATE>(d.toJulianDay() - kJulianOfEpoch); }
+QDate fromIscDate(ISC_DATE d) { return QDate::fromJulianDay(d + kJulianOfEpoch); }
 ISC_TIME toIscTime(const QTime& t) {
     return static_cast<ISC_TIME>(t.msecsSinceStartOfDay()) * (kTimeUnitsPerSecond / 1000);
 }
-QTime fromIscTime(ISC_TIME t) {
-    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10));
-}
+QTime fromIscTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10)); }
 
 qint64 pow10(int n) {
     qint64 r = 1;
@@ -120,12 +116,8 @@ QString clipText(const QByteArray& bytes, const ColumnInfo& c) {
 
 } // namespace
 
-bool ColumnInfo::isText() const {
-    return type == SQL_TEXT || type == SQL_VARYING;
-}
-bool ColumnInfo::isTextBlob() const {
-    return type == SQL_BLOB && subType == 1;
-}
+bool ColumnInfo::isText() const { return type == SQL_TEXT || type == SQL_VARYING; }
+bool ColumnInfo::isTextBlob() const { return type == SQL_BLOB && subType == 1; }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -169,9 +161,7 @@ Statement::~Statement() {
     }
 }
 
-bool Statement::isSelect() const {
-    return m_type == isc_info_sql_stmt_select;
-}
+bool Statement::isSelect() const { return m_type == isc_info_sql_stmt_select; }
 
 int Statement::columnIndex(const QString& name) const {
     for (int i = 0; i < m_out.size(); ++i)
@@ -202,8 +192,7 @@ void Statement::bind(const QVector<QVariant>& values) {
         switch (c.type) {
         case SQL_VARYING:
         case SQL_TEXT: {
-            const QByteArray bytes =
-                v.typeId() == QMetaType::QByteArray ? v.toByteArray() : needText().toUtf8();
+            const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : needText().toUtf8();
             if (static_cast<unsigned>(bytes.size()) > c.length - (c.type == SQL_VARYING ? 2 : 0) &&
                 c.type == SQL_VARYING)
                 throw DbError(QStringLiteral("Texto longo demais (máximo %1 caracteres): %2")
@@ -259,8 +248,7 @@ void Statement::bind(const QVector<QVariant>& values) {
         }
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {
-            const double x =
-                v.userType() == qMetaTypeId<Money>() ? v.value<Money>().cents() / 100.0 : v.toDouble();
+            const double x = v.userType() == qMetaTypeId<Money>() ? v.value<Money>().cents() / 100.0 : v.toDouble();
             std::memcpy(p, &x, sizeof x);
             break;
         }
@@ -301,15 +289,13 @@ void Statement::bind(const QVector<QVariant>& values) {
             break;
         }
         case SQL_BLOB: {
-            const QByteArray bytes =
-                v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
             try {
                 Status st;
                 ISC_QUAD id;
                 IBlob* blob = m_db.attachment()->createBlob(&st, m_db.transaction(), &id, 0, nullptr);
                 for (qsizetype pos = 0; pos < bytes.size(); pos += kBlobSegment) {
-                    const auto len =
-                        static_cast<unsigned>(std::min<qsizetype>(kBlobSegment, bytes.size() - pos));
+                    const auto len = static_cast<unsigned>(std::min<qsizetype>(kBlobSegment, bytes.size() - pos));
                     blob->putSegment(&st, len, bytes.constData() + pos);
                 }
                 blob->close(&st);
@@ -506,8 +492,7 @@ bool isServerPath(const QString& database) {
     const QString port = slash < 0 ? QString() : host.mid(slash + 1);
     auto plain = [](const QString& s) {
         return !s.isEmpty() && std::all_of(s.cbegin(), s.cend(), [](QChar c) {
-            return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') ||
-                   c == QLatin1Char('_');
+            return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
         });
     };
     return plain(name) && (slash < 0 || plain(port));
@@ -516,9 +501,7 @@ bool isServerPath(const QString& database) {
 namespace {
 
 // The server part of a server path, as written ("host" or "host/port").
-QString serverOf(const QString& database) {
-    return database.left(database.indexOf(QLatin1Char(':')));
-}
+QString serverOf(const QString& database) { return database.left(database.indexOf(QLatin1Char(':'))); }
 
 } // namespace
 
@@ -530,10 +513,9 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
     // The engine takes any name with ":" for a server address, however it is written: a local folder
     // like that is refused with a word instead of a network look-up.
     if (!isServerPath(settings.database) && settings.database.indexOf(QLatin1Char(':')) > 1)
-        throw DbError(
-            QStringLiteral("O banco de dados %1 está numa pasta cujo nome contém \":\", que o Firebird "
-                           "toma por endereço de servidor. Mova a pasta de dados para um caminho sem \":\".")
-                .arg(settings.database));
+        throw DbError(QStringLiteral("O banco de dados %1 está numa pasta cujo nome contém \":\", que o Firebird "
+                                     "toma por endereço de servidor. Mova a pasta de dados para um caminho sem \":\".")
+                          .arg(settings.database));
     const bool remote = isServerPath(settings.database);
     const bool mustCreate = create && !remote && !QFileInfo::exists(settings.database);
     if (mustCreate) {
@@ -547,8 +529,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
     db->attach(settings, false, false);
     db->probe();
     if (!remote && settings.pageBuffers > 0) {
-        const qint64 buffers =
-            db->scalar(QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE")).toLongLong();
+        const qint64 buffers = db->scalar(QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE")).toLongLong();
         db->commit(); // drops the monitoring snapshot with its transaction
         if (buffers != settings.pageBuffers) {
             db->detach();
@@ -593,11 +574,9 @@ void Database::attach(const ConnectionSettings& settings, bool create, bool setP
         if (create) {
             dpb->insertInt(&st, isc_dpb_page_size, 16384);
             dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
-            m_att =
-                prov->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            m_att = prov->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         } else {
-            m_att =
-                prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            m_att = prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         }
         dpb->dispose();
         prov->release();
@@ -701,16 +680,10 @@ void Database::reattach(const ConnectionSettings& settings) {
     m_path = settings.database;
 }
 
-IUtil* Database::util() const {
-    return masterInterface()->getUtilInterface();
-}
-IMaster* Database::master() const {
-    return masterInterface();
-}
+IUtil* Database::util() const { return masterInterface()->getUtilInterface(); }
+IMaster* Database::master() const { return masterInterface(); }
 
-bool DbError::duplicateKey() const {
-    return hasCode(isc_no_dup) || hasCode(isc_unique_key_violation);
-}
+bool DbError::duplicateKey() const { return hasCode(isc_no_dup) || hasCode(isc_unique_key_violation); }
 bool DbError::lockConflict() const {
     return hasCode(isc_lock_conflict) || hasCode(isc_update_conflict) || hasCode(isc_deadlock);
 }
@@ -722,15 +695,11 @@ bool DbError::damaged() const {
            // Garbage over a page's flags reads as encryption, which this program never uses.
            hasCode(isc_decrypt_error);
 }
-bool DbError::inUse() const {
-    return hasCode(isc_already_opened) || hasCode(isc_lock_timeout);
-}
+bool DbError::inUse() const { return hasCode(isc_already_opened); }
 bool DbError::writeFailed() const {
     return hasCode(isc_io_write_err) || (hasCode(isc_io_error) && diskFull());
 }
-bool DbError::diskFull() const {
-    return m_systemError == ENOSPC;
-}
+bool DbError::diskFull() const { return m_systemError == ENOSPC; }
 bool DbError::networkFailure() const {
     return hasCode(isc_network_error) || hasCode(isc_net_read_err) || hasCode(isc_net_connect_err) ||
            hasCode(isc_connect_reject) || hasCode(isc_net_connect_listen_err) || hasCode(isc_conn_lost) ||

@@ -65,12 +65,12 @@ inline const char* const kDamagedDatabase = "banco de dados danificado: restaure
 bool isServerPath(const QString& database);
 
 struct ConnectionSettings {
-    QString database; // local file path, or host:/path/file.fdb for a server
+    QString database;                       // local file path, or host:/path/file.fdb for a server
     QString user = QStringLiteral("SYSDBA");
-    QString password;         // never logged or shown
-    int pageBuffers = 0;      // page cache in pages, kept in a local database; 0: its own
-    bool asyncWrites = false; // test databases only: no flush after each page write
-    int connectTimeout = 5;   // seconds a server has to answer a connection
+    QString password;                       // never logged or shown
+    int pageBuffers = 0;                    // page cache in pages, kept in a local database; 0: its own
+    bool asyncWrites = false;               // test databases only: no flush after each page write
+    int connectTimeout = 5;                 // seconds a server has to answer a connection
 };
 
 // How one column or parameter travels; values are QVariant of qint64 (integers), tarvona::Money
@@ -78,10 +78,10 @@ struct ConnectionSettings {
 // QByteArray (binary blobs, RDB$DB_KEY), bool; a null QVariant is SQL NULL.
 struct ColumnInfo {
     QString name;
-    unsigned type = 0; // SQL_* without the null flag
+    unsigned type = 0;      // SQL_* without the null flag
     int subType = 0;
     int scale = 0;
-    unsigned length = 0;     // bytes in the message
+    unsigned length = 0;    // bytes in the message
     unsigned charLength = 0; // characters, for text
     unsigned charSet = 0;
     unsigned offset = 0;
@@ -138,14 +138,13 @@ public:
     // Attaches; a missing local file is created (with `created` set) when create is true. An existing
     // database is read before anything is written to it (the first row of every table, the catalogue):
     // a damaged one fails with kDamagedDatabase and is left as it was.
-    static std::unique_ptr<Database> open(const ConnectionSettings& settings, bool create,
-                                          bool* created = nullptr);
+    static std::unique_ptr<Database> open(const ConnectionSettings& settings, bool create, bool* created = nullptr);
 
     const QString& path() const { return m_path; }
     bool inTransaction() const { return m_tra != nullptr; }
     void commitRetaining();
-    void rollback(); // rolls back and starts a fresh transaction
-    void commit();   // full commit, starting a fresh transaction
+    void rollback();   // rolls back and starts a fresh transaction
+    void commit();     // full commit, starting a fresh transaction
 
     // Statements are prepared once and cached by text. The reference stays valid while its cursor is
     // open and until kMaxStatements other statements have been asked for: only the least recently used
