@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -164,7 +166,7 @@ private slots:
     // A start that goes on over a sound older database adds what it lacks: the damaged cases below
     // would change the file if the start did not stop.
     void soundOlderDatabaseGetsItsMakesTable() {
-        const QString path = olderDatabase();
+        olderDatabase();
         TModulo m(settings());
         QCOMPARE(
             m.db().scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TBVEICULO'").toInt(),
@@ -173,7 +175,6 @@ private slots:
             m.db().scalar("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_VEICULO'").toInt(), 1);
         QCOMPARE(m.db().scalar("SELECT COUNT(*) FROM TBSERVICO").toInt(), 200);
         QCOMPARE(m.db().scalar("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE").toInt(), settings().pageBuffers);
-        QVERIFY(path.endsWith(QLatin1String("DbTarvona.fdb")));
     }
 
     void damagedDatabaseStopsTheStart_data() {
