@@ -38,7 +38,8 @@ inline QStringList aceleradoresRepetidos(QWidget* janela) {
             mapa[l] << nome;
     };
     for (QWidget* w : janela->findChildren<QWidget*>()) {
-        if (w->window() != janela)
+        // A hidden control (another tab's page) answers no key.
+        if (w->window() != janela || !w->isVisibleTo(janela))
             continue;
         if (auto* b = qobject_cast<QAbstractButton*>(w))
             anota(donos, b->text(), b->objectName());
