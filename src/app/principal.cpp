@@ -95,24 +95,10 @@ void TFrmPrincipal::buildMenu() {
 }
 
 void TFrmPrincipal::FormCreate() {
-    // The vehicle makes table came later than the others: create it on databases without it.
-    data::TModulo& m = modulo();
-    data::Table* veiculos = m.TbVeiculo;
-    try {
-        veiculos->open();
-    } catch (const Error&) {
-        try {
-            m.Query1->close();
-            m.Query1->setSql(QStringLiteral("CREATE TABLE TBVEICULO (VEICULO VARCHAR(20) )"));
-            m.Query1->execSql();
-            ConfirmaTransacao();
-            m.Query1->setSql(QStringLiteral("CREATE INDEX IX_veiculo ON TBveiculo (veiculo)"));
-            m.Query1->execSql();
-            ConfirmaTransacao();
-        } catch (const Error& e) {
-            qWarning("Tabela de veículos não criada: %s", qPrintable(e.message()));
-        }
-    }
+    // The makes table of older databases is added with the schema's other late additions, before any
+    // window: a failure here is the database's own and ends the start with its message.
+    data::Table* veiculos = modulo().TbVeiculo;
+    veiculos->open();
     veiculos->close();
 }
 

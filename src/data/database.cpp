@@ -7,10 +7,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 using namespace Firebird;
@@ -29,6 +31,38 @@ public:
     Status() : ThrowStatusWrapper(masterInterface()->getStatus()) {}
     ~Status() { dispose(); }
 };
+
+struct EngineStatus {
+    QVector<long> codes;
+    int systemError = 0;
+    QByteArray ioOperation; // "read", "write", "open", ... of an I/O error
+};
+
+// The isc_* codes of a status vector, without their arguments, and the system's errno if any.
+EngineStatus engineStatus(IStatus* status) {
+    EngineStatus out;
+    const ISC_STATUS* v = status->getErrors();
+    while (v && *v != isc_arg_end) {
+        const ISC_STATUS tag = *v++;
+        if (tag == isc_arg_gds)
+            out.codes << static_cast<long>(*v++);
+        else if (tag == isc_arg_string && out.ioOperation.isEmpty() && !out.codes.isEmpty() &&
+                 out.codes.last() == isc_io_error)
+            out.ioOperation = reinterpret_cast<const char*>(*v++);
+        else if (tag == isc_arg_unix && !out.systemError)
+            out.systemError = static_cast<int>(*v++);
+        else if (tag == isc_arg_cstring)
+            v += 2;
+        else
+            ++v;
+    }
+    // A failed read or write of the file is often named by its operation only: give it its code.
+    if (out.ioOperation == "read" && !out.codes.contains(isc_io_read_err))
+        out.codes << isc_io_read_err;
+    if (out.ioOperation == "write" && !out.codes.contains(isc_io_write_err))
+        out.codes << isc_io_write_err;
+    return out;
+}
 
 constexpr unsigned kUtf8 = 4;
 constexpr int kBlobSegment = 32768;
@@ -465,6 +499,13 @@ bool isServerPath(const QString& database) {
     return plain(name) && (slash < 0 || plain(port));
 }
 
+namespace {
+
+// The server part of a server path, as written ("host" or "host/port").
+QString serverOf(const QString& database) { return database.left(database.indexOf(QLatin1Char(':'))); }
+
+} // namespace
+
 std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, bool create, bool* created) {
     std::unique_ptr<Database> db(new Database());
     db->m_path = settings.database;
@@ -476,9 +517,36 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
         throw DbError(QStringLiteral("O banco de dados %1 está numa pasta cujo nome contém \":\", que o Firebird "
                                      "toma por endereço de servidor. Mova a pasta de dados para um caminho sem \":\".")
                           .arg(settings.database));
+    const bool remote = isServerPath(settings.database);
+    const bool mustCreate = create && !remote && !QFileInfo::exists(settings.database);
+    if (mustCreate) {
+        db->attach(settings, true, true);
+        if (created)
+            *created = true;
+        return db;
+    }
+    // The cache size is written into a local database: only once the file has read as sound, and only
+    // when it differs.
+    db->attach(settings, false, false);
+    db->probe();
+    if (!remote && settings.pageBuffers > 0) {
+        const qint64 buffers = db->scalar(QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE")).toLongLong();
+        db->commit(); // drops the monitoring snapshot with its transaction
+        if (buffers != settings.pageBuffers) {
+            db->detach();
+            db->attach(settings, false, true);
+        }
+    }
+    return db;
+}
+
+void Database::attach(const ConnectionSettings& settings, bool create, bool setPageBuffers) {
     IMaster* master = masterInterface();
     IUtil* util = master->getUtilInterface();
     IProvider* prov = master->getDispatcher();
+    const bool remote = isServerPath(settings.database);
+    QElapsedTimer waited;
+    waited.start();
     try {
         Status st;
         IXpbBuilder* dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
@@ -492,35 +560,67 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
         if (settings.asyncWrites)
             dpb->insertInt(&st, isc_dpb_force_write, 0);
         const QByteArray path = settings.database.toUtf8();
-        // A path with a host part ("host:/path") goes to a server; a plain path opens in-process.
-        const bool remote = isServerPath(settings.database);
         // The client's own reading of a path takes any "name:" for a host: a local path goes to the
-        // engine alone.
+        // engine alone. A server that takes the connection and never answers is given a bounded
+        // time instead of the client's three minutes.
         if (!remote)
             dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+        else if (settings.connectTimeout > 0)
+            dpb->insertInt(&st, isc_dpb_connect_timeout, settings.connectTimeout);
         // The engine takes the cache size from the database itself and ignores a request for one
         // attachment: a local database, this program's own, gets it written in.
-        if (settings.pageBuffers > 0)
+        if (settings.pageBuffers > 0 && (remote || setPageBuffers))
             dpb->insertInt(&st, remote ? isc_dpb_num_buffers : isc_dpb_set_page_buffers,
                            settings.pageBuffers);
-        const bool mustCreate = create && !remote && !QFileInfo::exists(settings.database);
-        if (mustCreate) {
+        if (create) {
             dpb->insertInt(&st, isc_dpb_page_size, 16384);
             dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
-            db->m_att = prov->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-            if (created)
-                *created = true;
+            m_att = prov->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         } else {
-            db->m_att = prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            m_att = prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         }
         dpb->dispose();
         prov->release();
-        db->startTransaction();
+        startTransaction();
     } catch (const FbException& e) {
         prov->release();
-        db->raise(e, QStringLiteral("Não foi possível abrir o banco de dados %1").arg(settings.database));
+        const DbError seen(QString(), engineStatus(e.getStatus()).codes);
+        // The client ends a connection whose server said nothing in time as "rejected".
+        if (remote && seen.networkFailure())
+            raise(e,
+                  settings.connectTimeout > 0 && waited.elapsed() >= settings.connectTimeout * 1000 - 250
+                      ? QStringLiteral("O servidor %1 não respondeu em %2 segundos ([Banco] TempoConexao no "
+                                       "tarv.ini)")
+                            .arg(serverOf(settings.database))
+                            .arg(settings.connectTimeout)
+                      : QStringLiteral("Não foi possível conectar ao servidor %1")
+                            .arg(serverOf(settings.database)));
+        raise(e, QStringLiteral("Não foi possível abrir o banco de dados %1").arg(settings.database));
     }
-    return db;
+}
+
+void Database::probe() {
+    // Every table's first pages and the catalogue behind them, the pages a start reads and writes. The
+    // statements are freed at once: none keeps a table in use for the schema steps that follow.
+    QStringList tables;
+    {
+        Statement s(*this, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
+                                          "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL AND "
+                                          "RDB$EXTERNAL_FILE IS NULL"));
+        s.bind({});
+        s.open();
+        QVector<QVariant> row;
+        while (s.fetch(row))
+            tables << row.value(0).toString();
+    }
+    for (QString t : std::as_const(tables)) {
+        t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        Statement s(*this, QStringLiteral("SELECT FIRST 1 1 FROM \"%1\"").arg(t));
+        s.bind({});
+        s.open();
+        QVector<QVariant> row;
+        s.fetch(row);
+    }
 }
 
 Database::~Database() {
@@ -584,36 +684,56 @@ void Database::reattach(const ConnectionSettings& settings) {
 IUtil* Database::util() const { return masterInterface()->getUtilInterface(); }
 IMaster* Database::master() const { return masterInterface(); }
 
-namespace {
-
-// The isc_* codes of a status vector, without their arguments.
-QVector<long> engineCodes(IStatus* status) {
-    QVector<long> codes;
-    const ISC_STATUS* v = status->getErrors();
-    while (v && *v != isc_arg_end) {
-        const ISC_STATUS tag = *v++;
-        if (tag == isc_arg_gds)
-            codes << static_cast<long>(*v++);
-        else if (tag == isc_arg_cstring)
-            v += 2;
-        else
-            ++v;
-    }
-    return codes;
-}
-
-} // namespace
-
 bool DbError::duplicateKey() const { return hasCode(isc_no_dup) || hasCode(isc_unique_key_violation); }
 bool DbError::lockConflict() const {
     return hasCode(isc_lock_conflict) || hasCode(isc_update_conflict) || hasCode(isc_deadlock);
+}
+
+bool DbError::damaged() const {
+    return hasCode(isc_bad_db_format) || hasCode(isc_db_corrupt) || hasCode(isc_bug_check) ||
+           hasCode(isc_wrong_ods) || hasCode(isc_badodsver) || hasCode(isc_bad_checksum) ||
+           hasCode(isc_page_type_err) || hasCode(isc_io_read_err) ||
+           // Garbage over a page's flags reads as encryption, which this program never uses.
+           hasCode(isc_decrypt_error);
+}
+bool DbError::inUse() const { return hasCode(isc_already_opened); }
+bool DbError::writeFailed() const {
+    return hasCode(isc_io_write_err) || (hasCode(isc_io_error) && diskFull());
+}
+bool DbError::diskFull() const { return m_systemError == ENOSPC; }
+bool DbError::networkFailure() const {
+    return hasCode(isc_network_error) || hasCode(isc_net_read_err) || hasCode(isc_net_connect_err) ||
+           hasCode(isc_connect_reject) || hasCode(isc_net_connect_listen_err) || hasCode(isc_conn_lost) ||
+           hasCode(isc_lost_db_connection);
 }
 
 void Database::raise(const FbException& e, const QString& context) const {
     char buf[2048];
     util()->formatStatus(buf, sizeof buf, e.getStatus());
     const QString text = QString::fromUtf8(buf).trimmed();
-    throw DbError(context.isEmpty() ? text : context + QStringLiteral(":\n") + text, engineCodes(e.getStatus()));
+    const EngineStatus status = engineStatus(e.getStatus());
+    const DbError seen(QString(), status.codes, status.systemError);
+    // The attendant reads one sentence of ours first; the engine's text follows for whoever mends it.
+    QString sentence;
+    if (seen.damaged())
+        sentence = QString::fromUtf8(kDamagedDatabase) + QStringLiteral(" (%1).").arg(m_path);
+    else if (seen.inUse())
+        sentence = QStringLiteral(
+                       "O banco de dados %1 está em uso por outro programa: feche esse programa e tente de "
+                       "novo.")
+                       .arg(m_path);
+    else if (seen.diskFull())
+        sentence = QStringLiteral(
+                       "Não há espaço livre no disco do banco de dados %1: libere espaço e tente de novo.")
+                       .arg(m_path);
+    else if (seen.writeFailed())
+        sentence = QStringLiteral("O disco do banco de dados %1 recusou a gravação.").arg(m_path);
+    else if (seen.lockConflict())
+        sentence =
+            QStringLiteral("Este registro está sendo gravado em outra estação: tente de novo em instantes.");
+    const QString head =
+        sentence.isEmpty() ? (context.isEmpty() ? QString() : context + QLatin1Char(':')) : sentence;
+    throw DbError(head.isEmpty() ? text : head + QLatin1Char('\n') + text, status.codes, status.systemError);
 }
 
 void Database::startTransaction() {

@@ -26,22 +26,39 @@ class FbException;
 
 namespace tarvona::data {
 
-// A database error; the text is the server's own message.
+// A database error; the text is the server's own message, after one sentence of ours when the
+// codes say what happened (damaged file, file in use, disk full, server not answering).
 class DbError : public Error {
 public:
     using Error::Error;
-    DbError(const QString& message, QVector<long> codes) : Error(message), m_codes(std::move(codes)) {}
+    DbError(const QString& message, QVector<long> codes, int systemError = 0)
+        : Error(message), m_codes(std::move(codes)), m_systemError(systemError) {}
     // The engine's error codes (isc_*), outermost first; empty for the program's own errors.
     const QVector<long>& codes() const { return m_codes; }
+    // The operating system's error number the engine passed on (errno), 0 when none.
+    int systemError() const { return m_systemError; }
     bool hasCode(long code) const { return m_codes.contains(code); }
     // Another row already holds this value of a unique key.
     bool duplicateKey() const;
     // Another transaction is writing the same row now (no wait).
     bool lockConflict() const;
+    // The file is not a sound database: restore a backup.
+    bool damaged() const;
+    // Another program's engine holds the database file.
+    bool inUse() const;
+    // Writing to the database's disk failed (diskFull() when it has no room left).
+    bool writeFailed() const;
+    bool diskFull() const;
+    // The network or the server failed before answering.
+    bool networkFailure() const;
 
 private:
     QVector<long> m_codes;
+    int m_systemError = 0;
 };
+
+// The start of the message for a damaged database.
+inline const char* const kDamagedDatabase = "banco de dados danificado: restaure uma cópia de segurança";
 
 // A server database is written host:/path or host/port:/path, the host part holding no "/" and more
 // than one letter (C:/... is a drive); any other text, ":" included, is a local path.
@@ -54,6 +71,7 @@ struct ConnectionSettings {
     QString password;                       // never logged or shown
     int pageBuffers = 0;                    // page cache in pages, kept in a local database; 0: its own
     bool asyncWrites = false;               // test databases only: no flush after each page write
+    int connectTimeout = 5;                 // seconds a server has to answer a connection
 };
 
 // How one column or parameter travels; values are QVariant of qint64 (integers), tarvona::Money
@@ -118,7 +136,9 @@ class Database {
 public:
     ~Database(); // commits what is pending and detaches
 
-    // Attaches; a missing local file is created (with `created` set) when create is true.
+    // Attaches; a missing local file is created (with `created` set) when create is true. An existing
+    // database is read before anything is written to it (the first row of every table, the catalogue):
+    // a damaged one fails with kDamagedDatabase and is left as it was.
     static std::unique_ptr<Database> open(const ConnectionSettings& settings, bool create, bool* created = nullptr);
 
     const QString& path() const { return m_path; }
@@ -158,6 +178,8 @@ public:
 
 private:
     Database() = default;
+    void attach(const ConnectionSettings& settings, bool create, bool setPageBuffers);
+    void probe();
     void startTransaction();
     QString m_path;
     Firebird::IAttachment* m_att = nullptr;

@@ -57,7 +57,7 @@ void TModulo::ConfirmaTransacao() {
     } catch (const DbError& e) {
         m_db->rollback();
         throw DbError(QStringLiteral("A gravação falhou e as alterações pendentes foram desfeitas.\n") +
-                      e.message());
+                      e.message(), e.codes(), e.systemError());
     }
 }
 

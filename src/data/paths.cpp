@@ -50,6 +50,11 @@ ConnectionSettings connectionSettings(const QString& dir) {
     s.createIfMissing = s.database.isEmpty();
     if (s.database.isEmpty())
         s.database = databasePath(dir);
+    // Seconds a server has to answer; a slow link may need more than the default.
+    bool tempoOk = false;
+    const int tempo = ini.read(QStringLiteral("Banco"), QStringLiteral("TempoConexao")).trimmed().toInt(&tempoOk);
+    if (tempoOk && tempo > 0)
+        s.connectTimeout = tempo;
     const QString user = ini.read(QStringLiteral("Banco"), QStringLiteral("Usuario"));
     if (!user.isEmpty())
         s.user = user;

@@ -82,6 +82,12 @@ const IndexDef kIndexes[] = {
     {"IX_CAIXA_DATA", "CREATE INDEX IX_CAIXA_DATA ON TBCAIXA (DATA)"},
     // The unpaid charges of a period: an index look-up over years of rows.
     {"IX_RECEBER_SITUACAO_DATA", "CREATE INDEX IX_RECEBER_SITUACAO_DATA ON TBRECEBER (SITUACAO, DATA)"},
+    {"IX_VEICULO", "CREATE INDEX IX_VEICULO ON TBVEICULO (VEICULO)"},
+};
+
+// Tables added after the first release, as (table, DDL).
+const char* const kLateTables[][2] = {
+    {"TBVEICULO", "CREATE TABLE TBVEICULO (VEICULO VARCHAR(20) )"},
 };
 
 // Columns added after the first release, as (table, column, type).
@@ -159,6 +165,15 @@ void createSchema(Database& db) {
 
 void upgradeSchema(Database& db) {
     bool changed = false;
+    for (const auto& t : kLateTables)
+        if (!db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
+                       {QString::fromLatin1(t[0])})
+                 .toLongLong()) {
+            db.executeImmediate(QString::fromLatin1(t[1]));
+            changed = true;
+        }
+    if (changed)
+        db.commit();
     for (const auto& c : kColumns)
         if (!columnExists(db, c[0], c[1])) {
             db.executeImmediate(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(c[0], c[1], c[2]));
