@@ -332,9 +332,9 @@ private slots:
         QTest::addRow("parked: a few rows") << "DataSaida is null" << true;
         QTest::addRow("no row at all") << "1 = 0" << true;
         QTest::addRow("closed: most rows") << "DataSaida is not null" << false;
-        QTest::addRow("as many as read whole")
-            << QStringLiteral("ENTRADAN <= %1").arg(Table::kWhole) << true;
-        QTest::addRow("one more: by page") << QStringLiteral("ENTRADAN <= %1").arg(Table::kWhole + 1) << false;
+        QTest::addRow("as many as read whole") << QStringLiteral("ENTRADAN <= %1").arg(Table::kWhole) << true;
+        QTest::addRow("one more: by page")
+            << QStringLiteral("ENTRADAN <= %1").arg(Table::kWhole + 1) << false;
     }
     void filteredSelectionsWholeOrByPage() {
         QFETCH(QString, filtro);
@@ -496,8 +496,9 @@ private slots:
             const qint64 n = t.integer(QStringLiteral("ENTRADAN"));
             t.setValue(QStringLiteral("Placa"),
                        m->db().scalar(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)));
-            t.setValue(QStringLiteral("Veiculo"), m->db().scalar(
-                           QStringLiteral("SELECT VEICULO FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)));
+            t.setValue(
+                QStringLiteral("Veiculo"),
+                m->db().scalar(QStringLiteral("SELECT VEICULO FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)));
         });
         r->setFilter(QStringLiteral("Fechado is null"));
         r->setFiltered(true);
