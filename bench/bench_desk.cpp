@@ -1,6 +1,8 @@
 // Ticket desk timings on a small and a large generated database: no desk operation may cost more as
 // the ticket table grows. Usage:
-//   tarvona-bench-desk [--small N] [--large M] [--repeat R] [--rounds K] [--keep DIR]
+//   tarvona-bench-desk [--small N] [--large M] [--repeat R] [--rounds K] [--keep DIR] [--server]
+// --server runs the desks on a Firebird server of the benchmark's own on 127.0.0.1, as two booths
+// would, instead of the embedded engine.
 // --keep DIR keeps the generated databases in DIR and reuses them in later runs. Each size runs in
 // a child process of its own (this program with --run), on a copy of its database, so start-up and
 // resident memory belong to one desk alone. The sizes take turns for K rounds of R runs of each
@@ -12,6 +14,7 @@
 #include "desk/lancamento.h"
 #include "desk/regras.h"
 #include "gerador.h"
+#include "servidor.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 
@@ -361,8 +364,25 @@ struct Medida {
     double rssMb = 0;                                 // the largest peak of the rounds
 };
 
-void measure(const QString& run, int repeat, Medida& m) {
+// Points the data folder `run` at its own database through the server, as a booth's tarv.ini does.
+void viaServidor(const QString& run, const teste::ServidorFirebird& servidor) {
+    QFile ini(data::iniPath(run));
+    const QString banco = QFileInfo(data::databasePath(run)).absoluteFilePath();
+    if (!ini.open(QIODevice::WriteOnly) ||
+        ini.write(QStringLiteral("[Banco]\r\nCaminho=127.0.0.1/%1:%2\r\nUsuario=%3\r\n")
+                      .arg(servidor.porta())
+                      .arg(banco, servidor.usuario())
+                      .toUtf8()) < 0)
+        fail(QStringLiteral("cannot write %1").arg(ini.fileName()));
+}
+
+void measure(const QString& run, int repeat, Medida& m, const QString& senha) {
     QProcess child;
+    if (!senha.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARVONA_DB_PASSWORD"), senha);
+        child.setProcessEnvironment(env);
+    }
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--run"), run, QStringLiteral("--repeat"), QString::number(repeat)});
@@ -419,13 +439,22 @@ int main(int argc, char** argv) {
     const QString smallDb = database(work, small), largeDb = database(work, large);
     const QString smallRun = bench::pastaDeExecucao(work, smallDb, QFileInfo(smallDb).completeBaseName());
     const QString largeRun = bench::pastaDeExecucao(work, largeDb, QFileInfo(largeDb).completeBaseName());
+    std::unique_ptr<teste::ServidorFirebird> servidor;
+    if (args.contains(QStringLiteral("--server"))) {
+        servidor = std::make_unique<teste::ServidorFirebird>();
+        if (!servidor->ativo())
+            fail(servidor->erro());
+        viaServidor(smallRun, *servidor);
+        viaServidor(largeRun, *servidor);
+    }
+    const QString senha = servidor ? servidor->senha() : QString();
     const int rounds = std::max(1, option("--rounds", QStringLiteral("5")).toInt());
-    std::fprintf(stderr, "timing the desk on %lld and %lld tickets, %d rounds of %d runs ...\n", small, large,
-                 rounds, repeat);
+    std::fprintf(stderr, "timing the desk on %lld and %lld tickets%s, %d rounds of %d runs ...\n", small, large,
+                 servidor ? " through a server" : "", rounds, repeat);
     Medida s, l;
     for (int r = 0; r < rounds; ++r) {
-        measure(smallRun, repeat, s);
-        measure(largeRun, repeat, l);
+        measure(smallRun, repeat, s, senha);
+        measure(largeRun, repeat, l, senha);
     }
     QDir(smallRun).removeRecursively();
     QDir(largeRun).removeRecursively();

@@ -4,10 +4,10 @@
 #include "cash/resumo.h"
 #include "core/formats.h"
 #include "data/condicao.h"
+#include "ui/campodata.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -63,14 +63,6 @@ QPushButton* botao(QWidget* parent, const char* nome, const QString& caption) {
     return b;
 }
 
-QDateEdit* seletorDia(QWidget* parent, const char* nome) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(nome));
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
 } // namespace
 
 TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
@@ -92,8 +84,8 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
 
     auto* filtro = new QGroupBox(QStringLiteral("Filtro"), this);
     filtro->setObjectName(QStringLiteral("GroupFiltro"));
-    DataInicial = seletorDia(filtro, "DataInicial");
-    DataFinal = seletorDia(filtro, "DataFinal");
+    DataInicial = new ui::CampoData(filtro, "DataInicial");
+    DataFinal = new ui::CampoData(filtro, "DataFinal");
     BtnFiltroData = botao(filtro, "BtnFiltroData", QStringLiteral("Filtro pela &Data"));
     BtnCancelaFiltro = botao(filtro, "BtnCancelaFiltro", QStringLiteral("&Cancela Filtro"));
     BtnParticular = botao(filtro, "BtnParticular", QStringLiteral("&Particular"));

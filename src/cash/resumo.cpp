@@ -2,10 +2,10 @@
 
 #include "cash/regras.h"
 #include "core/formats.h"
+#include "ui/campodata.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,21 +19,14 @@ TFResumo::TFResumo(Servicos& servicos, QWidget* parent) : QDialog(parent), m_ser
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    auto dia = [this](const char* nome) {
-        auto* d = new QDateEdit(this);
-        d->setObjectName(QLatin1String(nome));
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        return d;
-    };
     auto botao = [this](const char* nome, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(nome));
         b->setAutoDefault(false);
         return b;
     };
-    DataInicial = dia("DataInicial");
-    DataFinal = dia("DataFinal");
+    DataInicial = new ui::CampoData(this, "DataInicial");
+    DataFinal = new ui::CampoData(this, "DataFinal");
     BtnTotalizar = botao("BtnTotalizar", QStringLiteral("&Totalizar"));
     BtnCancelaFiltro = botao("BtnCancelaFiltro", QStringLiteral("&Cancela Filtro"));
 

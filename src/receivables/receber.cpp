@@ -4,11 +4,11 @@
 #include "data/condicao.h"
 #include "printing/printer_error.h"
 #include "services/servicos.h"
+#include "ui/campodata.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,14 +28,6 @@ namespace {
 const QString kSelecioneMsg = QStringLiteral("Selecione o Cliente, antes de efetuar a operação");
 const QColor kNaoPago(Qt::red);
 const QColor kPagoCor(0, 0, 128); // navy
-
-QDateEdit* seletorData(const char* nome, const QDate& dia, QWidget* pai) {
-    auto* d = new QDateEdit(dia, pai);
-    d->setObjectName(QLatin1String(nome));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return d;
-}
 
 void pinta(QLabel* l, const QColor& cor) {
     if (!cor.isValid())
@@ -91,8 +83,8 @@ void TFReceber::montaTela() {
     const QDate hoje = m_servicos.agora().date();
 
     auto* periodo = new QGroupBox(QStringLiteral("Período"), this);
-    m_de = seletorData("DataDe", hoje, periodo);
-    m_ate = seletorData("DataAte", hoje, periodo);
+    m_de = new ui::CampoData(periodo, "DataDe", hoje);
+    m_ate = new ui::CampoData(periodo, "DataAte", hoje);
     auto* lp = new QGridLayout(periodo);
     lp->addWidget(new QLabel(QStringLiteral("De:"), periodo), 0, 0);
     lp->addWidget(m_de, 0, 1);

@@ -1,11 +1,11 @@
 #include "reports/justificativa.h"
 
 #include "reports/filtros.h"
+#include "ui/campodata.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -34,16 +34,8 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
         l->setPalette(pal);
         return l;
     };
-    auto dia = [this](const char* nome) {
-        auto* d = new QDateEdit(this);
-        d->setObjectName(QLatin1String(nome));
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        d->setDateRange(QDate(1900, 1, 1), QDate(9998, 12, 31));
-        return d;
-    };
-    Data1 = dia("Data1");
-    Data2 = dia("Data2");
+    Data1 = new ui::CampoData(this, "Data1");
+    Data2 = new ui::CampoData(this, "Data2");
     topo->addWidget(rotulo(QStringLiteral("DE:")));
     topo->addWidget(Data1);
     topo->addWidget(rotulo(QStringLiteral("A:")));

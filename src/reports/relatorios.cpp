@@ -4,12 +4,12 @@
 #include "data/condicao.h"
 #include "reports/exportacao.h"
 #include "reports/justificativa.h"
+#include "ui/campodata.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
 #include <QCoreApplication>
 #include <climits>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -34,16 +34,6 @@ QPushButton* botao(QWidget* parent, const char* nome, const QString& texto) {
     b->setFlat(true);
     b->setAutoDefault(false);
     return b;
-}
-
-QDateEdit* campoData(QWidget* parent, const char* nome) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(nome));
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
-    // The day after the last one must still be a date the server takes.
-    d->setDateRange(QDate(1900, 1, 1), QDate(9998, 12, 31));
-    return d;
 }
 
 // Fonts and colours through the palette: a style sheet would put every child on the slower
@@ -79,8 +69,8 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
     auto* grupo = new QGroupBox(QStringLiteral("Movimentação"), this);
     grupo->setObjectName(QStringLiteral("GroupBox1"));
     estilo(grupo, true);
-    Data1 = campoData(grupo, "Data1");
-    Data2 = campoData(grupo, "Data2");
+    Data1 = new ui::CampoData(grupo, "Data1");
+    Data2 = new ui::CampoData(grupo, "Data2");
     auto* g = new QHBoxLayout(grupo);
     g->addWidget(new QLabel(QStringLiteral("De:"), grupo));
     g->addWidget(Data1);

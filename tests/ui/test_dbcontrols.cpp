@@ -1,5 +1,6 @@
 #include "core/money.h"
 #include "data/modulo.h"
+#include "ui/campodata.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
@@ -7,8 +8,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -289,6 +292,37 @@ private slots:
         QTest::keyClicks(horas, "3:45");
         placa->setFocus();
         QCOMPARE(t->value("QTDHORA").value<Money>().cents(), 345);
+    }
+
+    // A day typed the way the attendant writes it, after entering the field from either side.
+    void dateFieldTakesTheDayAsTyped_data() {
+        QTest::addColumn<bool>("deTras");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QDate>("dia");
+        for (bool deTras : {false, true}) {
+            const char* lado = deTras ? "Shift+Tab" : "Tab";
+            QTest::addRow("%s, slashes", lado) << deTras << "01/11/2026" << QDate(2026, 11, 1);
+            QTest::addRow("%s, digits only", lado) << deTras << "01112026" << QDate(2026, 11, 1);
+            QTest::addRow("%s, one-digit day and month", lado) << deTras << "5/3/2027" << QDate(2027, 3, 5);
+            QTest::addRow("%s, two-digit day, one-digit month", lado) << deTras << "25/3/2027" << QDate(2027, 3, 25);
+        }
+    }
+    void dateFieldTakesTheDayAsTyped() {
+        QFETCH(bool, deTras);
+        QFETCH(QString, digitado);
+        QFETCH(QDate, dia);
+        auto* antes = new QLineEdit(m_form.get());
+        auto* campo = new CampoData(m_form.get(), "Data", QDate(2026, 12, 15));
+        auto* depois = new QLineEdit(m_form.get());
+        auto* layout = new QVBoxLayout(m_form.get());
+        for (QWidget* w : {static_cast<QWidget*>(antes), static_cast<QWidget*>(campo), static_cast<QWidget*>(depois)})
+            layout->addWidget(w);
+        showForm();
+        (deTras ? depois : antes)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, deTras ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), campo);
+        QTest::keyClicks(campo, digitado);
+        QCOMPARE(campo->date(), dia);
     }
 
     void guardShowsErrorsAndSwallowsAborts() {
