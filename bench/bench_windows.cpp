@@ -100,6 +100,37 @@ qint64 leTudo(data::Database& db, const QString& sql, const QVector<QVariant>& p
     return n;
 }
 
+QString primeiraPagina(data::Database& db, const QString& tabela, const QString& condicao,
+                       const QString& ordem, int linhas) {
+    const QString where =
+        condicao.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(condicao);
+    const QString indice =
+        QStringLiteral("SELECT FIRST %1 * FROM %2%3 ORDER BY %4").arg(linhas).arg(tabela, where, ordem);
+    const qint64 selecao =
+        db.scalar(
+              QStringLiteral("SELECT COUNT(*) FROM (SELECT FIRST 4097 1 AS N FROM %1%2)").arg(tabela, where))
+            .toLongLong();
+    if (selecao > 4096)
+        return indice;
+    // The same order through an expression no index serves: the server sorts the selection.
+    const qsizetype virgula = ordem.indexOf(QLatin1Char(','));
+    const QString primeira = ordem.left(virgula < 0 ? ordem.size() : virgula).trimmed();
+    const QString ordenada = QStringLiteral("SELECT FIRST %1 * FROM %2%3 ORDER BY COALESCE(%4, %4)%5")
+                                 .arg(linhas)
+                                 .arg(tabela, where, primeira, virgula < 0 ? QString() : ordem.mid(virgula));
+    auto mediana = [&](const QString& sql) {
+        QList<double> v;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            leTudo(db, sql);
+            v << t.nsecsElapsed() / 1e6;
+        }
+        return median(v);
+    };
+    return mediana(ordenada) < mediana(indice) ? ordenada : indice;
+}
+
 } // namespace tarvona::bench
 
 int main(int argc, char** argv) {

@@ -44,6 +44,12 @@ private:
 // measurement); returns the rows read.
 qint64 leTudo(data::Database& db, const QString& sql, const QVector<QVariant>& params = {}, int limit = -1);
 
+// The first page of a selection in a dataset's order as the server gives it cheapest: walking the
+// order's index (`ordem`: the ORDER BY columns, the first one plain), or, for a selection of a few
+// thousand rows at most, sorting the selection. Returns the statement to time.
+QString primeiraPagina(data::Database& db, const QString& tabela, const QString& condicao,
+                       const QString& ordem, int linhas);
+
 // Lets layouts, repaints and deferred deletes run to the end.
 void drena();
 

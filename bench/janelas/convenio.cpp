@@ -20,14 +20,23 @@ using receivables::Situacao;
 
 const QString kCliente = QStringLiteral("CLIENTE 001");
 
-// The bare SQL of a listing: the rows the grid shows and the three totals.
-void listaSql(data::Database& db, const QString& cond) {
-    leTudo(db, QStringLiteral("SELECT FIRST %1 * FROM TBRECEBER WHERE %2 ORDER BY CODIGO")
-                   .arg(data::Table::kPage)
-                   .arg(cond));
-    leTudo(db, QStringLiteral("SELECT SUM(TOTAL), SUM(CASE WHEN SITUACAO = 'OK' THEN NULL ELSE TOTAL END), "
-                              "SUM(CASE WHEN SITUACAO = 'OK' THEN TOTAL END) FROM TBRECEBER WHERE ") +
-                   cond);
+// The bare SQL of a listing: the first page in the dataset's order (and the row that tells there are
+// more), in the cheaper of the server's two ways, and the one aggregate of the three totals.
+struct Lista {
+    QString pagina, totais;
+};
+
+Lista listaSql(data::Database& db, const QString& cond) {
+    return {primeiraPagina(db, QStringLiteral("TBRECEBER"), cond, QStringLiteral("CODIGO"),
+                           data::Table::kPage + 1),
+            QStringLiteral("SELECT SUM(TOTAL), SUM(CASE WHEN SITUACAO = 'OK' THEN NULL ELSE TOTAL END), "
+                           "SUM(CASE WHEN SITUACAO = 'OK' THEN TOTAL END) FROM TBRECEBER WHERE ") +
+                cond};
+}
+
+void le(data::Database& db, const Lista& l) {
+    leTudo(db, l.pagina);
+    leTudo(db, l.totais);
 }
 
 void convenio(Bancada& b) {
@@ -36,13 +45,14 @@ void convenio(Bancada& b) {
     const QDate hoje = b.hoje();
     data::preservaCondicao(*m.TBReceber, [&] {
         std::unique_ptr<receivables::TFReceber> w;
+        const Lista hojeSql = listaSql(db, receivables::condicao(hoje, hoje, Situacao::Todas));
         b.mede(
             QStringLiteral("convenio.abrir"),
             [&] {
                 w = std::make_unique<receivables::TFReceber>(b.servicos());
                 w->show();
             },
-            [&] { listaSql(db, receivables::condicao(hoje, hoje, Situacao::Todas)); }, [&] { w.reset(); });
+            [&] { le(db, hojeSql); }, [&] { w.reset(); });
         if (!w) {
             w = std::make_unique<receivables::TFReceber>(b.servicos());
             w->show();
@@ -74,10 +84,10 @@ void convenio(Bancada& b) {
             for (const Botao& bt : botoes) {
                 const std::optional<QString> cliente =
                     bt.cliente ? std::optional<QString>(kCliente) : std::nullopt;
+                const Lista sql = listaSql(db, receivables::condicao(inicio, hoje, bt.situacao, cliente));
                 b.mede(
                     QStringLiteral("convenio.%1_%2a").arg(QLatin1String(bt.nome)).arg(anos),
-                    [&] { QTest::mouseClick(botao(bt.objeto), Qt::LeftButton); },
-                    [&] { listaSql(db, receivables::condicao(inicio, hoje, bt.situacao, cliente)); },
+                    [&] { QTest::mouseClick(botao(bt.objeto), Qt::LeftButton); }, [&] { le(db, sql); },
                     [&] {
                         combo->setEditText(bt.cliente ? kCliente : QStringLiteral("selecione o cliente"));
                     });
@@ -106,6 +116,9 @@ void convenio(Bancada& b) {
         // The payment of a client's month: put back as unpaid before every round.
         const QDate mes = hoje.addMonths(-1).addDays(1);
         const QString doMes = receivables::condicao(mes, hoje, Situacao::Todas, kCliente);
+        // The window lists the client's unpaid charges before asking, and all of them afterwards.
+        const Lista antes = listaSql(db, receivables::condicao(mes, hoje, Situacao::NaoPagas, kCliente));
+        const Lista depois = listaSql(db, doMes);
         const qint64 ultimoRecibo =
             db.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM TBRECEBIMENTOS")).toLongLong();
         de->setDate(mes);
@@ -116,6 +129,7 @@ void convenio(Bancada& b) {
                 QTest::mouseClick(botao("BtnReceber"), Qt::LeftButton);
             },
             [&] {
+                le(db, antes);
                 const QString naoPagas = receivables::condicao(mes, hoje, Situacao::NaoPagas, kCliente);
                 leTudo(db, QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE ") + naoPagas);
                 leTudo(db, QStringLiteral("SELECT PLACA, VEICULO, TOTAL, SITUACAO FROM TBRECEBER WHERE ") +
@@ -130,6 +144,7 @@ void convenio(Bancada& b) {
                 ins.execute();
                 db.executeImmediate(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = 'OK' WHERE ") + naoPagas);
                 db.commitRetaining();
+                le(db, depois);
             },
             [&] {
                 combo->setEditText(kCliente);

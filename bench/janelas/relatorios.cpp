@@ -17,9 +17,11 @@ using reports::Filtro;
 
 namespace {
 
-// The first screen as the bare SQL reads it: a page of rows in the dataset's order.
-QString primeiraTela(const QString& condicao) {
-    return QStringLiteral("SELECT FIRST 25 * FROM TBSERVICO WHERE (%1) ORDER BY PLACA, DATAENTRADA, ENTRADAN").arg(condicao);
+// The first screen as the bare SQL reads it: a page of rows in the dataset's order (and the row that
+// tells there are more), in the cheaper of the server's two ways.
+QString primeiraTela(data::Database& db, const QString& condicao) {
+    return bench::primeiraPagina(db, QStringLiteral("TBSERVICO"), condicao,
+                                 QStringLiteral("PLACA, DATAENTRADA, ENTRADAN"), data::Table::kPage + 1);
 }
 
 QString totais(const QString& condicao) {
@@ -63,21 +65,24 @@ void relatorios(bench::Bancada& b) {
             for (const auto& pe : periodos) {
                 const QString cond = reports::condicao(bt.filtro, pe.de, hoje);
                 const bool soma = bt.filtro == Filtro::Analitico;
+                const QString tela = primeiraTela(db, cond);
                 b.mede(QStringLiteral("%1_%2").arg(QLatin1String(bt.nome), QLatin1String(pe.nome)),
                        [&] {
                            periodo(pe.de, hoje);
                            botao(bt.botao)->click();
                        },
                        [&] {
-                           bench::leTudo(db, primeiraTela(cond));
+                           bench::leTudo(db, tela);
                            if (soma)
                                bench::leTudo(db, totais(cond));
                        });
             }
+        const QString estacionados = primeiraTela(db, reports::kEstacionados);
         b.mede(QStringLiteral("estacionados"), [&] { botao("BtCarroEst")->click(); },
-               [&] { bench::leTudo(db, primeiraTela(reports::kEstacionados)); });
+               [&] { bench::leTudo(db, estacionados); });
+        const QString todos = primeiraTela(db, {});
         b.mede(QStringLiteral("cancelar_filtro"), [&] { botao("BtCancelaFiltro")->click(); },
-               [&] { bench::leTudo(db, QStringLiteral("SELECT FIRST 25 * FROM TBSERVICO ORDER BY PLACA, DATAENTRADA, ENTRADAN")); });
+               [&] { bench::leTudo(db, todos); });
 
         const QDate mes = hoje.addMonths(-1).addDays(1);
         // The generated data deletes nothing: a deletion every other day of the ten years, in this

@@ -459,9 +459,9 @@ bool Table::loadWhole() {
     m_whole = m_order.isEmpty();
     if (!m_whole && !whereFilter().isEmpty())
         m_whole = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT FIRST %1 1 AS N FROM %2 WHERE %3)")
-                                  .arg(kMaxWindow + 1)
+                                  .arg(kWhole + 1)
                                   .arg(m_table, whereFilter()))
-                      .toLongLong() <= kMaxWindow;
+                      .toLongLong() <= kWhole;
     if (m_whole) {
         bool more = false;
         m_rows = readRows({}, {}, Order::Sorted, 0, &more);

@@ -144,6 +144,10 @@ public:
     // Rows read above a row reached through a bookmark or a re-read (a search reads only its row).
     static constexpr int kAbove = 4;
     static constexpr int kMaxWindow = 2048;
+    // A filtered selection up to this size is read whole and sorted by the server. Above it the first
+    // page walks the order's index, which costs a few index pages once the rows are not that rare,
+    // while every row read whole costs a record and its conversion here.
+    static constexpr int kWhole = 256;
 
 signals:
     // For bound controls; not emitted while controls are disabled.
@@ -215,9 +219,9 @@ private:
     int m_cur = -1;
     bool m_bof = true, m_eof = true;
     bool m_hasBefore = false, m_hasAfter = false;
-    // Every row of the selection is held: a table without an order, or a filtered selection that
-    // fits in the window (read whole and sorted by the server, so the condition's own index serves
-    // it; walking the order's index would pass over every row the condition leaves out).
+    // Every row of the selection is held: a table without an order, or a small filtered selection
+    // (read whole and sorted by the server, so the condition's own index serves it; walking the
+    // order's index would pass over every row the condition leaves out).
     bool m_whole = false;
     Row m_saved;        // the row before edit, for cancel
     int m_savedCur = -1; // cursor before insert, for cancel

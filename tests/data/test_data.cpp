@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(s->integer(QStringLiteral("ENTRADAN")), 1);
     }
 
-    // A filtered selection that fits in the window is held whole and moving in it reads nothing more;
+    // A small filtered selection is held whole and moving in it reads nothing more;
     // a larger one is read page by page, each row about once. Both in server order.
     void filteredSelectionsWholeOrByPage_data() {
         QTest::addColumn<QString>("filtro");
@@ -332,6 +332,9 @@ private slots:
         QTest::addRow("parked: a few rows") << "DataSaida is null" << true;
         QTest::addRow("no row at all") << "1 = 0" << true;
         QTest::addRow("closed: most rows") << "DataSaida is not null" << false;
+        QTest::addRow("as many as read whole") << QStringLiteral("ENTRADAN <= %1").arg(Table::kWhole) << true;
+        QTest::addRow("one more: by page")
+            << QStringLiteral("ENTRADAN <= %1").arg(Table::kWhole + 1) << false;
     }
     void filteredSelectionsWholeOrByPage() {
         QFETCH(QString, filtro);
@@ -477,7 +480,9 @@ private slots:
     // Calculated fields filled by a hook that queries the database for every row, after the statement
     // cache has filled up: no statement may be freed while rows are still read from it.
     void calcHookMayQueryWhileRowsAreRead() {
-        for (int i = 1; i <= 300; ++i) {
+        // As many rows as are still read whole, in one cursor.
+        const int quantas = Table::kWhole;
+        for (int i = 1; i <= quantas; ++i) {
             exec(QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN) VALUES (%1, %1)").arg(i));
             addTicket(i, QStringLiteral("R%1").arg(i, 4, 10, QChar('0')), QDate(2026, 1, 1));
         }
@@ -485,17 +490,20 @@ private slots:
             QCOMPARE(m->db().scalar(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(i)).toLongLong(), i);
         QVERIFY(m->db().cachedStatements() <= Database::kMaxStatements);
         Table* r = m->TBRecebimentos;
-        // A text of its own per row: every row prepares a statement and pushes an older one out.
+        // Texts of their own per row: every row prepares two statements and pushes older ones out, so
+        // the cursor's statement would be the next to go well before the last row.
         r->onCalcFields.add([this](Table& t) {
             const qint64 n = t.integer(QStringLiteral("ENTRADAN"));
             t.setValue(QStringLiteral("Placa"),
                        m->db().scalar(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)));
-            t.setValue(QStringLiteral("Veiculo"), m->db().scalar(
-                           QStringLiteral("SELECT VEICULO FROM TBSERVICO WHERE ENTRADAN = ?"), {n}));
+            t.setValue(
+                QStringLiteral("Veiculo"),
+                m->db().scalar(QStringLiteral("SELECT VEICULO FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)));
         });
         r->setFilter(QStringLiteral("Fechado is null"));
-        r->setFiltered(true); // fits the window: read whole, in one cursor
+        r->setFiltered(true);
         r->open();
+        QCOMPARE(r->windowCount(), quantas); // read whole, in one cursor
         int rows = 0;
         for (r->first(); !r->eof(); r->next()) {
             ++rows;
@@ -503,7 +511,7 @@ private slots:
             QCOMPARE(r->text(QStringLiteral("PLACA")), QStringLiteral("R%1").arg(n, 4, 10, QChar('0')));
             QCOMPARE(r->text(QStringLiteral("VEICULO")), QStringLiteral("GOL"));
         }
-        QCOMPARE(rows, 300);
+        QCOMPARE(rows, quantas);
     }
 
     // Posting recalculates the row; the hook's reads must not move the row being posted.
