@@ -623,21 +623,30 @@ void Database::probe() {
     }
 }
 
+namespace {
+
+// Commits what is pending and ends the attachment; the engine's error is thrown as it came.
+void commitAndDetach(ITransaction*& tra, IAttachment*& att) {
+    Status st;
+    if (tra) {
+        tra->commit(&st);
+        tra = nullptr;
+    }
+    if (att) {
+        att->detach(&st);
+        att = nullptr;
+    }
+}
+
+} // namespace
+
 Database::~Database() {
     for (const auto& list : std::as_const(m_cache))
         qDeleteAll(list);
     m_cache.clear();
     m_cached = 0;
     try {
-        Status st;
-        if (m_tra) {
-            m_tra->commit(&st);
-            m_tra = nullptr;
-        }
-        if (m_att) {
-            m_att->detach(&st);
-            m_att = nullptr;
-        }
+        commitAndDetach(m_tra, m_att);
     } catch (const FbException& e) {
         char buf[1024];
         util()->formatStatus(buf, sizeof buf, e.getStatus());
@@ -660,13 +669,7 @@ void Database::detach() {
     m_cache.clear();
     m_cached = 0;
     try {
-        Status st;
-        if (m_tra) {
-            m_tra->commit(&st);
-            m_tra = nullptr;
-        }
-        m_att->detach(&st);
-        m_att = nullptr;
+        commitAndDetach(m_tra, m_att);
     } catch (const FbException& e) {
         raise(e, QStringLiteral("Não foi possível fechar o banco de dados %1").arg(m_path));
     }
