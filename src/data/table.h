@@ -146,8 +146,10 @@ public:
     static constexpr int kMaxWindow = 2048;
     // A filtered selection up to this size is read whole and sorted by the server. Above it the first
     // page walks the order's index, which costs a few index pages once the rows are not that rare,
-    // while every row read whole costs a record and its conversion here.
-    static constexpr int kWhole = 256;
+    // while every row read whole costs a record and its conversion here. Rare rows (the parked cars
+    // among ten years of tickets) would make that walk cross most of the index, so the desk's parked
+    // list must stay under this size.
+    static constexpr int kWhole = 512;
 
 signals:
     // For bound controls; not emitted while controls are disabled.
