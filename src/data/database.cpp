@@ -506,11 +506,9 @@ QString serverOf(const QString& database) { return database.left(database.indexO
 
 } // namespace
 
-std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, bool create, bool* created) {
+std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, bool create) {
     std::unique_ptr<Database> db(new Database());
     db->m_path = settings.database;
-    if (created)
-        *created = false;
     // The engine takes any name with ":" for a server address, however it is written: a local folder
     // like that is refused with a word instead of a network look-up.
     if (!isServerPath(settings.database) && settings.database.indexOf(QLatin1Char(':')) > 1)
@@ -521,8 +519,6 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
     const bool mustCreate = create && !remote && !QFileInfo::exists(settings.database);
     if (mustCreate) {
         db->attach(settings, true, true);
-        if (created)
-            *created = true;
         return db;
     }
     // The cache size is written into a local database: only once the file has read as sound, and only
@@ -625,6 +621,13 @@ void Database::probe() {
 
 namespace {
 
+void freeStatements(QHash<QString, QVector<Statement*>>& cache, int& cached) {
+    for (const auto& list : std::as_const(cache))
+        qDeleteAll(list);
+    cache.clear();
+    cached = 0;
+}
+
 // Commits what is pending and ends the attachment; the engine's error is thrown as it came.
 void commitAndDetach(ITransaction*& tra, IAttachment*& att) {
     Status st;
@@ -641,10 +644,7 @@ void commitAndDetach(ITransaction*& tra, IAttachment*& att) {
 } // namespace
 
 Database::~Database() {
-    for (const auto& list : std::as_const(m_cache))
-        qDeleteAll(list);
-    m_cache.clear();
-    m_cached = 0;
+    freeStatements(m_cache, m_cached);
     try {
         commitAndDetach(m_tra, m_att);
     } catch (const FbException& e) {
@@ -664,10 +664,7 @@ void Database::detach() {
     for (const auto& list : std::as_const(m_cache))
         for (Statement* st : list)
             st->closeCursor();
-    for (const auto& list : std::as_const(m_cache))
-        qDeleteAll(list);
-    m_cache.clear();
-    m_cached = 0;
+    freeStatements(m_cache, m_cached);
     try {
         commitAndDetach(m_tra, m_att);
     } catch (const FbException& e) {

@@ -136,10 +136,10 @@ class Database {
 public:
     ~Database(); // commits what is pending and detaches
 
-    // Attaches; a missing local file is created (with `created` set) when create is true. An existing
+    // Attaches; a missing local file is created when create is true. An existing
     // database is read before anything is written to it (the first row of every table, the catalogue):
     // a damaged one fails with kDamagedDatabase and is left as it was.
-    static std::unique_ptr<Database> open(const ConnectionSettings& settings, bool create, bool* created = nullptr);
+    static std::unique_ptr<Database> open(const ConnectionSettings& settings, bool create);
 
     const QString& path() const { return m_path; }
     bool inTransaction() const { return m_tra != nullptr; }

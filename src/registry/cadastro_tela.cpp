@@ -2,6 +2,7 @@
 #include "registry/cadastro.h"
 
 #include "core/formats.h"
+#include "data/table.h"
 #include "registry/regras.h"
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
@@ -86,7 +87,10 @@ QLineEdit* TFCadastro::numero(QWidget* pai, const char* nome, const QString& cam
                 throw Error(QStringLiteral("%1 não pode ser negativo.").arg(rotulo));
             return v;
         },
-        [e, horas](const QVariant& v) { e->setText(horas ? quantidade(v) : ui::FieldLink::formatValue(v)); });
+        // Hours have no display format: the plain number, "2", "2,5", "1,25".
+        [e, horas](const QVariant& v) {
+            e->setText(horas ? data::Table::formatValue(v, QString()) : ui::FieldLink::formatValue(v));
+        });
     connect(e, &QLineEdit::textEdited, link, [link] { link->edited(); });
     m_numeros << Numero{e, link, rotulo};
     m_linksValores << link;

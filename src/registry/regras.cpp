@@ -56,19 +56,4 @@ Recusa erroParametros(const Estacao& e) {
     return {};
 }
 
-QString quantidade(const QVariant& v) {
-    if (v.isNull())
-        return {};
-    const qint64 c = v.userType() == qMetaTypeId<Money>() ? v.value<Money>().cents() : qRound64(v.toDouble() * 100);
-    const qint64 a = c < 0 ? -c : c;
-    QString s = QString::number(a / 100);
-    if (a % 100) {
-        QString frac = QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-        while (frac.endsWith(QLatin1Char('0')))
-            frac.chop(1);
-        s += QLatin1Char(',') + frac;
-    }
-    return c < 0 ? QLatin1Char('-') + s : s;
-}
-
 } // namespace tarvona::registry

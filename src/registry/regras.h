@@ -30,7 +30,4 @@ struct Recusa {
 };
 Recusa erroParametros(const Estacao& e);
 
-// An hour quantity as the schema shows it (no display format): "2", "2,5", "1,25".
-QString quantidade(const QVariant& v);
-
 } // namespace tarvona::registry
