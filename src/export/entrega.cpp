@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,17 +31,71 @@ QString textoErrno(int e) {
 
 struct Execucao {
     bool ok = false;
-    QString detalhe;
+    QString status;  // smbclient's NT_STATUS_..., when it gave one
+    QString detalhe; // why it failed, in Portuguese
+    // Refused before any file was reached (connection, logon, share, folder): nothing was written.
+    bool antesDoArquivo = false;
 };
 
-QString resumo(const QByteArray& saida) {
+bool umDe(const QString& status, std::initializer_list<const char*> nomes) {
+    for (const char* n : nomes)
+        if (status == QLatin1String("NT_STATUS_") + QLatin1String(n))
+            return true;
+    return false;
+}
+
+QString pastaDe(const Destino& d) {
+    return pastaRecolha(d.nome, d.drive, d.caminho);
+}
+
+// smbclient's failure in words the attendant and the technician can act on.
+Execucao falhou(const QByteArray& saida, int codigo, const Destino& d) {
     const QString texto = QString::fromLocal8Bit(saida);
-    static const QRegularExpression status(QStringLiteral("NT_STATUS_[A-Z_]+"));
-    const QRegularExpressionMatch m = status.match(texto);
-    if (m.hasMatch())
-        return m.captured();
-    const QStringList linhas = texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return linhas.isEmpty() ? QString() : linhas.last().trimmed().left(120);
+    static const QRegularExpression nt(QStringLiteral("NT_STATUS_[A-Z_]+"));
+    static const QRegularExpression cd(QStringLiteral("(^|\\n)cd [^\\n]*NT_STATUS_"));
+    Execucao e;
+    e.status = nt.match(texto).captured();
+    const QString& s = e.status;
+    QString causa;
+    if (umDe(s, {"LOGON_FAILURE", "WRONG_PASSWORD", "NO_SUCH_USER", "ACCOUNT_DISABLED", "ACCOUNT_LOCKED_OUT",
+                 "ACCOUNT_RESTRICTION", "ACCOUNT_EXPIRED", "PASSWORD_EXPIRED", "PASSWORD_MUST_CHANGE",
+                 "INVALID_LOGON_HOURS", "INVALID_WORKSTATION", "LOGON_TYPE_NOT_GRANTED"})) {
+        causa = QStringLiteral("o computador %1 recusou o logon: usuário ou senha não aceitos "
+                               "(CaixaVornexCredenciais)")
+                    .arg(d.nome);
+        e.antesDoArquivo = true;
+    } else if (umDe(s, {"BAD_NETWORK_NAME"})) {
+        causa = QStringLiteral("o compartilhamento %1 não existe no computador %2").arg(d.drive, d.nome);
+        e.antesDoArquivo = true;
+    } else if (cd.match(texto).hasMatch() || umDe(s, {"OBJECT_PATH_NOT_FOUND", "NOT_A_DIRECTORY"})) {
+        causa = QStringLiteral("a pasta %1 não existe em \\\\%2\\%3").arg(d.caminho, d.nome, d.drive);
+        e.antesDoArquivo = cd.match(texto).hasMatch();
+    } else if (umDe(s, {"ACCESS_DENIED", "NETWORK_ACCESS_DENIED", "MEDIA_WRITE_PROTECTED", "CANNOT_DELETE",
+                        "PRIVILEGE_NOT_HELD"})) {
+        causa = QStringLiteral("sem permissão para gravar em %1").arg(pastaDe(d));
+    } else if (umDe(s, {"DISK_FULL", "QUOTA_EXCEEDED"})) {
+        causa = QStringLiteral("disco cheio em %1").arg(pastaDe(d));
+    } else if (umDe(s, {"CONNECTION_REFUSED", "HOST_UNREACHABLE", "NETWORK_UNREACHABLE", "BAD_NETWORK_PATH",
+                        "IO_TIMEOUT", "NOT_FOUND"}) ||
+               texto.contains(QLatin1String("do_connect:"))) {
+        causa = QStringLiteral("não foi possível conectar ao computador %1 (desligado, fora da rede ou "
+                               "CaixaVornexNome errado)")
+                    .arg(d.nome);
+        e.antesDoArquivo = true;
+    } else if (umDe(s, {"CONNECTION_RESET", "CONNECTION_DISCONNECTED", "CONNECTION_ABORTED", "PIPE_BROKEN",
+                        "INVALID_NETWORK_RESPONSE", "END_OF_FILE"})) {
+        causa = QStringLiteral("a conexão com o computador %1 caiu").arg(d.nome);
+    } else if (umDe(s, {"SHARING_VIOLATION", "FILE_LOCK_CONFLICT"})) {
+        causa = QStringLiteral("arquivo em uso em %1").arg(pastaDe(d));
+    } else if (!s.isEmpty()) {
+        causa = QStringLiteral("falha na rede com o computador %1").arg(d.nome);
+    } else {
+        const QStringList linhas = texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        causa = linhas.isEmpty() ? QStringLiteral("smbclient terminou com o código %1").arg(codigo)
+                                 : linhas.last().trimmed().left(120);
+    }
+    e.detalhe = s.isEmpty() ? causa : causa + QStringLiteral(" (") + s + QLatin1Char(')');
+    return e;
 }
 
 Execucao roda(const Destino& d, const QString& pastaLocal, const QString& comando) {
@@ -68,27 +123,91 @@ Execucao roda(const Destino& d, const QString& pastaLocal, const QString& comand
     QElapsedTimer relogio;
     relogio.start();
     p.start();
-    if (!p.waitForStarted(d.limiteMs))
-        return {false, QStringLiteral("smbclient não pôde ser executado (%1)").arg(p.errorString())};
+    if (!p.waitForStarted(d.limiteMs)) {
+        Execucao e;
+        e.detalhe = QStringLiteral("smbclient não pôde ser executado (%1)").arg(p.errorString());
+        e.antesDoArquivo = true;
+        return e;
+    }
     const int resta = std::max<qint64>(1, d.limiteMs - relogio.elapsed());
     if (!p.waitForFinished(resta)) {
         p.kill(); // SIGKILL to its own process id
         p.waitForFinished(2000);
-        return {false,
-                QStringLiteral("o computador %1 não respondeu em %2 s")
-                    .arg(d.nome,
-                         QString::number(d.limiteMs / 1000.0).replace(QLatin1Char('.'), QLatin1Char(',')))};
+        Execucao e;
+        e.detalhe =
+            QStringLiteral("o computador %1 não respondeu em %2 s")
+                .arg(d.nome,
+                     QString::number(d.limiteMs / 1000.0).replace(QLatin1Char('.'), QLatin1Char(',')));
+        return e;
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        const QString r = resumo(p.readAll());
-        return {false,
-                r.isEmpty() ? QStringLiteral("smbclient terminou com o código %1").arg(p.exitCode()) : r};
-    }
-    return {true, {}};
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return falhou(p.readAll(), p.exitCode(), d);
+    Execucao e;
+    e.ok = true;
+    return e;
 }
 
 QString aspas(const QString& nome) {
     return QLatin1Char('"') + nome + QLatin1Char('"');
+}
+
+// The name is not there: neither is the file, nor the folder that would hold it.
+bool ausente(const Execucao& e) {
+    return umDe(e.status,
+                {"OBJECT_NAME_NOT_FOUND", "NO_SUCH_FILE", "OBJECT_PATH_NOT_FOUND", "NOT_A_DIRECTORY"});
+}
+
+Resultado confereRede(const QString& nome, qint64 entrada, const Destino& d) {
+    if (nome.contains(QLatin1Char('"')) || nome.contains(QLatin1Char(';')))
+        return {Estado::NaoEntregue, QStringLiteral("nome de arquivo inválido: %1").arg(nome)};
+    const QTemporaryDir local;
+    if (!local.isValid())
+        return {Estado::Incerto, QStringLiteral("sem pasta temporária para conferir %1").arg(nome)};
+    const QString copia = QStringLiteral("conferencia");
+    Execucao e = roda(d, local.path(), QStringLiteral("get ") + aspas(nome) + QLatin1Char(' ') + copia);
+    bool outro = false;
+    if (e.ok) {
+        QFile f(QDir(local.path()).filePath(copia));
+        if (!f.open(QIODevice::ReadOnly))
+            return {Estado::Incerto, QStringLiteral("cópia de %1 ilegível: %2").arg(nome, f.errorString())};
+        if (entradaDoMovimento(f.readAll()) == entrada)
+            return {Estado::Entregue, {}};
+        outro = true;
+    } else if (!ausente(e)) {
+        return {Estado::Incerto, e.detalhe};
+    }
+    // Not delivered: the temporary file goes, whole or partial.
+    const QString temporario = arquivoTemporario(nome);
+    e = roda(d, local.path(), QStringLiteral("del ") + aspas(temporario));
+    if (!e.ok && !ausente(e))
+        return {
+            Estado::Incerto,
+            QStringLiteral("o arquivo temporário %1 ficou em %2: %3").arg(temporario, pastaDe(d), e.detalhe)};
+    return {Estado::NaoEntregue,
+            outro ? QStringLiteral("%1 já existe em %2 com outro conteúdo").arg(nome, pastaDe(d))
+                  : QString()};
+}
+
+// After a failure: what the pick-up folder shows decides.
+Resultado apura(const QString& falha, const QString& nome, qint64 entrada, const Destino& d) {
+    const Resultado c = confere(nome, entrada, d);
+    switch (c.estado) {
+    case Estado::Entregue:
+        return {Estado::Entregue, falha};
+    case Estado::NaoEntregue:
+        return {Estado::NaoEntregue, c.detalhe.isEmpty() || falha.contains(QLatin1String("já existe"))
+                                         ? falha
+                                         : falha + "; " + c.detalhe};
+    case Estado::Incerto:
+        break;
+    }
+    return {Estado::Incerto,
+            falha + QStringLiteral("; não foi possível conferir se %1 chegou: ").arg(nome) + c.detalhe};
+}
+
+qint64 entradaDoArquivo(const QString& arquivo) {
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? entradaDoMovimento(f.read(64)) : -1;
 }
 
 Resultado entregaRede(const QString& arquivo, const QString& nome, const Destino& d) {
@@ -97,23 +216,23 @@ Resultado entregaRede(const QString& arquivo, const QString& nome, const Destino
     // The local file goes by its bare name from its own folder: no local path inside the command.
     for (const QString& n : {origem.fileName(), nome})
         if (n.contains(QLatin1Char('"')) || n.contains(QLatin1Char(';')))
-            return {false, QStringLiteral("nome de arquivo inválido: %1").arg(n)};
-    const QString pasta = pastaRecolha(d.nome, d.drive, d.caminho);
+            return {Estado::NaoEntregue, QStringLiteral("nome de arquivo inválido: %1").arg(n)};
+    const QString pasta = pastaDe(d);
     Execucao e =
         roda(d, origem.absolutePath(),
              QStringLiteral("put ") + aspas(origem.fileName()) + QLatin1Char(' ') + aspas(temporario));
-    if (!e.ok)
-        return {false, QStringLiteral("cópia para %1 falhou: %2").arg(pasta, e.detalhe)};
-    // rename refuses an existing name unless told to replace (-f).
-    e = roda(d, origem.absolutePath(),
-             QStringLiteral("rename ") + aspas(temporario) + QLatin1Char(' ') + aspas(nome));
-    if (!e.ok) {
-        roda(d, origem.absolutePath(), QStringLiteral("del ") + aspas(temporario));
-        return {false, e.detalhe == QLatin1String("NT_STATUS_OBJECT_NAME_COLLISION")
-                           ? QStringLiteral("%1 já existe em %2").arg(nome, pasta)
-                           : QStringLiteral("renomear em %1 falhou: %2").arg(pasta, e.detalhe)};
+    if (e.ok) {
+        // rename refuses an existing name unless told to replace (-f).
+        e = roda(d, origem.absolutePath(),
+                 QStringLiteral("rename ") + aspas(temporario) + QLatin1Char(' ') + aspas(nome));
+        if (e.ok)
+            return {Estado::Entregue, {}};
+        if (umDe(e.status, {"OBJECT_NAME_COLLISION"}))
+            e.detalhe = QStringLiteral("%1 já existe em %2").arg(nome, pasta);
+    } else if (e.antesDoArquivo) {
+        return {Estado::NaoEntregue, e.detalhe};
     }
-    return {true, {}};
+    return apura(e.detalhe, nome, entradaDoArquivo(arquivo), d);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,37 +263,66 @@ QStringList pontosDeMontagem(const QString& arquivo, bool soDeclarados) {
     return pontos;
 }
 
-Resultado entregaLocal(const QString& arquivo, const QString& nome, const Destino& d) {
+// A folder that cannot be used: missing, or a declared mount point with nothing mounted on it.
+QString pastaInutil(const Destino& d) {
     const QFileInfo pasta(d.pasta);
     if (!pasta.isDir())
-        return {false, QStringLiteral("a pasta %1 não existe").arg(d.pasta)};
+        return QStringLiteral("a pasta %1 não existe").arg(d.pasta);
     const QString ausente = montagemAusente(pasta.absoluteFilePath(), d.fstab, d.montagens);
     if (!ausente.isEmpty())
-        return {false, QStringLiteral("nada montado em %1").arg(ausente)};
-    const QDir dir(pasta.absoluteFilePath());
+        return QStringLiteral("nada montado em %1").arg(ausente);
+    return {};
+}
+
+Resultado confereLocal(const QString& nome, qint64 entrada, const Destino& d) {
+    const QString inutil = pastaInutil(d);
+    if (!inutil.isEmpty())
+        return {Estado::Incerto, inutil};
+    const QDir dir(QFileInfo(d.pasta).absoluteFilePath());
+    QFile final(dir.filePath(nome));
+    bool outro = false;
+    if (final.exists()) {
+        if (!final.open(QIODevice::ReadOnly))
+            return {Estado::Incerto,
+                    QStringLiteral("%1 ilegível: %2").arg(final.fileName(), final.errorString())};
+        if (entradaDoMovimento(final.read(64)) == entrada)
+            return {Estado::Entregue, {}};
+        outro = true;
+    }
+    QFile temporario(dir.filePath(arquivoTemporario(nome)));
+    if (temporario.exists() && !temporario.remove())
+        return {Estado::Incerto, QStringLiteral("o arquivo temporário %1 ficou: %2")
+                                     .arg(temporario.fileName(), temporario.errorString())};
+    return {Estado::NaoEntregue,
+            outro ? QStringLiteral("%1 já existe em %2 com outro conteúdo").arg(nome, d.pasta) : QString()};
+}
+
+Resultado entregaLocal(const QString& arquivo, const QString& nome, const Destino& d) {
+    const QString inutil = pastaInutil(d);
+    if (!inutil.isEmpty())
+        return {Estado::NaoEntregue, inutil};
+    const QDir dir(QFileInfo(d.pasta).absoluteFilePath());
     const QString final = dir.filePath(nome), temporario = dir.filePath(arquivoTemporario(nome));
     if (QFileInfo::exists(final))
-        return {false, QStringLiteral("%1 já existe em %2").arg(nome, d.pasta)};
+        return {Estado::NaoEntregue, QStringLiteral("%1 já existe em %2").arg(nome, d.pasta)};
 
     QFile origem(arquivo);
     if (!origem.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("arquivo de trabalho ilegível: %1").arg(origem.errorString())};
+        return {Estado::NaoEntregue,
+                QStringLiteral("arquivo de trabalho ilegível: %1").arg(origem.errorString())};
     const QByteArray bytes = origem.readAll();
+    const qint64 entrada = entradaDoMovimento(bytes);
     QFile t(temporario);
-    bool escrito = t.open(QIODevice::WriteOnly | QIODevice::Truncate) && t.write(bytes) == bytes.size() &&
-                   t.flush() && ::fsync(t.handle()) == 0;
+    const bool escrito = t.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         t.write(bytes) == bytes.size() && t.flush() && ::fsync(t.handle()) == 0;
     const QString erroEscrita = t.errorString();
     t.close();
-    if (!escrito) {
-        QFile::remove(temporario);
-        return {false, QStringLiteral("gravar em %1 falhou: %2").arg(d.pasta, erroEscrita)};
-    }
+    if (!escrito)
+        return apura(QStringLiteral("gravar em %1 falhou: %2").arg(d.pasta, erroEscrita), nome, entrada, d);
     QString erro;
-    if (!renomeiaSemSubstituir(temporario, final, erro)) {
-        QFile::remove(temporario);
-        return {false, QStringLiteral("%1 em %2: %3").arg(nome, d.pasta, erro)};
-    }
-    return {true, {}};
+    if (!renomeiaSemSubstituir(temporario, final, erro))
+        return apura(QStringLiteral("%1 em %2: %3").arg(nome, d.pasta, erro), nome, entrada, d);
+    return {Estado::Entregue, {}};
 }
 
 } // namespace
@@ -227,6 +375,11 @@ bool renomeiaSemSubstituir(const QString& de, const QString& para, QString& erro
 Resultado entrega(const QString& arquivo, const QString& nome, const Destino& destino) {
     return destino.pasta.isEmpty() ? entregaRede(arquivo, nome, destino)
                                    : entregaLocal(arquivo, nome, destino);
+}
+
+Resultado confere(const QString& nome, qint64 entrada, const Destino& destino) {
+    return destino.pasta.isEmpty() ? confereRede(nome, entrada, destino)
+                                   : confereLocal(nome, entrada, destino);
 }
 
 } // namespace tarvona::exportacao

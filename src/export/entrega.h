@@ -22,15 +22,28 @@ struct Destino {
     QString montagens = QStringLiteral("/proc/self/mounts");
 };
 
+// What became of a pick-up file. A failure can leave it unknown (a lost reply, no answer in time): then
+// the pick-up folder is looked at before anything is decided, and only a look that fails leaves it so.
+enum class Estado { Entregue, NaoEntregue, Incerto };
+
 struct Resultado {
-    bool ok = false;
-    QString detalhe; // why it failed, for the status bar
+    Estado estado = Estado::NaoEntregue;
+    // Why it failed, in Portuguese, for the message box and the status bar. Also set when the file
+    // was found delivered after a failure: what failed.
+    QString detalhe;
+    bool ok() const { return estado == Estado::Entregue; }
 };
 
 // Copies the complete local file `arquivo` into the pick-up folder as `nome`: written under a temporary
 // name and renamed once complete, so the point-of-sale system never reads half a file; a pick-up file
-// already there is never replaced.
+// already there is never replaced. After a failure the temporary file is removed and the folder is
+// looked at (see confere): a rename whose reply was lost is found delivered.
 Resultado entrega(const QString& arquivo, const QString& nome, const Destino& destino);
+
+// Whether the pick-up file `nome` of sale `entrada` is in the pick-up folder: there (and carrying that
+// sale) is Entregue; otherwise its temporary file is removed and it is NaoEntregue (detalhe says when
+// another file holds the name); Incerto when the folder cannot be read or the temporary file stays.
+Resultado confere(const QString& nome, qint64 entrada, const Destino& destino);
 
 // The declared mount point (fstab) holding `pasta` with nothing mounted on it; empty when none.
 QString montagemAusente(const QString& pasta, const QString& fstab, const QString& montagens);

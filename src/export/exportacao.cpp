@@ -27,9 +27,40 @@ const QString kSucesso = QStringLiteral("Cupom exportado para Vornex com sucesso
 constexpr int kDiasTrabalho = 30;
 constexpr int kLimitePadrao = 5; // seconds for each smbclient run
 
+// The reason goes in the box too: the status bar is easy to miss and gone at the next message.
 [[noreturn]] void falha(Servicos& servicos, const QString& detalhe) {
     emit servicos.mensagem(QStringLiteral("Vornex: ") + detalhe);
-    ui::refuse(kErro, QStringLiteral("Vornex"), Prompt::Icon::Error);
+    const QString motivo = detalhe.left(1).toUpper() + detalhe.mid(1);
+    ui::refuse(motivo.isEmpty() ? kErro : kErro + QLatin1Char('\r') + motivo, QStringLiteral("Vornex"),
+               Prompt::Icon::Error);
+}
+
+// `apos`: what failed before the file was found delivered, kept in the status bar for the technician.
+void sucesso(Servicos& servicos, const QString& apos = {}) {
+    emit servicos.mensagem(apos.isEmpty()
+                               ? QString()
+                               : QStringLiteral("Vornex: exportado (conferido na pasta após: %1)").arg(apos));
+    Prompt::message(kSucesso, QStringLiteral("Vornex"), Prompt::Icon::Information);
+}
+
+// An export is recorded as pending (PENDENTE 'S') before its file is sent; once the outcome is known
+// the row is marked delivered or removed. Empty when that worked, else the database's reason.
+QString fecha(Servicos& servicos, qint64 entrada, const QString& arquivo, bool entregue) {
+    data::Database& db = servicos.modulo().db();
+    try {
+        servicos.comando([&] {
+            data::Statement& s = db.statement(
+                entregue ? QStringLiteral("UPDATE TBEXPORTACAO SET PENDENTE = NULL WHERE ENTRADAN = ? AND "
+                                          "ARQUIVO = ? AND PENDENTE = 'S'")
+                         : QStringLiteral("DELETE FROM TBEXPORTACAO WHERE ENTRADAN = ? AND ARQUIVO = ? AND "
+                                          "PENDENTE = 'S'"));
+            s.bind({entrada, arquivo});
+            s.execute();
+        });
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
 }
 
 bool temControle(const QString& s) {
@@ -144,15 +175,24 @@ void garanteRegistro(Servicos& servicos) {
     data::Database& db = servicos.modulo().db();
     if (db.scalar(
               QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TBEXPORTACAO'"))
-            .toLongLong() > 0)
+            .toLongLong() == 0) {
+        servicos.comando([&db] {
+            db.executeImmediate(QStringLiteral("CREATE TABLE TBEXPORTACAO (ENTRADAN INTEGER NOT NULL, "
+                                               "MOMENTO TIMESTAMP NOT NULL, ARQUIVO VARCHAR(200) NOT NULL, "
+                                               "PENDENTE CHAR(1))"));
+        });
+        servicos.comando([&db] {
+            db.executeImmediate(
+                QStringLiteral("CREATE INDEX IX_EXPORTACAO_ENTRADAN ON TBEXPORTACAO (ENTRADAN)"));
+        });
         return;
-    servicos.comando([&db] {
-        db.executeImmediate(QStringLiteral("CREATE TABLE TBEXPORTACAO (ENTRADAN INTEGER NOT NULL, "
-                                           "MOMENTO TIMESTAMP NOT NULL, ARQUIVO VARCHAR(200) NOT NULL)"));
-    });
-    servicos.comando([&db] {
-        db.executeImmediate(QStringLiteral("CREATE INDEX IX_EXPORTACAO_ENTRADAN ON TBEXPORTACAO (ENTRADAN)"));
-    });
+    }
+    // Logs of older versions hold only delivered exports: without the column, every row is delivered.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+                                 "'TBEXPORTACAO' AND RDB$FIELD_NAME = 'PENDENTE'"))
+            .toLongLong() == 0)
+        servicos.comando(
+            [&db] { db.executeImmediate(QStringLiteral("ALTER TABLE TBEXPORTACAO ADD PENDENTE CHAR(1)")); });
 }
 
 void exporta(Servicos& servicos, const std::optional<Venda>& venda) {
@@ -169,8 +209,30 @@ void exporta(Servicos& servicos, const std::optional<Venda>& venda) {
 
     garanteRegistro(servicos);
     data::Database& db = servicos.modulo().db();
+    const qint64 entrada = venda->entradaN;
+
+    // An export whose outcome was left unknown: the pick-up folder decides before anything is sent.
+    for (const QString& arquivo :
+         db.column(QStringLiteral("SELECT ARQUIVO FROM TBEXPORTACAO WHERE ENTRADAN = ? AND PENDENTE = 'S'"),
+                   {entrada})) {
+        const Resultado c = confere(arquivo, entrada, d);
+        if (c.estado == Estado::Incerto)
+            falha(servicos,
+                  QStringLiteral("a exportação anterior deste cupom (%1) não pôde ser conferida: %2")
+                      .arg(arquivo, c.detalhe));
+        const QString registro = fecha(servicos, entrada, arquivo, c.ok());
+        if (!registro.isEmpty())
+            falha(servicos,
+                  QStringLiteral("gravar o registro da exportação %1 falhou: %2").arg(arquivo, registro));
+        if (c.ok()) {
+            sucesso(servicos); // it had arrived: never sent twice
+            return;
+        }
+    }
+
     const QVariant antes = db.scalar(
-        QStringLiteral("SELECT MAX(MOMENTO) FROM TBEXPORTACAO WHERE ENTRADAN = ?"), {venda->entradaN});
+        QStringLiteral("SELECT MAX(MOMENTO) FROM TBEXPORTACAO WHERE ENTRADAN = ? AND PENDENTE IS NULL"),
+        {entrada});
     if (!antes.isNull() &&
         Prompt::message(
             QStringLiteral("Este cupom já foi exportado para Vornex em %1.\rDeseja exportar novamente?")
@@ -194,17 +256,40 @@ void exporta(Servicos& servicos, const std::optional<Venda>& venda) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const QString nome = arquivoRecolha(e.CaixaVornexTerminal, agora);
-    const Resultado r = entrega(trabalho.fileName(), nome, d);
-    if (!r.ok)
-        falha(servicos, r.detalhe);
+    // The same sale again within the same second would carry the same name as its first file.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM TBEXPORTACAO WHERE ENTRADAN = ? AND ARQUIVO = ?"),
+                  {entrada, nome})
+            .toLongLong() > 0)
+        falha(servicos,
+              QStringLiteral("%1 já existe: este cupom foi exportado neste mesmo segundo").arg(nome));
     servicos.comando([&] {
-        data::Statement& s = db.statement(
-            QStringLiteral("INSERT INTO TBEXPORTACAO (ENTRADAN, MOMENTO, ARQUIVO) VALUES (?, ?, ?)"));
-        s.bind({venda->entradaN, agora, nome});
+        data::Statement& s = db.statement(QStringLiteral(
+            "INSERT INTO TBEXPORTACAO (ENTRADAN, MOMENTO, ARQUIVO, PENDENTE) VALUES (?, ?, ?, 'S')"));
+        s.bind({entrada, agora, nome});
         s.execute();
     });
-    emit servicos.mensagem({});
-    Prompt::message(kSucesso, QStringLiteral("Vornex"), Prompt::Icon::Information);
+
+    const Resultado r = entrega(trabalho.fileName(), nome, d);
+    switch (r.estado) {
+    case Estado::Entregue:
+        break;
+    case Estado::NaoEntregue: {
+        const QString registro = fecha(servicos, entrada, nome, false);
+        falha(servicos,
+              registro.isEmpty()
+                  ? r.detalhe
+                  : r.detalhe + QStringLiteral("; gravar o registro da exportação falhou: ") + registro);
+    }
+    case Estado::Incerto:
+        falha(servicos, r.detalhe + QStringLiteral("; o próximo F6 deste cupom confere a pasta antes de "
+                                                   "exportar de novo"));
+    }
+    const QString registro = fecha(servicos, entrada, nome, true);
+    if (!registro.isEmpty())
+        falha(servicos, QStringLiteral("%1 foi entregue, mas gravar o registro da exportação falhou: %2; o "
+                                       "próximo F6 deste cupom confere a pasta e o registra")
+                            .arg(nome, registro));
+    sucesso(servicos, r.detalhe);
 }
 
 } // namespace tarvona::exportacao

@@ -17,9 +17,11 @@ class Database;
 namespace tarvona::exportacao {
 
 // The desk's export command: writes the sale's two records into a work file under the data folder,
-// waits one second (blocking, no events meanwhile) and delivers the pick-up file; a sale exported
-// before asks first. Shows the outcome; on any failure shows the error, says why in the status bar and
-// stops (Abort). `venda` is empty when the desk has no current ticket.
+// waits one second (blocking, no events meanwhile) and delivers the pick-up file, recorded as pending
+// before and as delivered after; a sale exported before asks first, and one left pending is first
+// looked for in the pick-up folder (found: delivered, nothing sent again). Shows the outcome; on any
+// failure shows the error with its reason, repeats it in the status bar and stops (Abort). `venda` is
+// empty when the desk has no current ticket.
 void exporta(Servicos& servicos, const std::optional<Venda>& venda);
 
 // The delivery the settings describe, or why they cannot work (names the setting).
@@ -29,7 +31,8 @@ QString destino(const Estacao& estacao, const QString& dataDir, Destino& d);
 // own files); those older than 30 days are deleted at each export.
 QString pastaTrabalho(const QString& dataDir);
 
-// The export log (entry number, moment, pick-up file name), created when missing.
+// The export log (entry number, moment, pick-up file name, pending mark), created or completed when
+// missing; rows of logs without the pending mark count as delivered.
 void garanteRegistro(Servicos& servicos);
 
 } // namespace tarvona::exportacao

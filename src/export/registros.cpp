@@ -92,7 +92,20 @@ QString arquivoRecolha(const QString& terminal, const QDateTime& momento) {
 }
 
 QString arquivoTemporario(const QString& recolha) {
-    return (recolha.endsWith(QLatin1String(".est")) ? recolha.chopped(4) : recolha) + QStringLiteral(".tmp");
+    QString meio = recolha.endsWith(QLatin1String(".est")) ? recolha.chopped(4) : recolha;
+    if (meio.startsWith(QLatin1String("Terminal")))
+        meio.remove(0, 8);
+    meio.replace(kPrefixo, QStringLiteral("_"));
+    return QStringLiteral("~tarvona_") + meio + QStringLiteral(".tmp");
+}
+
+qint64 entradaDoMovimento(const QByteArray& conteudo) {
+    // C line: "C," store code, ",", the entry number in columns 7-16.
+    if (!conteudo.startsWith("C,") || conteudo.size() < 17 || conteudo.at(5) != ',' || conteudo.at(16) != ',')
+        return -1;
+    bool ok = false;
+    const qint64 n = conteudo.mid(6, kLarguraEntrada).trimmed().toLongLong(&ok);
+    return ok && n >= 0 ? n : -1;
 }
 
 QString pastaRecolha(const QString& nome, const QString& drive, const QString& caminho) {

@@ -30,8 +30,12 @@ QString carimbo(const QDateTime& momento);
 QString arquivoTrabalho(const QDateTime& momento);
 // Terminal<terminal as read>_Mov_Pdv_Esc_<carimbo>.est
 QString arquivoRecolha(const QString& terminal, const QDateTime& momento);
-// The name the pick-up file is written under until it is complete.
+// The name the pick-up file is written under until it is complete: nothing of the pick-up name's
+// pattern (no "Terminal" start, no "_Mov_Pdv_Esc_", no .est), so the point-of-sale system never takes
+// it, complete or not; still one name per pick-up file.
 QString arquivoTemporario(const QString& recolha);
+// The entry number a pick-up file's C line carries; -1 when it is not such a file.
+qint64 entradaDoMovimento(const QByteArray& conteudo);
 // The pick-up folder as the point-of-sale computer names it: \\NOME\DRIVE\CAMINHO\ in capitals.
 QString pastaRecolha(const QString& nome, const QString& drive, const QString& caminho);
 

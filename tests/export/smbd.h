@@ -21,8 +21,9 @@ namespace tarvona::teste {
 
 // A real SMB server for a test: smbd in the foreground on a free high port of 127.0.0.1, with its
 // config, state, log and user database in a temporary folder (nothing of the system's is touched),
-// one share "K" and one user whose credentials file is readable only by its owner. Ended by its
-// process id. When it cannot start, ok() is false and motivo() says why.
+// one share "K" (and its folder again, read-only, as "LEITURA") and one user whose credentials file is
+// readable only by its owner. Ended by its process id. When it cannot start, ok() is false and motivo() says
+// why.
 class Smbd {
 public:
     Smbd() { m_motivo = inicia(); }
@@ -114,7 +115,8 @@ private:
                        "  passdb backend = tdbsam:%1/private/passdb.tdb\n  map to guest = never\n"
                        "  load printers = no\n  printing = bsd\n  printcap name = /dev/null\n"
                        "  disable spoolss = yes\n"
-                       "[K]\n  path = %1/share\n  read only = no\n")
+                       "[K]\n  path = %1/share\n  read only = no\n"
+                       "[LEITURA]\n  path = %1/share\n  read only = yes\n")
                        .arg(p)
                        .arg(m_porta)
                        .toLocal8Bit());

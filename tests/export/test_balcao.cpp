@@ -4,6 +4,7 @@
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "export/exportacao.h"
+#include "export/proxy.h"
 #include "export/smbd.h"
 #include "support/balcao.h"
 #include "ui/prompt.h"
@@ -19,6 +20,7 @@ using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
 using teste::Arvore;
 using teste::arvore;
+using teste::Proxy;
 
 namespace {
 
@@ -107,7 +109,8 @@ class TestBalcaoExporta : public QObject {
     QString barra() const { return m_principal->statusBar()->currentMessage(); }
     QStringList exportacoes() {
         return m->db().column(
-            QStringLiteral("SELECT ENTRADAN || ' ' || ARQUIVO FROM TBEXPORTACAO ORDER BY MOMENTO"));
+            QStringLiteral("SELECT ENTRADAN || ' ' || ARQUIVO || COALESCE(' ' || PENDENTE, '') FROM "
+                           "TBEXPORTACAO ORDER BY MOMENTO"));
     }
 
 private slots:
@@ -171,7 +174,9 @@ private slots:
         QVERIFY(grava(recepcao() + '/' + est, "lido pelo PDV\r\n"));
         Prompt::clear();
         f6({Prompt::Answer::Yes, Prompt::Answer::Ok});
-        QCOMPARE(mensagens().last(), kErro);
+        QCOMPARE(mensagens().last(), kErro + QStringLiteral("\rTerminal002_Mov_Pdv_Esc_20261214100510.est já "
+                                                            "existe: este cupom foi exportado neste mesmo "
+                                                            "segundo"));
         QVERIFY2(barra().contains(QStringLiteral("já existe")), qPrintable(barra()));
         QCOMPARE(arvore(recepcao()), (Arvore{{est, "lido pelo PDV\r\n"}}));
         QCOMPARE(exportacoes().size(), 1);
@@ -192,6 +197,149 @@ private slots:
         Prompt::clear();
         f6();
         QCOMPARE(mensagens(), QStringList{kSucesso});
+    }
+
+    // With a fault between the desk and the share, the share ends with one file for the sale and the
+    // record says so: a failure whose outcome is unknown is decided on the share, at once or at the
+    // ticket's next F6, and nothing is sent twice.
+    void faultsEndWithOneFilePerSale_data() {
+        QTest::addColumn<int>("acao");
+        QTest::addColumn<int>("comando");
+        QTest::addColumn<bool>("caiDepois");
+        QTest::addColumn<QString>("caixa");        // the first F6's box starts so
+        QTest::addColumn<QStringList>("arquivos"); // then in the pick-up folder
+        QTest::addColumn<QStringList>("registro"); // then in the log: entry, file, pending mark
+
+        const QString est = QStringLiteral("Terminal002_Mov_Pdv_Esc_20261214100510.est");
+        const QString tmp = exportacao::arquivoTemporario(est);
+        const QString semResposta = kErro + QStringLiteral("\rO computador 127.0.0.1 não respondeu em 2 s");
+        const QString caiu = kErro + QStringLiteral("\rA conexão com o computador 127.0.0.1 caiu");
+        QTest::addRow("rename done, its reply lost")
+            << int(Proxy::Acao::SemResposta) << int(Proxy::kSetInfo) << false << kSucesso << QStringList{est}
+            << QStringList{"1234 " + est};
+        QTest::addRow("rename done, its reply lost, then the computer is gone")
+            << int(Proxy::Acao::SemResposta) << int(Proxy::kSetInfo) << true << semResposta
+            << QStringList{est} << QStringList{"1234 " + est + " S"};
+        QTest::addRow("write done, its reply lost") << int(Proxy::Acao::SemResposta) << int(Proxy::kWrite)
+                                                    << false << semResposta << QStringList{} << QStringList{};
+        QTest::addRow("connection cut while writing") << int(Proxy::Acao::Corta) << int(Proxy::kWrite)
+                                                      << false << caiu << QStringList{} << QStringList{};
+        QTest::addRow("connection cut while writing, then the computer is gone")
+            << int(Proxy::Acao::Corta) << int(Proxy::kWrite) << true << caiu << QStringList{tmp}
+            << QStringList{"1234 " + est + " S"};
+    }
+    void faultsEndWithOneFilePerSale() {
+        QFETCH(int, acao);
+        QFETCH(int, comando);
+        QFETCH(bool, caiDepois);
+        QFETCH(QString, caixa);
+        QFETCH(QStringList, arquivos);
+        QFETCH(QStringList, registro);
+        precisaSmbd();
+        Proxy proxy(m_smbd->porta());
+        QVERIFY(proxy.porta() > 0);
+        Ajustes ajustes = compartilhamento();
+        ajustes << QPair<QString, QString>{"CaixaVornexPorta", QString::number(proxy.porta())}
+                << QPair<QString, QString>{"CaixaVornexLimite", "2"};
+        abre({fechado(1234, "12.50")}, ajustes);
+        proxy.arma({Proxy::Acao(acao), quint16(comando), 1, 0, caiDepois});
+        f6();
+        QVERIFY(proxy.disparou());
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith(caixa), qPrintable(mensagens().first()));
+        QCOMPARE(QDir(recepcao()).entryList(QDir::Files), arquivos);
+        QCOMPARE(exportacoes(), registro);
+        if (caixa == kSucesso)
+            QVERIFY2(barra().contains(QStringLiteral("conferido na pasta")), qPrintable(barra()));
+
+        // The computer back, a second later: F6 again.
+        proxy.arma({});
+        Clock::advanceSeconds(1);
+        Prompt::clear();
+        const bool exportado = !registro.isEmpty() && !registro.first().endsWith(QLatin1String(" S"));
+        f6({exportado ? Prompt::Answer::No : Prompt::Answer::Ok});
+        QCOMPARE(mensagens(),
+                 QStringList{exportado ? QStringLiteral("Este cupom já foi exportado para Vornex em "
+                                                        "14/12/2026 10:05:10.\rDeseja exportar novamente?")
+                                       : kSucesso});
+        const QStringList fim = QDir(recepcao()).entryList(QDir::Files);
+        QCOMPARE(fim.size(), 1);
+        QCOMPARE(arvore(recepcao()).first(), kRegistros);
+        QCOMPARE(exportacoes(), QStringList{QStringLiteral("1234 ") + fim.first()});
+        // The first file, when it had arrived; otherwise the second F6's.
+        QCOMPARE(fim.first(), arquivos.contains(QStringLiteral("Terminal002_Mov_Pdv_Esc_20261214100510.est"))
+                                  ? QStringLiteral("Terminal002_Mov_Pdv_Esc_20261214100510.est")
+                                  : QStringLiteral("Terminal002_Mov_Pdv_Esc_20261214100511.est"));
+    }
+
+    // Delivered, then the log refuses the mark: the ticket stays pending, and its next F6 finds the
+    // file on the share and records it instead of sending a second one.
+    void failedRecordAfterDeliveryIsSettledOnTheShare() {
+        precisaSmbd();
+        abre({fechado(1234, "12.50")}, compartilhamento());
+        exportacao::garanteRegistro(*m_servicos);
+        m_servicos->comando([this] {
+            m->db().executeImmediate(QStringLiteral("CREATE EXCEPTION E_TESTE_REGISTRO 'registro recusado'"));
+        });
+        m_servicos->comando([this] {
+            m->db().executeImmediate(
+                QStringLiteral("CREATE TRIGGER T_TESTE_REGISTRO FOR TBEXPORTACAO BEFORE UPDATE AS BEGIN IF "
+                               "(RDB$GET_CONTEXT('USER_SESSION', 'RECUSA') = 'S') THEN EXCEPTION "
+                               "E_TESTE_REGISTRO; END"));
+        });
+        const auto recusa = [this](const char* valor) {
+            m->db().scalar(
+                QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'RECUSA', '%1') FROM RDB$DATABASE")
+                    .arg(QLatin1String(valor)));
+        };
+        recusa("S");
+        const QString est = QStringLiteral("Terminal002_Mov_Pdv_Esc_20261214100510.est");
+        f6();
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith(kErro + QStringLiteral("\r") + est +
+                                                QStringLiteral(" foi entregue, mas gravar o registro")),
+                 qPrintable(mensagens().first()));
+        QVERIFY2(mensagens().first().contains(QStringLiteral("registro recusado")),
+                 qPrintable(mensagens().first()));
+        QCOMPARE(arvore(recepcao()), (Arvore{{est, kRegistros}}));
+        QCOMPARE(exportacoes(), QStringList{"1234 " + est + " S"});
+
+        recusa("N");
+        Clock::advanceSeconds(1);
+        Prompt::clear();
+        f6();
+        QCOMPARE(mensagens(), QStringList{kSucesso});
+        QCOMPARE(arvore(recepcao()), (Arvore{{est, kRegistros}}));
+        QCOMPARE(exportacoes(), QStringList{"1234 " + est});
+    }
+
+    // A log written by an earlier version has no pending mark: its rows are delivered exports.
+    void logOfAnEarlierVersionKeepsWorking() {
+        QTemporaryDir pdv;
+        abre({fechado(1234, "12.50"), fechado(1235, "3")},
+             {{"CaixaVornexPasta", pdv.path()}, {"CaixaVornexLoja", "01"}, {"CaixaVornexTerminal", "002"}});
+        m_servicos->comando([this] {
+            m->db().executeImmediate(
+                QStringLiteral("CREATE TABLE TBEXPORTACAO (ENTRADAN INTEGER NOT NULL, "
+                               "MOMENTO TIMESTAMP NOT NULL, ARQUIVO VARCHAR(200) NOT NULL)"));
+        });
+        m_servicos->comando([this] {
+            m->db().executeImmediate(
+                QStringLiteral("INSERT INTO TBEXPORTACAO VALUES (1234, '2026-12-13 09:00:00', "
+                               "'Terminal002_Mov_Pdv_Esc_20261213090000.est')"));
+        });
+        f6({Prompt::Answer::No});
+        QCOMPARE(mensagens(),
+                 QStringList{QStringLiteral("Este cupom já foi exportado para Vornex em 13/12/2026 "
+                                            "09:00:00.\rDeseja exportar novamente?")});
+        QCOMPARE(arvore(pdv.path()), Arvore());
+
+        QVERIFY(m->TBServico->locate(QStringLiteral("ENTRADAN"), 1235));
+        Prompt::clear();
+        f6();
+        QCOMPARE(mensagens(), QStringList{kSucesso});
+        QCOMPARE(exportacoes(), (QStringList{"1234 Terminal002_Mov_Pdv_Esc_20261213090000.est",
+                                             "1235 Terminal002_Mov_Pdv_Esc_20261214100510.est"}));
     }
 
     void ticketStillBeingTypedIsRefused() {
@@ -240,7 +388,9 @@ private slots:
         aberto.close();
         QVERIFY(aberto.setPermissions(aberto.permissions() | QFile::ReadOther | QFile::ReadGroup));
         f6();
-        QCOMPARE(mensagens(), QStringList{kErro});
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith(kErro + '\r'), qPrintable(mensagens().first()));
+        QVERIFY2(mensagens().first().contains(culpado), qPrintable(mensagens().first()));
         QVERIFY2(barra().contains(culpado), qPrintable(barra()));
         QVERIFY(!barra().contains(QStringLiteral("segredo")));
         QVERIFY(!QFileInfo::exists(exportacao::pastaTrabalho(m_pasta)));

@@ -1,4 +1,5 @@
 #include "export/entrega.h"
+#include "export/proxy.h"
 #include "export/registros.h"
 #include "export/smbd.h"
 
@@ -11,6 +12,7 @@ using namespace tarvona;
 using namespace tarvona::exportacao;
 using teste::Arvore;
 using teste::arvore;
+using teste::Proxy;
 
 namespace {
 
@@ -18,6 +20,7 @@ const QByteArray kRegistros =
     "C,01 ,1234      ,0         ,          12,50,              0,          12,50,002\r\n"
     "P,01 ,1234      ,001           ,             1,         12,50,             0,002\r\n";
 const QString kNome = QStringLiteral("Terminal002_Mov_Pdv_Esc_20261214100510.est");
+const QString kRecep = QStringLiteral("MOV/RECEP/");
 
 bool grava(const QString& caminho, const QByteArray& bytes) {
     QFile f(caminho);
@@ -90,7 +93,7 @@ private slots:
     void shareReceivesTheFileByteForByte() {
         precisaSmbd();
         const Resultado r = entrega(m_trabalho, kNome, rede());
-        QVERIFY2(r.ok, qPrintable(r.detalhe));
+        QVERIFY2(r.ok(), qPrintable(r.detalhe));
         const Arvore share = arvore(m_smbd->compartilhamento());
         QCOMPARE(share.keys(), QStringList{QStringLiteral("MOV/RECEP/") + kNome});
         QCOMPARE(share.first(), kRegistros);
@@ -117,7 +120,7 @@ private slots:
         }
         teste::Vigia vigia(alvo);
         const Resultado r = entrega(m_trabalho, kNome, d);
-        QVERIFY2(r.ok, qPrintable(r.detalhe));
+        QVERIFY2(r.ok(), qPrintable(r.detalhe));
         const auto eventos = vigia.eventos();
         bool criouTemporario = false, renomeou = false;
         for (const auto& [nome, mascara] : eventos) {
@@ -152,7 +155,7 @@ private slots:
         }
         QVERIFY(grava(alvo + '/' + kNome, "vendido antes\r\n"));
         const Resultado r = entrega(m_trabalho, kNome, d);
-        QVERIFY(!r.ok);
+        QVERIFY(!r.ok());
         QVERIFY2(r.detalhe.contains(QStringLiteral("já existe")), qPrintable(r.detalhe));
         // Unchanged, and no temporary file left behind.
         QCOMPARE(arvore(alvo), (Arvore{{kNome, "vendido antes\r\n"}}));
@@ -163,24 +166,142 @@ private slots:
         precisaSmbd();
         const Arvore antes = arvore(m_smbd->compartilhamento());
         const Resultado r = entrega(m_trabalho, kNome, rede(QStringLiteral("MOV\\NAOEXISTE")));
-        QVERIFY(!r.ok);
-        QVERIFY2(r.detalhe.contains(QStringLiteral("NT_STATUS_OBJECT")), qPrintable(r.detalhe));
+        QVERIFY(!r.ok());
+        QVERIFY2(
+            r.detalhe.startsWith(QStringLiteral("a pasta MOV\\NAOEXISTE não existe em \\\\127.0.0.1\\K")),
+            qPrintable(r.detalhe));
+        QCOMPARE(r.estado, Estado::NaoEntregue);
         QCOMPARE(arvore(m_smbd->compartilhamento()), antes);
         QVERIFY(!QDir(m_smbd->compartilhamento() + QStringLiteral("/MOV/NAOEXISTE")).exists());
     }
 
-    void wrongPasswordIsAFailure() {
+    // Each failure says why in Portuguese, and leaves nothing in the share: no pick-up file, no
+    // temporary file, whole or partial.
+    void failuresSayWhy_data() {
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<bool>("senhaErrada");
+        QTest::addColumn<int>("acao");
+        QTest::addColumn<int>("comando");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("motivo");
+        const int nenhuma = int(Proxy::Acao::Nenhuma);
+        QTest::addRow("logon refused")
+            << "K" << true << nenhuma << 0 << 0
+            << "o computador 127.0.0.1 recusou o logon: usuário ou senha não aceitos "
+               "(CaixaVornexCredenciais) (NT_STATUS_LOGON_FAILURE)";
+        QTest::addRow("share missing") << "NAO" << false << nenhuma << 0 << 0
+                                       << "o compartilhamento NAO não existe no computador 127.0.0.1 "
+                                          "(NT_STATUS_BAD_NETWORK_NAME)";
+        QTest::addRow("no permission") << "LEITURA" << false << nenhuma << 0 << 0
+                                       << "sem permissão para gravar em \\\\127.0.0.1\\LEITURA\\MOV\\RECEP\\ "
+                                          "(NT_STATUS_ACCESS_DENIED)";
+        QTest::addRow("disk full while writing")
+            << "K" << false << int(Proxy::Acao::Status) << int(Proxy::kWrite) << int(0xC000007F)
+            << "disco cheio em \\\\127.0.0.1\\K\\MOV\\RECEP\\ (NT_STATUS_DISK_FULL)";
+        QTest::addRow("connection cut while writing")
+            << "K" << false << int(Proxy::Acao::Corta) << int(Proxy::kWrite) << 0
+            << "a conexão com o computador 127.0.0.1 caiu";
+        QTest::addRow("no answer to the write")
+            << "K" << false << int(Proxy::Acao::SemResposta) << int(Proxy::kWrite) << 0
+            << "o computador 127.0.0.1 não respondeu em 2 s";
+        QTest::addRow("no answer to the first request of the put")
+            << "K" << false << int(Proxy::Acao::SemResposta) << int(Proxy::kCreate) << 0
+            << "o computador 127.0.0.1 não respondeu em 2 s";
+    }
+    void failuresSayWhy() {
+        QFETCH(QString, drive);
+        QFETCH(bool, senhaErrada);
+        QFETCH(int, acao);
+        QFETCH(int, comando);
+        QFETCH(int, status);
+        QFETCH(QString, motivo);
         precisaSmbd();
         QTemporaryDir pasta;
-        const QString cred = pasta.filePath(QStringLiteral("errada"));
-        QVERIFY(grava(
-            cred, QStringLiteral("username = %1\npassword = errada\n").arg(m_smbd->usuario()).toLocal8Bit()));
         Destino d = rede();
-        d.credenciais = cred;
+        d.drive = drive;
+        if (senhaErrada) {
+            d.credenciais = pasta.filePath(QStringLiteral("errada"));
+            QVERIFY(grava(
+                d.credenciais,
+                QStringLiteral("username = %1\npassword = errada\n").arg(m_smbd->usuario()).toLocal8Bit()));
+        }
+        Proxy proxy(m_smbd->porta());
+        QVERIFY(proxy.porta() > 0);
+        proxy.arma({Proxy::Acao(acao), quint16(comando), 1, quint32(status), false});
+        d.porta = proxy.porta();
+        d.limiteMs = 2000;
         const Resultado r = entrega(m_trabalho, kNome, d);
-        QVERIFY(!r.ok);
-        QVERIFY2(r.detalhe.contains(QStringLiteral("NT_STATUS_LOGON_FAILURE")), qPrintable(r.detalhe));
+        QCOMPARE(proxy.disparou(), acao != int(Proxy::Acao::Nenhuma));
+        QCOMPARE(r.estado, Estado::NaoEntregue);
+        QVERIFY2(r.detalhe.startsWith(motivo), qPrintable(r.detalhe));
         QCOMPARE(arvore(m_smbd->compartilhamento()), Arvore());
+    }
+
+    // A failure whose outcome is unknown is decided on the share: the pick-up name there is the file
+    // delivered (never sent again), absent it was not and the temporary file goes. Only when the share
+    // cannot be read afterwards is it left unknown, until a later look decides.
+    void unknownOutcomeIsDecidedOnTheShare_data() {
+        QTest::addColumn<int>("acao");
+        QTest::addColumn<int>("comando");
+        QTest::addColumn<bool>("caiDepois");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QStringList>("deixa");
+        QTest::addColumn<int>("depois"); // a later look, the computer back
+
+        const QString tmp = kRecep + arquivoTemporario(kNome), est = kRecep + kNome;
+        const int semResposta = int(Proxy::Acao::SemResposta), corta = int(Proxy::Acao::Corta);
+        QTest::addRow("rename done, its reply lost")
+            << semResposta << int(Proxy::kSetInfo) << false << int(Estado::Entregue) << "não respondeu"
+            << QStringList{est} << int(Estado::Entregue);
+        QTest::addRow("rename done, its reply lost, then the computer is gone")
+            << semResposta << int(Proxy::kSetInfo) << true << int(Estado::Incerto) << "não respondeu"
+            << QStringList{est} << int(Estado::Entregue);
+        QTest::addRow("write done, its reply lost")
+            << semResposta << int(Proxy::kWrite) << false << int(Estado::NaoEntregue) << "não respondeu"
+            << QStringList{} << int(Estado::NaoEntregue);
+        QTest::addRow("connection cut while writing")
+            << corta << int(Proxy::kWrite) << false << int(Estado::NaoEntregue) << "caiu" << QStringList{}
+            << int(Estado::NaoEntregue);
+        QTest::addRow("connection cut while writing, then the computer is gone")
+            << corta << int(Proxy::kWrite) << true << int(Estado::Incerto) << "caiu" << QStringList{tmp}
+            << int(Estado::NaoEntregue);
+    }
+    void unknownOutcomeIsDecidedOnTheShare() {
+        QFETCH(int, acao);
+        QFETCH(int, comando);
+        QFETCH(bool, caiDepois);
+        QFETCH(int, estado);
+        QFETCH(QString, motivo);
+        QFETCH(QStringList, deixa);
+        QFETCH(int, depois);
+        precisaSmbd();
+        Proxy proxy(m_smbd->porta());
+        QVERIFY(proxy.porta() > 0);
+        proxy.arma({Proxy::Acao(acao), quint16(comando), 1, 0, caiDepois});
+        Destino d = rede();
+        d.porta = proxy.porta();
+        d.limiteMs = 2000;
+        const Resultado r = entrega(m_trabalho, kNome, d);
+        QVERIFY(proxy.disparou());
+        QCOMPARE(int(r.estado), estado);
+        QVERIFY2(r.detalhe.contains(motivo), qPrintable(r.detalhe));
+        QCOMPARE(arvore(m_smbd->compartilhamento()).keys(), deixa);
+
+        proxy.arma({});
+        const Resultado c = confere(kNome, 1234, d);
+        QCOMPARE(int(c.estado), depois);
+        if (depois != int(Estado::Entregue)) {
+            QCOMPARE(arvore(m_smbd->compartilhamento()), Arvore());
+            return;
+        }
+        const Arvore entregue{{kRecep + kNome, kRegistros}};
+        QCOMPARE(arvore(m_smbd->compartilhamento()), entregue);
+        // Under that name, another sale's file is not this sale's, and stays.
+        const Resultado outra = confere(kNome, 1235, d);
+        QCOMPARE(outra.estado, Estado::NaoEntregue);
+        QVERIFY2(outra.detalhe.contains(QStringLiteral("outro conteúdo")), qPrintable(outra.detalhe));
+        QCOMPARE(arvore(m_smbd->compartilhamento()), entregue);
     }
 
     // A computer that takes the connection and never answers: the run is ended within its bound.
@@ -193,7 +314,7 @@ private slots:
         d.porta = mudo.serverPort();
         d.limiteMs = 1500;
         const Resultado r = entrega(m_trabalho, kNome, d);
-        QVERIFY(!r.ok);
+        QVERIFY(!r.ok());
         QVERIFY2(r.detalhe.contains(QStringLiteral("não respondeu")), qPrintable(r.detalhe));
         QCOMPARE(smbclientsCom(QStringLiteral("--port=%1").arg(d.porta)), 0);
     }
@@ -204,7 +325,7 @@ private slots:
         d.drive = QStringLiteral("K");
         d.smbclient = m_dir.filePath(QStringLiteral("nao-instalado"));
         const Resultado r = entrega(m_trabalho, kNome, d);
-        QVERIFY(!r.ok);
+        QVERIFY(!r.ok());
         QVERIFY2(r.detalhe.contains(QStringLiteral("smbclient")), qPrintable(r.detalhe));
     }
 
@@ -215,7 +336,7 @@ private slots:
         Destino d;
         d.pasta = base.filePath(QStringLiteral("pdv2/mov"));
         const Resultado r = entrega(m_trabalho, kNome, d);
-        QVERIFY(!r.ok);
+        QVERIFY(!r.ok());
         QVERIFY(!QFileInfo::exists(base.filePath(QStringLiteral("pdv2"))));
     }
     void unmountedMountPointIsRefused() {
@@ -232,7 +353,7 @@ private slots:
         for (const QString& pasta : {ponto, ponto + QStringLiteral("/mov")}) {
             d.pasta = pasta;
             const Resultado r = entrega(m_trabalho, kNome, d);
-            QVERIFY(!r.ok);
+            QVERIFY(!r.ok());
             QVERIFY2(r.detalhe.contains(QStringLiteral("nada montado em ") + ponto), qPrintable(r.detalhe));
         }
         QCOMPARE(arvore(ponto), Arvore());
@@ -269,7 +390,7 @@ private slots:
         d.pasta = pasta->path();
         d.fstab = fstab;
         const Resultado r = entrega(m_trabalho, kNome, d);
-        QVERIFY2(r.ok, qPrintable(r.detalhe));
+        QVERIFY2(r.ok(), qPrintable(r.detalhe));
         QCOMPARE(arvore(pasta->path()), (Arvore{{kNome, kRegistros}}));
     }
 

@@ -89,6 +89,7 @@ private slots:
                 for (int col : {2, 6, 17, 32, 47, 62, 77})
                     QCOMPARE(p.at(col - 1), ',');
                 QCOMPARE(c.mid(6, 10).trimmed().toLongLong(), entrada);
+                QCOMPARE(entradaDoMovimento(m.conteudo), entrada);
                 QCOMPARE(c.mid(28, 15), c.mid(60, 15));
                 QCOMPARE(p.mid(47, 14).trimmed(), c.mid(28, 15).trimmed());
                 QCOMPARE(c.mid(76, 3), QByteArray("002"));
@@ -145,31 +146,60 @@ private slots:
         QTest::addColumn<QDateTime>("momento");
         QTest::addColumn<QString>("trabalho");
         QTest::addColumn<QString>("recolha");
+        QTest::addColumn<QString>("temporario");
 
         QTest::addRow("terminal 002")
             << "002" << QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)) << "Mov_Pdv_Esc_20261214100510.txt"
-            << "Terminal002_Mov_Pdv_Esc_20261214100510.est";
+            << "Terminal002_Mov_Pdv_Esc_20261214100510.est"
+            << "~tarvona_002_20261214100510.tmp";
         QTest::addRow("terminal 7 as read")
             << "7" << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)) << "Mov_Pdv_Esc_20260102030405.txt"
-            << "Terminal7_Mov_Pdv_Esc_20260102030405.est";
+            << "Terminal7_Mov_Pdv_Esc_20260102030405.est"
+            << "~tarvona_7_20260102030405.tmp";
         QTest::addRow("no terminal: nothing after Terminal")
             << "" << QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0)) << "Mov_Pdv_Esc_20261214000000.txt"
-            << "Terminal_Mov_Pdv_Esc_20261214000000.est";
+            << "Terminal_Mov_Pdv_Esc_20261214000000.est"
+            << "~tarvona__20261214000000.tmp";
         QTest::addRow("last second of the year stays in its day")
             << "002" << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)) << "Mov_Pdv_Esc_20261231235959.txt"
-            << "Terminal002_Mov_Pdv_Esc_20261231235959.est";
+            << "Terminal002_Mov_Pdv_Esc_20261231235959.est"
+            << "~tarvona_002_20261231235959.tmp";
     }
     void names() {
         QFETCH(QString, terminal);
         QFETCH(QDateTime, momento);
         QFETCH(QString, trabalho);
         QFETCH(QString, recolha);
+        QFETCH(QString, temporario);
         QCOMPARE(arquivoTrabalho(momento), trabalho);
         QCOMPARE(arquivoRecolha(terminal, momento), recolha);
-        // The name the point-of-sale system never picks up while the file is being written.
+        // While written, the file carries a name that shares nothing with the pick-up pattern, so the
+        // point-of-sale system never takes it; it is still one name per pick-up file.
         const QString tmp = arquivoTemporario(recolha);
-        QVERIFY(!tmp.endsWith(QLatin1String(".est")));
-        QCOMPARE(tmp, recolha.chopped(4) + QStringLiteral(".tmp"));
+        QCOMPARE(tmp, temporario);
+        for (const char* parte : {"Terminal", "Mov_Pdv_Esc", ".est"})
+            QVERIFY2(!tmp.contains(QLatin1String(parte), Qt::CaseInsensitive), parte);
+        QVERIFY(arquivoTemporario(arquivoRecolha(terminal, momento.addSecs(1))) != tmp);
+    }
+
+    // What the pick-up folder holds under a name is this sale's file only when its C line says so.
+    void entryOfAPickUpFile_data() {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<qint64>("entrada");
+        QTest::addRow("a sale's file")
+            << registros("01", "002", Venda{1234, centavos(1250)}).conteudo << qint64(1234);
+        QTest::addRow("ten digits") << registros("", "", Venda{2147483647, centavos(0)}).conteudo
+                                    << qint64(2147483647);
+        QTest::addRow("empty") << QByteArray() << qint64(-1);
+        QTest::addRow("another program's text") << QByteArray("lido pelo PDV\r\n") << qint64(-1);
+        QTest::addRow("cut inside the entry") << QByteArray("C,01 ,1234") << qint64(-1);
+        QTest::addRow("not a number") << QByteArray("C,01 ,12a4      ,0") << qint64(-1);
+        QTest::addRow("P line first") << QByteArray("P,01 ,1234      ,001") << qint64(-1);
+    }
+    void entryOfAPickUpFile() {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(qint64, entrada);
+        QCOMPARE(entradaDoMovimento(conteudo), entrada);
     }
 
     void pickUpFolder_data() {
