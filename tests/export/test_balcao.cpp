@@ -252,11 +252,27 @@ private slots:
         if (caixa == kSucesso)
             QVERIFY2(barra().contains(QStringLiteral("conferido na pasta")), qPrintable(barra()));
 
+        const bool pendente = !registro.isEmpty() && registro.first().endsWith(QLatin1String(" S"));
+        if (pendente) {
+            // Still gone: nothing is decided, nothing sent.
+            Prompt::clear();
+            f6();
+            QCOMPARE(mensagens().size(), 1);
+            QVERIFY2(
+                mensagens().first().startsWith(
+                    kErro + QStringLiteral("\rA exportação anterior deste cupom (") +
+                    registro.first().mid(5).chopped(2) +
+                    QStringLiteral(") não pôde ser conferida: a conexão com o computador 127.0.0.1 caiu")),
+                qPrintable(mensagens().first()));
+            QCOMPARE(QDir(recepcao()).entryList(QDir::Files), arquivos);
+            QCOMPARE(exportacoes(), registro);
+        }
+
         // The computer back, a second later: F6 again.
         proxy.arma({});
         Clock::advanceSeconds(1);
         Prompt::clear();
-        const bool exportado = !registro.isEmpty() && !registro.first().endsWith(QLatin1String(" S"));
+        const bool exportado = !registro.isEmpty() && !pendente;
         f6({exportado ? Prompt::Answer::No : Prompt::Answer::Ok});
         QCOMPARE(mensagens(),
                  QStringList{exportado ? QStringLiteral("Este cupom já foi exportado para Vornex em "
