@@ -409,6 +409,7 @@ private slots:
         QVERIFY2(mensagens().first().contains(culpado), qPrintable(mensagens().first()));
         QVERIFY2(barra().contains(culpado), qPrintable(barra()));
         QVERIFY(!barra().contains(QStringLiteral("segredo")));
+        QVERIFY(!mensagens().first().contains(QStringLiteral("segredo")));
         QVERIFY(!QFileInfo::exists(exportacao::pastaTrabalho(m_pasta)));
         if (m_smbd->ok())
             QCOMPARE(arvore(m_smbd->compartilhamento()), Arvore());
