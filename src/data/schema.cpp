@@ -83,17 +83,23 @@ const IndexDef kIndexes[] = {
     // The unpaid charges of a period: an index look-up over years of rows.
     {"IX_RECEBER_SITUACAO_DATA", "CREATE INDEX IX_RECEBER_SITUACAO_DATA ON TBRECEBER (SITUACAO, DATA)"},
     {"IX_VEICULO", "CREATE INDEX IX_VEICULO ON TBVEICULO (VEICULO)"},
+    {"IX_EXPORTACAO_ENTRADAN", "CREATE INDEX IX_EXPORTACAO_ENTRADAN ON TBEXPORTACAO (ENTRADAN)"},
 };
 
 // Tables added after the first release, as (table, DDL).
 const char* const kLateTables[][2] = {
     {"TBVEICULO", "CREATE TABLE TBVEICULO (VEICULO VARCHAR(20) )"},
+    // The point-of-sale export's log; PENDENTE 'S' while a delivery's outcome is not known.
+    {"TBEXPORTACAO", "CREATE TABLE TBEXPORTACAO (ENTRADAN INTEGER NOT NULL, MOMENTO TIMESTAMP NOT NULL, "
+                     "ARQUIVO VARCHAR(200) NOT NULL, PENDENTE CHAR(1))"},
 };
 
 // Columns added after the first release, as (table, column, type).
 const char* const kColumns[][3] = {
     // The due moment of a prepaid stay keeps its time of day beside VENCPAGO's day.
     {"TBSERVICO", "HORAVENCPAGO", "TIME"},
+    // Logs written before it hold only delivered exports: NULL is delivered.
+    {"TBEXPORTACAO", "PENDENTE", "CHAR(1)"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {

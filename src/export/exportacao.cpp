@@ -171,30 +171,6 @@ QString destino(const Estacao& e, const QString& dataDir, Destino& d) {
     return {};
 }
 
-void garanteRegistro(Servicos& servicos) {
-    data::Database& db = servicos.modulo().db();
-    if (db.scalar(
-              QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TBEXPORTACAO'"))
-            .toLongLong() == 0) {
-        servicos.comando([&db] {
-            db.executeImmediate(QStringLiteral("CREATE TABLE TBEXPORTACAO (ENTRADAN INTEGER NOT NULL, "
-                                               "MOMENTO TIMESTAMP NOT NULL, ARQUIVO VARCHAR(200) NOT NULL, "
-                                               "PENDENTE CHAR(1))"));
-        });
-        servicos.comando([&db] {
-            db.executeImmediate(
-                QStringLiteral("CREATE INDEX IX_EXPORTACAO_ENTRADAN ON TBEXPORTACAO (ENTRADAN)"));
-        });
-        return;
-    }
-    // Logs of older versions hold only delivered exports: without the column, every row is delivered.
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
-                                 "'TBEXPORTACAO' AND RDB$FIELD_NAME = 'PENDENTE'"))
-            .toLongLong() == 0)
-        servicos.comando(
-            [&db] { db.executeImmediate(QStringLiteral("ALTER TABLE TBEXPORTACAO ADD PENDENTE CHAR(1)")); });
-}
-
 void exporta(Servicos& servicos, const std::optional<Venda>& venda) {
     if (!venda)
         falha(servicos, QStringLiteral("nenhum cupom selecionado"));
@@ -207,7 +183,7 @@ void exporta(Servicos& servicos, const std::optional<Venda>& venda) {
     if (!erro.isEmpty())
         falha(servicos, erro);
 
-    garanteRegistro(servicos);
+    // The log, TBEXPORTACAO (entry, moment, file, pending mark), is made by the start-up schema steps.
     data::Database& db = servicos.modulo().db();
     const qint64 entrada = venda->entradaN;
 

@@ -31,8 +31,4 @@ QString destino(const Estacao& estacao, const QString& dataDir, Destino& d);
 // own files); those older than 30 days are deleted at each export.
 QString pastaTrabalho(const QString& dataDir);
 
-// The export log (entry number, moment, pick-up file name, pending mark), created or completed when
-// missing; rows of logs without the pending mark count as delivered.
-void garanteRegistro(Servicos& servicos);
-
 } // namespace tarvona::exportacao

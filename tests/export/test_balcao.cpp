@@ -293,7 +293,6 @@ private slots:
     void failedRecordAfterDeliveryIsSettledOnTheShare() {
         precisaSmbd();
         abre({fechado(1234, "12.50")}, compartilhamento());
-        exportacao::garanteRegistro(*m_servicos);
         m_servicos->comando([this] {
             m->db().executeImmediate(QStringLiteral("CREATE EXCEPTION E_TESTE_REGISTRO 'registro recusado'"));
         });
@@ -329,21 +328,31 @@ private slots:
         QCOMPARE(exportacoes(), QStringList{"1234 " + est});
     }
 
-    // A log written by an earlier version has no pending mark: its rows are delivered exports.
+    // A log written by an earlier version has no pending mark: its rows are delivered exports. Here it
+    // comes back with a restored copy of the data folder, whose reattach completes the schema.
     void logOfAnEarlierVersionKeepsWorking() {
         QTemporaryDir pdv;
         abre({fechado(1234, "12.50"), fechado(1235, "3")},
              {{"CaixaVornexPasta", pdv.path()}, {"CaixaVornexLoja", "01"}, {"CaixaVornexTerminal", "002"}});
-        m_servicos->comando([this] {
-            m->db().executeImmediate(
-                QStringLiteral("CREATE TABLE TBEXPORTACAO (ENTRADAN INTEGER NOT NULL, "
-                               "MOMENTO TIMESTAMP NOT NULL, ARQUIVO VARCHAR(200) NOT NULL)"));
-        });
+        const auto pendente = [this] {
+            return m->db()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+                                       "'TBEXPORTACAO' AND RDB$FIELD_NAME = 'PENDENTE'"))
+                .toLongLong();
+        };
+        QCOMPARE(pendente(), 1);
+        m_servicos->comando(
+            [this] { m->db().executeImmediate(QStringLiteral("ALTER TABLE TBEXPORTACAO DROP PENDENTE")); });
         m_servicos->comando([this] {
             m->db().executeImmediate(
                 QStringLiteral("INSERT INTO TBEXPORTACAO VALUES (1234, '2026-12-13 09:00:00', "
                                "'Terminal002_Mov_Pdv_Esc_20261213090000.est')"));
         });
+        QCOMPARE(pendente(), 0);
+        m->religa(m->desliga());
+        QCOMPARE(pendente(), 1);
+        QVERIFY(m->TBServico->locate(QStringLiteral("ENTRADAN"), 1234));
+
         f6({Prompt::Answer::No});
         QCOMPARE(mensagens(),
                  QStringList{QStringLiteral("Este cupom já foi exportado para Vornex em 13/12/2026 "
