@@ -69,7 +69,7 @@ private slots:
             QVERIFY(waitFor(
                 [&] { return QSettings(conf, QSettings::NativeFormat).contains("Alias/dbTarvona"); }, p));
         else if (moment == "erro")
-            QVERIFY(waitFor([&] { return QFileInfo::exists(instanceLockPath(dados)); }, p));
+            QVERIFY(waitFor([&] { return QFileInfo::exists(folderLockPath(dados)); }, p));
         else
             QVERIFY(waitFor([&] { return QFileInfo::exists(banco); }, p));
         QTest::qWait(700);
