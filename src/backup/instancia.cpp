@@ -90,8 +90,8 @@ std::shared_ptr<FolderLock> FolderLock::take(const QString& folder, QString* why
             *inUse = error == EWOULDBLOCK;
         if (why)
             *why = error == EWOULDBLOCK
-                       ? QStringLiteral("a pasta %1 está em uso por outro programa (o Tarvona ou o "
-                                        "tarvona-backup)")
+                       ? QStringLiteral("o Tarvona está aberto com a pasta %1, ou outro tarvona-backup "
+                                        "trabalha nela")
                              .arg(QDir::toNativeSeparators(folder))
                        : QStringLiteral("não foi possível travar %1: %2").arg(path, systemText(error));
         return nullptr;

@@ -57,11 +57,8 @@ public:
             // A folder we may not write holds no lock file, and no program of ours keeps it open.
             auto lock = FolderLock::take(folder, &why, true, &inUse);
             if (!lock) {
-                err(inUse ? QStringLiteral("o Tarvona está aberto com a pasta de dados %1, ou outro tarvona-backup "
-                                           "trabalha nela; feche o programa ou use a janela Back-up dele. Nada "
-                                           "foi feito.")
-                                .arg(folder)
-                          : why + QStringLiteral(". Nada foi feito."));
+                err(why + (inUse ? QStringLiteral("; feche o programa ou use a janela Back-up dele. Nada foi feito.")
+                                 : QStringLiteral(". Nada foi feito.")));
                 return false;
             }
             m_locks.push_back(std::move(lock));
