@@ -91,8 +91,9 @@ int main(int argc, char** argv) {
         motivo = QStringLiteral("não foi possível criar a pasta %1").arg(dir);
     if (!trava) {
         ui::guarded([&] {
-            ui::Prompt::error(emUso ? QStringLiteral("O Tarvona já está aberto com a pasta de dados %1.").arg(dir)
-                                    : QStringLiteral("Não foi possível usar a pasta de dados: %1.").arg(motivo));
+            ui::Prompt::error(
+                emUso ? QStringLiteral("O Tarvona já está aberto com a pasta de dados %1.").arg(dir)
+                      : QStringLiteral("Não foi possível usar a pasta de dados: %1.").arg(motivo));
         });
         return terminar ? 0 : 1;
     }

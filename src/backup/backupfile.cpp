@@ -22,10 +22,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace tarvona {
 
@@ -342,10 +342,11 @@ private:
                        QStringLiteral("o disco está cheio: não há espaço na pasta %1 para o back-up %2")
                            .arg(folder, QFileInfo(m_volumeName).fileName()));
         else
-            c.setError(beWriteArchive, QStringLiteral("%1 %2: %3")
-                                           .arg(what, m_volumeName,
-                                                m_failure.isEmpty() ? QString::fromLocal8Bit(std::strerror(m_errno))
-                                                                    : m_failure));
+            c.setError(
+                beWriteArchive,
+                QStringLiteral("%1 %2: %3")
+                    .arg(what, m_volumeName,
+                         m_failure.isEmpty() ? QString::fromLocal8Bit(std::strerror(m_errno)) : m_failure));
     }
 
     TBackupFile& c;
@@ -1132,8 +1133,9 @@ void TBackupFile::Reader::finishEntry() {
     if (c.m_continue && sizeDeviation() != 0) {
         const qint64 listed = m_listed[m_cur.entry.name];
         m_grown += sizeDeviation();
-        c.m_warnings << QStringLiteral("%1 mudou de tamanho durante o back-up (%2 bytes na lista de arquivos, "
-                                       "%3 no back-up): restaurado como está no back-up")
+        c.m_warnings << QStringLiteral(
+                            "%1 mudou de tamanho durante o back-up (%2 bytes na lista de arquivos, "
+                            "%3 no back-up): restaurado como está no back-up")
                             .arg(m_cur.target.isEmpty() ? m_cur.entry.name : m_cur.target)
                             .arg(listed)
                             .arg(m_cur.entry.size);

@@ -30,13 +30,19 @@ std::map<Key, std::weak_ptr<FolderLock>>& registry() {
     return r;
 }
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
 
-QString folderLockPath(const QString& folder) { return QDir(folder).filePath(QLatin1String(kFolderLockName)); }
+QString folderLockPath(const QString& folder) {
+    return QDir(folder).filePath(QLatin1String(kFolderLockName));
+}
 
-FolderLock::~FolderLock() { forget(); }
+FolderLock::~FolderLock() {
+    forget();
+}
 
 void FolderLock::forget() {
     if (m_fd < 0)
@@ -53,7 +59,8 @@ void FolderLock::forget() {
     m_fd = -1;
 }
 
-std::shared_ptr<FolderLock> FolderLock::take(const QString& folder, QString* why, bool absentOk, bool* inUse) {
+std::shared_ptr<FolderLock> FolderLock::take(const QString& folder, QString* why, bool absentOk,
+                                             bool* inUse) {
     if (inUse)
         *inUse = false;
     const QString path = folderLockPath(folder);

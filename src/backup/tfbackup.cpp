@@ -213,8 +213,8 @@ bool TFBackup::copia(const QString& arquivo) {
     QString motivo;
     const std::shared_ptr<FolderLock> trava = FolderLock::take(dir, &motivo);
     if (!trava)
-        ui::refuse(QStringLiteral("Não foi possível fazer o back-up: %1.").arg(motivo), QStringLiteral("Atenção"),
-                   Prompt::Icon::Error);
+        ui::refuse(QStringLiteral("Não foi possível fazer o back-up: %1.").arg(motivo),
+                   QStringLiteral("Atenção"), Prompt::Icon::Error);
 
     data::TModulo& m = m_servicos.modulo();
     const QList<data::Table*> abertas = m.desliga();
@@ -243,9 +243,11 @@ bool TFBackup::confirmaRestauracao(const QString& arquivo, const QString& pergun
     const QFileInfo info(arquivo);
     QString texto = pergunta;
     if (info.exists())
-        texto += QStringLiteral("\r\rO back-up %1 é de %2: tudo o que foi gravado depois disso será perdido.")
-                     .arg(QDir::toNativeSeparators(info.absoluteFilePath()), fmt::dateTime(info.lastModified()));
-    return Prompt::message(texto, titulo, Prompt::Icon::Question, Prompt::Buttons::YesNo) == Prompt::Answer::Yes;
+        texto +=
+            QStringLiteral("\r\rO back-up %1 é de %2: tudo o que foi gravado depois disso será perdido.")
+                .arg(QDir::toNativeSeparators(info.absoluteFilePath()), fmt::dateTime(info.lastModified()));
+    return Prompt::message(texto, titulo, Prompt::Icon::Question, Prompt::Buttons::YesNo) ==
+           Prompt::Answer::Yes;
 }
 
 void TFBackup::BtRestauraClick() {
@@ -253,12 +255,13 @@ void TFBackup::BtRestauraClick() {
     const QString dir = semBarra(m_servicos.dataDir());
     if (RBAuto->isChecked()) {
         const QString arquivo = pastaAutomatica(dir) + QLatin1Char('/') + QLatin1String(kArquivoAutomatico);
-        if (!confirmaRestauracao(arquivo,
-                                 QStringLiteral("Se optar por sim o Banco de Dados será restaurado conforme a última "
-                                                "versão do Back-up Automático.\rSe você tiver uma versão de Back-up "
-                                                "Manual mais recente, é aconselhável restaurá-la ao invés do "
-                                                "Automático."),
-                                 QStringLiteral("Realizar Back-up automático?")))
+        if (!confirmaRestauracao(
+                arquivo,
+                QStringLiteral("Se optar por sim o Banco de Dados será restaurado conforme a última "
+                               "versão do Back-up Automático.\rSe você tiver uma versão de Back-up "
+                               "Manual mais recente, é aconselhável restaurá-la ao invés do "
+                               "Automático."),
+                QStringLiteral("Realizar Back-up automático?")))
             return;
         if (restaura(arquivo))
             Prompt::message(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"),
@@ -272,7 +275,8 @@ void TFBackup::BtRestauraClick() {
                                                  QStringLiteral("Back-up(*.bck)"));
         if (arquivo.isEmpty())
             return;
-        if (!confirmaRestauracao(arquivo, QStringLiteral("Restaurar o Banco de Dados a partir deste back-up?"),
+        if (!confirmaRestauracao(arquivo,
+                                 QStringLiteral("Restaurar o Banco de Dados a partir deste back-up?"),
                                  QStringLiteral("Restaurando Back-up")))
             return;
         if (restaura(arquivo))
@@ -313,12 +317,13 @@ bool TFBackup::mantemEstacao(const QString& nova) {
     const auto nome = [](const Estacao& e) {
         return QStringLiteral("loja \"%1\", terminal \"%2\"").arg(e.CaixaVornexLoja, e.CaixaVornexTerminal);
     };
-    if (Prompt::message(QStringLiteral("As configurações do back-up (tarv.ini) são de outra estação: %1.\rEsta "
-                                       "estação é %2.\r\rSubstituir as configurações desta estação pelas do "
-                                       "back-up?\rCom Não, esta estação fica com as suas.")
-                            .arg(nome(de), nome(aqui)),
-                        QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question,
-                        Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
+    if (Prompt::message(
+            QStringLiteral("As configurações do back-up (tarv.ini) são de outra estação: %1.\rEsta "
+                           "estação é %2.\r\rSubstituir as configurações desta estação pelas do "
+                           "back-up?\rCom Não, esta estação fica com as suas.")
+                .arg(nome(de), nome(aqui)),
+            QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question,
+            Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
         return true;
     return QFile::remove(restaurado) && QFile::copy(atual, restaurado);
 }
@@ -365,10 +370,11 @@ bool TFBackup::restaura(const QString& arquivo) {
     if (ok) {
         const QString falha = data::validationFailure(QDir(nova).filePath(banco));
         if (!falha.isEmpty()) {
-            Prompt::message(QStringLiteral("O banco de dados do back-up %1 está danificado:\r%2\rA pasta de dados "
-                                           "não foi alterada.")
-                                .arg(arquivo, falha.left(2000)),
-                            QStringLiteral("Atenção"), Prompt::Icon::Error);
+            Prompt::message(
+                QStringLiteral("O banco de dados do back-up %1 está danificado:\r%2\rA pasta de dados "
+                               "não foi alterada.")
+                    .arg(arquivo, falha.left(2000)),
+                QStringLiteral("Atenção"), Prompt::Icon::Error);
             ok = false;
         }
     }
@@ -376,8 +382,9 @@ bool TFBackup::restaura(const QString& arquivo) {
         Prompt::message(QStringLiteral("O back-up foi restaurado, mas:\r") + BackupFile.warnings().join('\r'),
                         QStringLiteral("Atenção"), Prompt::Icon::Warning);
     if (ok && !mantemEstacao(nova)) {
-        Prompt::message(QStringLiteral("Não foi possível manter as configurações desta estação em %1.").arg(nova),
-                        QStringLiteral("Atenção"), Prompt::Icon::Error);
+        Prompt::message(
+            QStringLiteral("Não foi possível manter as configurações desta estação em %1.").arg(nova),
+            QStringLiteral("Atenção"), Prompt::Icon::Error);
         ok = false;
     }
     if (!ok) {

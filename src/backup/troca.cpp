@@ -17,14 +17,18 @@
 namespace tarvona::troca {
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 bool exists(const QString& path) {
     struct stat st;
     return ::lstat(native(path).constData(), &st) == 0;
 }
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // A rename is durable only once the folder holding the names is written out.
 void syncFolder(const QString& folder) {
@@ -35,12 +39,15 @@ void syncFolder(const QString& folder) {
     }
 }
 
-void syncParent(const QString& path) { syncFolder(QFileInfo(path).absolutePath()); }
+void syncParent(const QString& path) {
+    syncFolder(QFileInfo(path).absolutePath());
+}
 
 bool renameTo(const QString& from, const QString& to, QString* why) {
     if (::rename(native(from).constData(), native(to).constData()) != 0) {
         if (why)
-            *why = QStringLiteral("não foi possível renomear %1 para %2: %3").arg(from, to, systemText(errno));
+            *why =
+                QStringLiteral("não foi possível renomear %1 para %2: %3").arg(from, to, systemText(errno));
         return false;
     }
     syncParent(to);
@@ -59,14 +66,18 @@ bool exchangeNames(const QString& a, const QString& b) {
     return true;
 }
 
-bool exchangeUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+bool exchangeUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
 
 void removeTree(const QString& path) {
     if (exists(path))
         QDir(path).removeRecursively();
 }
 
-bool hasMark(const QString& folder) { return exists(QDir(folder).filePath(QLatin1String(kMarkName))); }
+bool hasMark(const QString& folder) {
+    return exists(QDir(folder).filePath(QLatin1String(kMarkName)));
+}
 
 // Brings the swap as far as the folders show it went: a marked staging folder is put in place, the
 // folder it replaced kept as D.anterior, the mark and D.descartada removed. False, with the data
@@ -171,7 +182,8 @@ bool copyTree(const QString& from, const QString& to, bool top, QString* why) {
         } else if (e.isDir()) {
             if (!exists(target) && ::mkdir(native(target).constData(), 0700) != 0) {
                 if (why)
-                    *why = QStringLiteral("não foi possível criar a pasta %1: %2").arg(target, systemText(errno));
+                    *why = QStringLiteral("não foi possível criar a pasta %1: %2")
+                               .arg(target, systemText(errno));
                 return false;
             }
             if (!QFileInfo(target).isDir() || QFileInfo(target).isSymLink())
@@ -200,9 +212,15 @@ bool copyTree(const QString& from, const QString& to, bool top, QString* why) {
 
 } // namespace
 
-QString staging(const QString& dir) { return dir + QStringLiteral(".restaurando"); }
-QString previous(const QString& dir) { return dir + QStringLiteral(".anterior"); }
-QString discarded(const QString& dir) { return dir + QStringLiteral(".descartada"); }
+QString staging(const QString& dir) {
+    return dir + QStringLiteral(".restaurando");
+}
+QString previous(const QString& dir) {
+    return dir + QStringLiteral(".anterior");
+}
+QString discarded(const QString& dir) {
+    return dir + QStringLiteral(".descartada");
+}
 
 QString canonicalFolder(const QString& dir) {
     const QString canonical = QFileInfo(dir).canonicalFilePath();
@@ -229,22 +247,25 @@ Outcome recover(const QString& dir) {
         return {};
     if (hasMark(S) || hasMark(dir)) {
         if (!advance(dir, &why))
-            return {Outcome::Failed,
-                    QStringLiteral("Uma restauração de back-up foi interrompida e não pôde ser concluída:\r%1")
-                        .arg(why)};
-        return {Outcome::Finished,
-                QStringLiteral("Uma restauração de back-up foi interrompida depois de gravada por inteiro e foi "
-                               "concluída agora: a pasta de dados %1 é a restaurada; a anterior está em %2.")
-                    .arg(QDir::toNativeSeparators(dir), QDir::toNativeSeparators(A))};
+            return {
+                Outcome::Failed,
+                QStringLiteral("Uma restauração de back-up foi interrompida e não pôde ser concluída:\r%1")
+                    .arg(why)};
+        return {
+            Outcome::Finished,
+            QStringLiteral("Uma restauração de back-up foi interrompida depois de gravada por inteiro e foi "
+                           "concluída agora: a pasta de dados %1 é a restaurada; a anterior está em %2.")
+                .arg(QDir::toNativeSeparators(dir), QDir::toNativeSeparators(A))};
     }
     if (exists(S)) {
         // Never complete, never in place: the data folder is as it was.
         QDir(S).removeRecursively();
         syncParent(S);
         if (haveDir)
-            return {Outcome::Undone, QStringLiteral("Uma restauração de back-up interrompida foi desfeita: a pasta "
-                                                    "de dados %1 ficou como estava.")
-                                         .arg(QDir::toNativeSeparators(dir))};
+            return {Outcome::Undone,
+                    QStringLiteral("Uma restauração de back-up interrompida foi desfeita: a pasta "
+                                   "de dados %1 ficou como estava.")
+                        .arg(QDir::toNativeSeparators(dir))};
         return {};
     }
     if (haveDir && exists(X))
@@ -255,7 +276,9 @@ Outcome recover(const QString& dir) {
 StagedRestore::StagedRestore(const QString& dir) : m_dir(canonicalFolder(dir)) {}
 
 // A restore given up by an exception leaves no staging folder for the next start to undo.
-StagedRestore::~StagedRestore() { abandon(); }
+StagedRestore::~StagedRestore() {
+    abandon();
+}
 
 bool StagedRestore::begin(QString* why) {
     const Outcome earlier = recover(m_dir);
@@ -296,7 +319,8 @@ bool StagedRestore::swapIn(QString* why) {
     syncTree(S);
     step("marca");
     QFile mark(QDir(S).filePath(QLatin1String(kMarkName)));
-    const QByteArray text = "restauracao completa " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1();
+    const QByteArray text =
+        "restauracao completa " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1();
     if (!mark.open(QIODevice::WriteOnly) || mark.write(text) != text.size() || !mark.flush() ||
         ::fsync(mark.handle()) != 0) {
         *why = QStringLiteral("não foi possível gravar %1: %2").arg(mark.fileName(), mark.errorString());

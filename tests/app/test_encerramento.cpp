@@ -95,6 +95,50 @@ private slots:
             QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));
         }
     }
+
+    // Killed between the two renames of a restore's swap, the data folder is missing: the next
+    // start puts the restored folder in place before anything else, instead of a new empty database.
+    void startFinishesAnInterruptedRestore() {
+        QTemporaryDir dir;
+        const QString dados = dir.filePath("dados");
+        const QString config = dir.filePath("config");
+        QSettings(config + "/Tarvona/Tarvona.conf", QSettings::NativeFormat)
+            .setValue("Alias/dbTarvona", dados);
+        for (const QString& pasta : {dados + ".anterior", dados + ".restaurando"}) {
+            QVERIFY(QDir().mkpath(pasta));
+            data::TModulo m(data::connectionSettings(pasta));
+            m.db().executeImmediate(QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA) VALUES (1, '%1')")
+                                        .arg(pasta.right(5)));
+            m.ConfirmaTransacao();
+        }
+        QFile marca(dados + ".restaurando/.tarvona-restauracao");
+        QVERIFY(marca.open(QIODevice::WriteOnly));
+        marca.close();
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("TARVONA_DATA_DIR", dados);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(TARVONA_EXE), {});
+        QVERIFY(p.waitForStarted());
+        // The program then says what it did, and waits on that message.
+        QVERIFY(waitFor(
+            [&] { return QFileInfo::exists(dados) && !QFileInfo::exists(dados + ".restaurando"); }, p));
+        QTest::qWait(500);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+
+        QVERIFY(!QFileInfo::exists(dados + "/.tarvona-restauracao"));
+        data::TModulo m(data::connectionSettings(dados));
+        QVERIFY(!m.created());
+        QCOMPARE(m.db().scalar("SELECT PLACA FROM TBSERVICO").toString(), QStringLiteral("rando"));
+        data::TModulo anterior(data::connectionSettings(dados + ".anterior"));
+        QCOMPARE(anterior.db().scalar("SELECT PLACA FROM TBSERVICO").toString(), QStringLiteral("erior"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEncerramento)

@@ -91,7 +91,8 @@ private slots:
         const QStringList lines = l.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         QVERIFY(lines[0].endsWith("FILE:LIST"));
-        QVERIFY(lines[2].contains(QString::number(m_database.size()) + "  " + ar::storedName(path("data/DbTarvona.fdb"))));
+        QVERIFY(lines[2].contains(QString::number(m_database.size()) + "  " +
+                                  ar::storedName(path("data/DbTarvona.fdb"))));
 
         const Run v = run({"verify", path("a.bck")});
         QCOMPARE(v.status, 0);
@@ -113,7 +114,8 @@ private slots:
         const QByteArray data = m_database;
         QByteArray blocks;
         for (qsizetype at = 0; at < data.size(); at += ar::kBlockSize)
-            blocks += le32(-qint32(std::min<qsizetype>(ar::kBlockSize, data.size() - at))) + data.mid(at, ar::kBlockSize);
+            blocks += le32(-qint32(std::min<qsizetype>(ar::kBlockSize, data.size() - at))) +
+                      data.mid(at, ar::kBlockSize);
         const QByteArray bytes = text("Back-up") + le32(qint32(data.size())) + le32(1) +
                                  text("c:\\tarvona\\arquivos\\dbtarvona.fdb") + le32(0x5C2F6B4F) + marker() +
                                  blocks + le32(0) + le32(0);
@@ -206,7 +208,8 @@ private slots:
         };
         for (const char* step : {"marca", "troca", "anterior", "guarda", "desmarca", "descarte"})
             QTest::addRow("one-step exchange, %s", step) << step << true << expected(step);
-        for (const char* step : {"marca", "anterior", "renomeia-dados", "renomeia-nova", "desmarca", "descarte"})
+        for (const char* step :
+             {"marca", "anterior", "renomeia-dados", "renomeia-nova", "desmarca", "descarte"})
             QTest::addRow("two renames, %s", step) << step << false << expected(step);
     }
     void killedRestoreLeavesOldOrNew() {
@@ -236,7 +239,8 @@ private slots:
         QStringList now = contents(path("dst"));
         if (restored) {
             QStringList want = old;
-            want.replaceInStrings(QString::fromLatin1(QByteArray("old a").toHex()), QString::fromLatin1(QByteArray("new a").toHex()));
+            want.replaceInStrings(QString::fromLatin1(QByteArray("old a").toHex()),
+                                  QString::fromLatin1(QByteArray("new a").toHex()));
             want << "/b.txt " + QString::fromLatin1(QByteArray("new b").toHex());
             want.sort();
             QCOMPARE(now, want);
@@ -245,7 +249,8 @@ private slots:
             QCOMPARE(now, old);
             QCOMPARE(contents(path("dst.anterior")), before);
         }
-        for (const QString left : {"dst.restaurando", "dst.descartada", "dst.recusada", "dst/.tarvona-restauracao"})
+        for (const QString left :
+             {"dst.restaurando", "dst.descartada", "dst.recusada", "dst/.tarvona-restauracao"})
             QVERIFY2(!QFile::exists(path(left)), qPrintable(left));
         // Nothing left to do, and a second restore works as the first.
         QCOMPARE(troca::recover(path("dst")).kind, troca::Outcome::Nothing);
@@ -262,7 +267,8 @@ private slots:
         QTest::newRow("as the program names it") << path("data") << QString();
         QTest::newRow("through a symbolic link") << path("link") << QString();
         QTest::newRow("relative") << "data" << m_tmp.path();
-        QTest::newRow("relative through the parent") << "../" + QFileInfo(m_tmp.path()).fileName() + "/data" << m_tmp.path();
+        QTest::newRow("relative through the parent")
+            << "../" + QFileInfo(m_tmp.path()).fileName() + "/data" << m_tmp.path();
         QTest::newRow("trailing slash") << path("data") + "/" << QString();
         QTest::newRow("dot and slashes") << path(".") + "//data/./" << QString();
     }
@@ -282,7 +288,8 @@ private slots:
         QCOMPARE(contents(path("data")), before);
         QVERIFY(!QFile::exists(path("data.restaurando")));
         QVERIFY(QFileInfo(path("link")).isSymLink());
-        const Run c = run({"create", path("d.bck"), spelling + (spelling.endsWith('/') ? "" : "/") + "*.*"}, cwd);
+        const Run c =
+            run({"create", path("d.bck"), spelling + (spelling.endsWith('/') ? "" : "/") + "*.*"}, cwd);
         QCOMPARE(c.status, 1);
         QVERIFY2(c.err.contains(QStringLiteral("está aberto")), qPrintable(c.err));
         QVERIFY(!QFile::exists(path("d.bck")));

@@ -312,10 +312,14 @@ private slots:
     void theArchiveNeverStoresItself_data() {
         QTest::addColumn<QString>("files");
         QTest::addColumn<QString>("archive");
-        QTest::newRow("same spelling") << "d" << "d";
-        QTest::newRow("archive through a symbolic link") << "d" << "link";
-        QTest::newRow("files through a symbolic link") << "link" << "d";
-        QTest::newRow("relative, with dot-dot") << "d/../d" << "./d/";
+        QTest::newRow("same spelling") << "d"
+                                       << "d";
+        QTest::newRow("archive through a symbolic link") << "d"
+                                                         << "link";
+        QTest::newRow("files through a symbolic link") << "link"
+                                                       << "d";
+        QTest::newRow("relative, with dot-dot") << "d/../d"
+                                                << "./d/";
     }
     void theArchiveNeverStoresItself() {
         QFETCH(QString, files);

@@ -547,7 +547,8 @@ private slots:
         for (qsizetype at = 0; at < log.size(); at += ar::kBlockSize)
             blocks += block(log.mid(at, ar::kBlockSize), false);
         QByteArray bytes = header(2, total) + entry("FILE:LIST", block(list, false)) +
-                           entry("c:\\d\\caixa.log", blocks) + entry("c:\\d\\tarv.ini", block(ini, false)) + le32(0);
+                           entry("c:\\d\\caixa.log", blocks) + entry("c:\\d\\tarv.ini", block(ini, false)) +
+                           le32(0);
         TBackupFile r;
         QCOMPARE(restoreBytes(bytes, path("dst"), r), QStringLiteral("ok"));
         QCOMPARE(readFile(path("dst/caixa.log")), log);
@@ -579,7 +580,8 @@ private slots:
         b.onError = [&](TBackupFile&, qint32, const QString&) { reported = b.errorDetail(); };
         QVERIFY(!b.backup({path("src/*.*")}, path("small/a.bck")));
         QCOMPARE(b.errorCode(), qint32(beWriteArchive));
-        QVERIFY2(reported.contains("disco está cheio") && reported.contains(path("small")), qPrintable(reported));
+        QVERIFY2(reported.contains("disco está cheio") && reported.contains(path("small")),
+                 qPrintable(reported));
         QCOMPARE(readFile(path("small/a.bck")), QByteArray("previous"));
         QCOMPARE(QDir(path("small")).entryList(QDir::Files | QDir::Hidden), QStringList({"a.bck"}));
     }

@@ -7,8 +7,8 @@
 #include "data/validacao.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
@@ -57,7 +57,8 @@ public:
             // A folder we may not write holds no lock file, and no program of ours keeps it open.
             auto lock = FolderLock::take(folder, &why, true, &inUse);
             if (!lock) {
-                err(why + (inUse ? QStringLiteral("; feche o programa ou use a janela Back-up dele. Nada foi feito.")
+                err(why + (inUse ? QStringLiteral(
+                                       "; feche o programa ou use a janela Back-up dele. Nada foi feito.")
                                  : QStringLiteral(". Nada foi feito.")));
                 return false;
             }
@@ -268,7 +269,8 @@ int restore(const Args& a) {
     for (const QString& name : stagingDir.entryList({QStringLiteral("*.fdb")}, QDir::Files)) {
         const QString failure = data::validationFailure(stagingDir.filePath(name));
         if (!failure.isEmpty()) {
-            err(QStringLiteral("o banco de dados %1 do back-up está danificado; a pasta %2 não foi alterada:\n%3")
+            err(QStringLiteral(
+                    "o banco de dados %1 do back-up está danificado; a pasta %2 não foi alterada:\n%3")
                     .arg(name, staged.dir(), failure));
             return 1;
         }
