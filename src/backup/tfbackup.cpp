@@ -339,13 +339,13 @@ bool TFBackup::restaura(const QString& arquivo) {
         return false;
     pedeVolumes(arquivo);
     const QString dir = semBarra(m_servicos.dataDir());
-    troca::StagedRestore troca(dir);
+    troca::StagedRestore restauracao(dir);
     QString motivo;
-    if (!troca.begin(&motivo)) {
+    if (!restauracao.begin(&motivo)) {
         Prompt::message(motivo, QStringLiteral("Atenção"), Prompt::Icon::Error);
         return false;
     }
-    const QString nova = troca.stagingDir();
+    const QString nova = restauracao.stagingDir();
     bool ok = false;
     try {
         ok = BackupFile.restore(arquivo, nova);
@@ -354,7 +354,7 @@ bool TFBackup::restaura(const QString& arquivo) {
                         QStringLiteral("Atenção"), Prompt::Icon::Error);
         ok = false;
     } catch (...) {
-        troca.abandon();
+        restauracao.abandon();
         throw;
     }
     // An archive from Windows holds the database under a lower-case name.
@@ -388,10 +388,10 @@ bool TFBackup::restaura(const QString& arquivo) {
         ok = false;
     }
     if (!ok) {
-        troca.abandon();
+        restauracao.abandon();
         return false;
     }
-    trocaPastas(troca);
+    trocaPastas(restauracao);
     recarrega();
     return true;
 }
@@ -400,16 +400,16 @@ bool TFBackup::restaura(const QString& arquivo) {
 // folder holds and the archive did not bring (other files, sub-folders such as the export work
 // folder) goes along. The previous folder stays as "<pasta>.anterior". A restored database that
 // does not open is swapped back out.
-void TFBackup::trocaPastas(troca::StagedRestore& troca) {
+void TFBackup::trocaPastas(troca::StagedRestore& restauracao) {
     data::TModulo& m = m_servicos.modulo();
     const auto falhou = [&](const QString& texto) {
-        troca.abandon();
+        restauracao.abandon();
         ui::refuse(texto + QStringLiteral("\rA pasta de dados não foi alterada."), QStringLiteral("Atenção"),
                    Prompt::Icon::Error);
     };
     const QList<data::Table*> abertas = m.desliga();
     QString motivo;
-    if (!troca.carry(&motivo) || !troca.swapIn(&motivo)) {
+    if (!restauracao.carry(&motivo) || !restauracao.swapIn(&motivo)) {
         m.religa(abertas);
         falhou(motivo);
     }
@@ -417,7 +417,7 @@ void TFBackup::trocaPastas(troca::StagedRestore& troca) {
         m.religa(abertas);
     } catch (const Error& e) {
         // Back to the folder that worked.
-        if (troca.swapBack(&motivo)) {
+        if (restauracao.swapBack(&motivo)) {
             try {
                 m.religa(abertas);
                 ui::refuse(QStringLiteral("O banco de dados restaurado não abriu:\r%1\rA pasta de dados anterior "

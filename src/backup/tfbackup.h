@@ -47,7 +47,7 @@ private:
     bool confirmaRestauracao(const QString& arquivo, const QString& pergunta, const QString& titulo);
     void pedeVolumes(const QString& arquivo);
     bool mantemEstacao(const QString& nova);
-    void trocaPastas(troca::StagedRestore& troca);
+    void trocaPastas(troca::StagedRestore& restauracao);
     void recarrega();
     void prepara();
     bool recusaFechar();
