@@ -177,6 +177,23 @@ private slots:
         QVERIFY(!QFile::exists(path("out.anterior")));
     }
 
+    // An archive whose file grew between its writer's two passes (the previous system's, which
+    // stores what it reads) restores whole; the file is named, where it now is, in a warning.
+    void grownFileRestoresWithAWarning() {
+        const QByteArray log = textBytes(3000);
+        const QByteArray list = "c:\\loja\\caixa.log\t1546000000=1000\r\n";
+        const QByteArray bytes = text("Back-up") + le32(qint32(list.size() + 1000)) + le32(1) +
+                                 text("FILE:LIST") + le32(0x5C2F6B4F) + marker() + le32(-qint32(list.size())) +
+                                 list + le32(0) + text("c:\\loja\\caixa.log") + le32(0x5C2F6B4F) + marker() +
+                                 le32(-qint32(log.size())) + log + le32(0) + le32(0);
+        writeFile(path("old.bck"), bytes);
+        const Run r = run({"restore", path("old.bck"), path("loja")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(readFile(path("loja/caixa.log")), log);
+        QVERIFY2(r.err.contains("aviso: " + path("loja/caixa.log")) && !r.err.contains("restaurando"),
+                 qPrintable(r.err));
+    }
+
     // The engine decides whether a restored database goes in place: an archive whose blocks are
     // all sound but whose database is not is refused, and the folder keeps what it had.
     void refusesADamagedDatabase() {

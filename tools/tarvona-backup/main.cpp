@@ -263,8 +263,9 @@ int restore(const Args& a) {
     if (!ok)
         return finish(b, false, missing, line);
     line.finish();
-    for (const QString& warning : b.warnings())
-        err(QStringLiteral("aviso: ") + warning);
+    // Named where they will be once the folder is in place.
+    for (QString warning : b.warnings())
+        err(QStringLiteral("aviso: ") + warning.replace(staged.stagingDir(), staged.dir()));
     const QDir stagingDir(staged.stagingDir());
     for (const QString& name : stagingDir.entryList({QStringLiteral("*.fdb")}, QDir::Files)) {
         const QString failure = data::validationFailure(stagingDir.filePath(name));
