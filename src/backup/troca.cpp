@@ -335,6 +335,8 @@ bool StagedRestore::swapIn(QString* why) {
         QFile::remove(QDir(S).filePath(QLatin1String(kMarkName)));
         if (!exists(m_dir) && exists(previous(m_dir)))
             renameTo(previous(m_dir), m_dir, nullptr);
+        if (!exists(previous(m_dir)) && exists(discarded(m_dir)))
+            renameTo(discarded(m_dir), previous(m_dir), nullptr);
         return false;
     }
     m_swapped = true;
