@@ -22,18 +22,15 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
     // The lock of `folder`, already held or taken now; nullptr when another process holds it or
-    // the lock file cannot be made, with the reason in Portuguese in `why`. A folder whose lock file
-    // cannot be created (not ours to write) and does not exist is locked by nobody: `absentOk`
-    // then gives an empty lock instead of failing.
-    // `inUse` tells the first case apart.
+    // the lock file cannot be made, with the reason in Portuguese in `why` (`inUse` tells the first
+    // case apart). A folder whose lock file cannot be created (not ours to write) and does not exist
+    // is locked by nobody: `absentOk` then gives an empty lock instead of failing.
     static std::shared_ptr<FolderLock> take(const QString& folder, QString* why, bool absentOk = false,
                                             bool* inUse = nullptr);
 
-    // After two folders have exchanged names, each lock follows its folder's old name: this one
-    // goes on locking the folder now under its name, and `other` the one now under the other.
+    // Swaps what the two objects lock. After two folders exchanged names, the object the program
+    // holds for its data folder thus goes on locking whatever is now under that name.
     void exchange(FolderLock& other);
-
-    bool held() const { return m_fd >= 0; }
 
 private:
     FolderLock() = default;
