@@ -1,6 +1,7 @@
 #include "app/principal.h"
 #include "backup/instancia.h"
 #include "backup/tfbackup.h"
+#include "backup/troca.h"
 #include "cash/caixa.h"
 #include "data/paths.h"
 #include "desk/lancamento.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QSettings>
 #include <QSocketNotifier>
 
@@ -75,15 +75,34 @@ int main(int argc, char** argv) {
             servicos->encerramento();
     });
 
+    // A restore cut short by a crash is finished or undone before anything looks at the folder: until
+    // then the folder may be missing, and an empty database must not take its place.
+    const troca::Outcome recuperacao = troca::recover(troca::canonicalFolder(dir));
+
     // The embedded engine opens the database for one process: a second copy of the program would wait
-    // on it forever, so it is told instead.
-    QLockFile instancia(instanceLockPath(dir));
-    if (!instancia.tryLock(200)) {
+    // on it forever, so it is told instead. The lock lives in the folder and is held for the program's
+    // life; the backup window and tarvona-backup take the same one.
+    QString motivo;
+    bool emUso = false;
+    std::shared_ptr<FolderLock> trava;
+    if (QDir().mkpath(dir))
+        trava = FolderLock::take(dir, &motivo, false, &emUso);
+    else
+        motivo = QStringLiteral("não foi possível criar a pasta %1").arg(dir);
+    if (!trava) {
         ui::guarded([&] {
-            ui::Prompt::error(QStringLiteral("O Tarvona já está aberto com a pasta de dados %1.").arg(dir));
+            ui::Prompt::error(
+                emUso ? QStringLiteral("O Tarvona já está aberto com a pasta de dados %1.").arg(dir)
+                      : QStringLiteral("Não foi possível usar a pasta de dados: %1.").arg(motivo));
         });
         return terminar ? 0 : 1;
     }
+    if (recuperacao.kind != troca::Outcome::Nothing)
+        ui::guarded([&] {
+            ui::Prompt::message(recuperacao.text, QStringLiteral("Restauração de back-up"),
+                                recuperacao.kind == troca::Outcome::Failed ? ui::Prompt::Icon::Error
+                                                                           : ui::Prompt::Icon::Information);
+        });
 
     std::unique_ptr<app::TFrmPrincipal> principal;
     desk::TFLancamento* lancamento = nullptr;

@@ -3,6 +3,7 @@
 #include "backup/archive.h"
 #include "backup/archiveflag.h"
 #include "backup/blockcodec.h"
+#include "backup/instancia.h"
 #include "core/codepage.h"
 
 #include <QDir>
@@ -12,16 +13,19 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace tarvona {
 
@@ -171,8 +175,18 @@ qint32 readInt(QIODevice* in) {
 struct Gatherer {
     QStringList names;
     QSet<QString> seen;
-    QString archive;
+    QString archive; // canonical; the set's further volumes share its name up to the extension
     bool incremental = false;
+
+    bool isArchive(const QString& canonical) const {
+        if (archive.isEmpty())
+            return false;
+        if (canonical == archive)
+            return true;
+        const QString base = volumeName(archive, QString());
+        return canonical.size() == base.size() + 3 && canonical.startsWith(base) &&
+               std::all_of(canonical.end() - 3, canonical.end(), [](QChar ch) { return ch.isDigit(); });
+    }
 
     void add(const QString& spec) {
         static const QRegularExpression subfolders(QStringLiteral("\\s+/s$"),
@@ -197,12 +211,15 @@ struct Gatherer {
             for (const QString& sub : subs)
                 gather(prefix + sub + QLatin1Char('/') + filePart, true);
         }
+        // The archive is compared by the folder it is really in: reached through a symbolic link
+        // it would otherwise store itself.
+        const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
         // Regular files only: a FIFO or device would never end.
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-            if (!wildcardMatch(filePart, name))
+            if (!wildcardMatch(filePart, name) || name == QLatin1String(kFolderLockName))
                 continue;
             const QString full = prefix + name;
-            if (full == archive || seen.contains(full))
+            if (seen.contains(full) || isArchive(canonicalFolder + QLatin1Char('/') + name))
                 continue;
             if (incremental && !archiveFlagSet(full))
                 continue;
@@ -263,8 +280,11 @@ bool TBackupFile::askDisk(int disk) {
 QStringList TBackupFile::gather(const QStringList& fileList, const QString& archiveName) const {
     Gatherer g;
     g.incremental = m_backupMode == bmIncremental;
-    if (archiveName != QLatin1String(kStreamName))
-        g.archive = absolutePath(archiveName);
+    if (archiveName != QLatin1String(kStreamName)) {
+        const QFileInfo info(absolutePath(archiveName));
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        g.archive = folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+    }
     for (const QString& spec : fileList)
         g.add(spec);
     return g.names;
@@ -283,8 +303,10 @@ public:
 
 private:
     bool put(const char* data, qint64 size) {
-        if (!m_out || m_out->write(data, size) != size)
+        if (!m_out || m_out->write(data, size) != size) {
+            noteFailure();
             return false;
+        }
         m_volumePos += size;
         return true;
     }
@@ -301,9 +323,30 @@ private:
     bool storeFile(QFile& file);
     bool putInPlace();
     void discard();
-    void writeFailed() {
-        c.setError(beWriteArchive, QStringLiteral("não foi possível gravar o back-up %1: %2")
-                                       .arg(m_volumeName, m_volume ? m_volume->errorString() : QString()));
+    // The system's reason for the failure just seen, kept before anything else can overwrite it.
+    void noteFailure() {
+        m_errno = errno;
+        if (m_volume && m_volume->error() != QFileDevice::NoError)
+            m_failure = m_volume->errorString();
+    }
+    bool diskFull() const {
+        if (m_errno == ENOSPC || m_errno == EDQUOT)
+            return true;
+        const QStorageInfo disk(QFileInfo(m_volumeName).absolutePath());
+        return disk.isValid() && disk.bytesAvailable() < kVolumeMargin;
+    }
+    void writeFailed(const QString& what = QStringLiteral("não foi possível gravar o back-up")) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(m_volumeName).absolutePath());
+        if (!m_stream && diskFull())
+            c.setError(beWriteArchive,
+                       QStringLiteral("o disco está cheio: não há espaço na pasta %1 para o back-up %2")
+                           .arg(folder, QFileInfo(m_volumeName).fileName()));
+        else
+            c.setError(
+                beWriteArchive,
+                QStringLiteral("%1 %2: %3")
+                    .arg(what, m_volumeName,
+                         m_failure.isEmpty() ? QString::fromLocal8Bit(std::strerror(m_errno)) : m_failure));
     }
 
     TBackupFile& c;
@@ -318,6 +361,8 @@ private:
     qint64 m_volumePos = 0;
     int m_disk = 1;
     std::unique_ptr<BlockPipeline> m_pipe;
+    int m_errno = 0;
+    QString m_failure;
 };
 
 bool TBackupFile::backup(const QStringList& fileList, const QString& archiveName) {
@@ -466,8 +511,10 @@ bool TBackupFile::Writer::openVolume(const QString& finalName) {
     m_volume = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                                 QStringLiteral(".XXXXXX"));
     m_volume->setAutoRemove(false);
-    if (!m_volume->open())
+    if (!m_volume->open()) {
+        noteFailure();
         return false;
+    }
     ownerOnly(*m_volume);
     m_written.append({m_volume->fileName(), finalName});
     m_out = m_volume.get();
@@ -479,6 +526,10 @@ bool TBackupFile::Writer::closeVolume() {
     bool ok = true;
     if (m_volume) {
         ok = m_volume->flush();
+        if (ok && ::fsync(m_volume->handle()) != 0)
+            ok = false;
+        if (!ok)
+            noteFailure();
         m_volume->close();
         ok = ok && m_volume->error() == QFileDevice::NoError;
         m_volume.reset();
@@ -519,7 +570,7 @@ bool TBackupFile::Writer::nextVolume() {
         return false;
     }
     if (!closeVolume()) {
-        c.setError(beWriteArchive, QStringLiteral("não foi possível gravar o back-up %1").arg(m_volumeName));
+        writeFailed();
         return false;
     }
     if (!c.askDisk(m_disk))
@@ -535,8 +586,7 @@ bool TBackupFile::Writer::nextVolume() {
     }
     const QString name = volumeName(m_archiveName, number);
     if (!openVolume(name)) {
-        c.setError(beWriteArchive, QStringLiteral("não foi possível criar o volume %1: %2")
-                                       .arg(name, m_volume ? m_volume->errorString() : QString()));
+        writeFailed(QStringLiteral("não foi possível criar o volume"));
         return false;
     }
     return true;
@@ -661,6 +711,7 @@ private:
         bool write = false;
         std::unique_ptr<QSaveFile> file;
         qint64 handedToDisk = 0; // bytes of the file whose write-back was started
+        bool spansVolumes = false;
     };
 
     void openArchive();
@@ -675,7 +726,11 @@ private:
     bool wantsFile(const QString& target, qint32 stored) const;
     bool throughSymLink(const QString& target) const;
     void readFileList();
-    bool sizeBeyondList();
+    // Bytes the current entry holds beyond the size its file list recorded (negative: short of it).
+    qint64 sizeDeviation() const {
+        const auto listed = m_listed.constFind(m_cur.entry.name);
+        return m_cur.write && listed != m_listed.cend() ? m_cur.entry.size - *listed : 0;
+    }
     void mismatch(const QString& why) {
         c.setError(beMismatch, QStringLiteral("back-up inconsistente: ") + why);
     }
@@ -695,6 +750,7 @@ private:
     QByteArray m_listText;
     QHash<QString, qint64> m_listed;
     quint32 m_decoded = 0;
+    qint64 m_grown = 0; // bytes the listed files hold beyond (or short of) their listed sizes
     bool m_allDecoded = true;
     int m_nextDisk = 2;
 };
@@ -716,6 +772,7 @@ bool TBackupFile::Reader::run(const QString& restorePath) {
         m_restorePath += QLatin1Char('/');
     c.m_errorCode = 0;
     c.m_errorDetail.clear();
+    c.m_warnings.clear();
     c.m_filesDone = 0;
     c.m_continue = true;
     if (!m_stream && !QFile::exists(m_archiveName))
@@ -728,8 +785,12 @@ bool TBackupFile::Reader::run(const QString& restorePath) {
     while (c.m_continue) {
         const qint32 length = readInt(m_in);
         if (length == 0) {
-            // Checked before the last file is put in place.
-            if (c.m_continue && m_allDecoded && m_decoded != quint32(c.m_totalBytes))
+            // Checked before the last file is put in place. The files that changed size between the
+            // writer's two passes (each named in a warning) account for their own difference;
+            // anything else is a set that does not add up.
+            const qint64 explained =
+                qint64(quint32(c.m_totalBytes)) + m_grown + (m_cur.spansVolumes ? 0 : sizeDeviation());
+            if (c.m_continue && m_allDecoded && m_decoded != quint32(explained))
                 mismatch(QStringLiteral("o cabeçalho registra %1 bytes e os volumes trazem %2")
                              .arg(quint32(c.m_totalBytes))
                              .arg(m_decoded));
@@ -831,6 +892,13 @@ void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
         if (!base.isEmpty() && !hasUpperAscii(m_cur.entry.name))
             path = resolveCase(base, path, m_written);
         c.m_currentFile = path;
+        if (QFileInfo(path).fileName() == QLatin1String(kFolderLockName)) {
+            // Another folder's lock is no data, and this folder's own is held by whoever restores.
+            m_allDecoded = false;
+            m_cur.target.clear();
+            segment();
+            return;
+        }
         if (throughSymLink(path)) {
             c.setError(beReadFile,
                        QStringLiteral("%1: é um link simbólico na pasta de destino; nada foi gravado "
@@ -883,6 +951,7 @@ void TBackupFile::Reader::switchVolume(const QByteArray& record) {
         return;
     }
     ++m_nextDisk;
+    m_cur.spansVolumes = true;
     if (m_volume)
         m_volume->close();
     const QString name = volumeName(m_archiveName, QString::fromLatin1(numberText));
@@ -926,8 +995,6 @@ void TBackupFile::Reader::segment() {
             throw;
         c.setError(beReadFile, QStringLiteral("o back-up está danificado em %1").arg(m_cur.entry.name));
     }
-    if (c.m_continue && sizeBeyondList())
-        return;
     if (m_cur.file && c.m_continue && c.onFileRestored) {
         QString name = m_cur.target;
         c.onFileRestored(c, name, *m_cur.file);
@@ -1033,16 +1100,6 @@ void TBackupFile::Reader::readFileList() {
     m_listText.clear();
 }
 
-bool TBackupFile::Reader::sizeBeyondList() {
-    if (!m_cur.write || !m_listed.contains(m_cur.entry.name) ||
-        m_cur.entry.size <= m_listed[m_cur.entry.name])
-        return false;
-    mismatch(QStringLiteral("%1 passa dos %2 bytes da lista de arquivos")
-                 .arg(m_cur.entry.name)
-                 .arg(m_listed[m_cur.entry.name]));
-    return true;
-}
-
 // Below the restore folder nothing is written through a symbolic link, nor over one.
 bool TBackupFile::Reader::throughSymLink(const QString& target) const {
     QString base = m_restorePath;
@@ -1061,14 +1118,27 @@ void TBackupFile::Reader::finishEntry() {
     if (m_isList && c.m_continue)
         readFileList();
     m_isList = false;
-    if (c.m_continue && m_cur.write && m_listed.contains(m_cur.entry.name) &&
-        m_cur.entry.size != m_listed[m_cur.entry.name]) {
+    // A writer that stores what it reads stores a file that grew (a log written meanwhile) whole:
+    // all of its bytes are here, so it is restored as stored and named in a warning. A file that
+    // goes on in another volume must match its size, which is what shows volumes out of order or
+    // from another backup.
+    if (c.m_continue && sizeDeviation() != 0 && m_cur.spansVolumes) {
         mismatch(QStringLiteral("%1 tem %2 bytes no back-up e %3 na lista de arquivos")
                      .arg(m_cur.entry.name)
                      .arg(m_cur.entry.size)
                      .arg(m_listed[m_cur.entry.name]));
         m_cur = {};
         return;
+    }
+    if (c.m_continue && sizeDeviation() != 0) {
+        const qint64 listed = m_listed[m_cur.entry.name];
+        m_grown += sizeDeviation();
+        c.m_warnings << QStringLiteral(
+                            "%1 mudou de tamanho durante o back-up (%2 bytes na lista de arquivos, "
+                            "%3 no back-up): restaurado como está no back-up")
+                            .arg(m_cur.target.isEmpty() ? m_cur.entry.name : m_cur.target)
+                            .arg(listed)
+                            .arg(m_cur.entry.size);
     }
     if (scanning && onEntry && !m_cur.entry.name.isEmpty())
         onEntry(m_cur.entry);

@@ -131,6 +131,9 @@ public:
     qint32 errorCode() const { return m_errorCode; }
     // The last error in Portuguese, naming the file and the reason; empty when there is none.
     QString errorDetail() const { return m_errorDetail; }
+    // What the last restore wrote but found odd, one line each in Portuguese: files whose size in
+    // the archive differs from the size its file list recorded (changed while the backup read them).
+    QStringList warnings() const { return m_warnings; }
 
 private:
     class Writer;
@@ -165,6 +168,7 @@ private:
     bool m_continue = false;
     qint32 m_errorCode = 0;
     QString m_errorDetail;
+    QStringList m_warnings;
     QIODevice* m_inputStream = nullptr;
     QIODevice* m_outputStream = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "backup/tfbackup.h"
 
 #include "backup/archive.h"
+#include "backup/troca.h"
 #include "core/clock.h"
+#include "core/formats.h"
 #include "data/inifile.h"
 #include "data/paths.h"
+#include "data/validacao.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
 
@@ -206,6 +209,13 @@ bool TFBackup::copia(const QString& arquivo) {
         ui::refuse(QStringLiteral("Não foi possível criar a pasta %1.").arg(QFileInfo(arquivo).absolutePath()),
                    QStringLiteral("Atenção"), Prompt::Icon::Error);
 
+    // The program's own lock when it runs; a tarvona-backup at work on the folder holds it otherwise.
+    QString motivo;
+    const std::shared_ptr<FolderLock> trava = FolderLock::take(dir, &motivo);
+    if (!trava)
+        ui::refuse(QStringLiteral("Não foi possível fazer o back-up: %1.").arg(motivo),
+                   QStringLiteral("Atenção"), Prompt::Icon::Error);
+
     data::TModulo& m = m_servicos.modulo();
     const QList<data::Table*> abertas = m.desliga();
     bool ok = false;
@@ -228,18 +238,32 @@ bool TFBackup::copia(const QString& arquivo) {
     return ok;
 }
 
+// The question before a restore: which archive, of when, and that what was saved after it goes.
+bool TFBackup::confirmaRestauracao(const QString& arquivo, const QString& pergunta, const QString& titulo) {
+    const QFileInfo info(arquivo);
+    QString texto = pergunta;
+    if (info.exists())
+        texto +=
+            QStringLiteral("\r\rO back-up %1 é de %2: tudo o que foi gravado depois disso será perdido.")
+                .arg(QDir::toNativeSeparators(info.absoluteFilePath()), fmt::dateTime(info.lastModified()));
+    return Prompt::message(texto, titulo, Prompt::Icon::Question, Prompt::Buttons::YesNo) ==
+           Prompt::Answer::Yes;
+}
+
 void TFBackup::BtRestauraClick() {
     Operacao op(m_ocupado, {BTBackup, BtRestaura});
     const QString dir = semBarra(m_servicos.dataDir());
     if (RBAuto->isChecked()) {
-        if (Prompt::message(QStringLiteral("Se optar por sim o Banco de Dados será restaurado conforme a última "
-                                           "versão do Back-up Automático.\rSe você tiver uma versão de Back-up "
-                                           "Manual mais recente, é aconselhável restaurá-la ao invés do "
-                                           "Automático."),
-                            QStringLiteral("Realizar Back-up automático?"), Prompt::Icon::Question,
-                            Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        const QString arquivo = pastaAutomatica(dir) + QLatin1Char('/') + QLatin1String(kArquivoAutomatico);
+        if (!confirmaRestauracao(
+                arquivo,
+                QStringLiteral("Se optar por sim o Banco de Dados será restaurado conforme a última "
+                               "versão do Back-up Automático.\rSe você tiver uma versão de Back-up "
+                               "Manual mais recente, é aconselhável restaurá-la ao invés do "
+                               "Automático."),
+                QStringLiteral("Realizar Back-up automático?")))
             return;
-        if (restaura(pastaAutomatica(dir) + QLatin1Char('/') + QLatin1String(kArquivoAutomatico)))
+        if (restaura(arquivo))
             Prompt::message(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"),
                             Prompt::Icon::Information);
         else
@@ -250,6 +274,10 @@ void TFBackup::BtRestauraClick() {
         const QString arquivo = Prompt::openFile(QStringLiteral("Restaurando Back-up"), pastaAutomatica(dir),
                                                  QStringLiteral("Back-up(*.bck)"));
         if (arquivo.isEmpty())
+            return;
+        if (!confirmaRestauracao(arquivo,
+                                 QStringLiteral("Restaurar o Banco de Dados a partir deste back-up?"),
+                                 QStringLiteral("Restaurando Back-up")))
             return;
         if (restaura(arquivo))
             Prompt::message(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"),
@@ -275,24 +303,49 @@ void TFBackup::pedeVolumes(const QString& arquivo) {
     };
 }
 
+// The archive's settings file names the store and terminal it came from: another workstation's are
+// put in place only when the attendant says so, else this workstation keeps its own file.
+bool TFBackup::mantemEstacao(const QString& nova) {
+    const QString restaurado = data::iniPath(nova);
+    const QString atual = data::iniPath(semBarra(m_servicos.dataDir()));
+    if (!QFile::exists(restaurado) || !QFile::exists(atual))
+        return true;
+    const Estacao de = leEstacao(restaurado);
+    const Estacao aqui = leEstacao(atual);
+    if (de.CaixaVornexLoja == aqui.CaixaVornexLoja && de.CaixaVornexTerminal == aqui.CaixaVornexTerminal)
+        return true;
+    const auto nome = [](const Estacao& e) {
+        return QStringLiteral("loja \"%1\", terminal \"%2\"").arg(e.CaixaVornexLoja, e.CaixaVornexTerminal);
+    };
+    if (Prompt::message(
+            QStringLiteral("As configurações do back-up (tarv.ini) são de outra estação: %1.\rEsta "
+                           "estação é %2.\r\rSubstituir as configurações desta estação pelas do "
+                           "back-up?\rCom Não, esta estação fica com as suas.")
+                .arg(nome(de), nome(aqui)),
+            QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question,
+            Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
+        return true;
+    return QFile::remove(restaurado) && QFile::copy(atual, restaurado);
+}
+
 // Written into a new folder beside the data folder and put in its place only when all of it is
-// there and every check of the archive passed (sizes, totals, volume order, each block): a damaged
-// archive, found even at its very end, a refused volume or a full disk leave the data folder as it
-// was. One pass over the archive: the new folder is the checking ground.
+// there, every check of the archive passed (sizes, volume order, each block) and the engine finds
+// the restored database sound: a damaged archive or database, a refused volume or a full disk leave
+// the data folder as it was. The swap itself survives a crash at any point (troca.h). One pass over
+// the archive: the new folder is the checking ground.
 bool TFBackup::restaura(const QString& arquivo) {
     prepara();
     if (!QFile::exists(arquivo))
         return false;
     pedeVolumes(arquivo);
     const QString dir = semBarra(m_servicos.dataDir());
-    const QString nova = dir + QStringLiteral(".restaurando");
-    QDir(nova).removeRecursively();
-    if (!QDir().mkpath(nova)) {
-        Prompt::message(QStringLiteral("Não foi possível criar a pasta %1.").arg(nova), QStringLiteral("Atenção"),
-                        Prompt::Icon::Error);
+    troca::StagedRestore restauracao(dir);
+    QString motivo;
+    if (!restauracao.begin(&motivo)) {
+        Prompt::message(motivo, QStringLiteral("Atenção"), Prompt::Icon::Error);
         return false;
     }
-    QFile::setPermissions(nova, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString nova = restauracao.stagingDir();
     bool ok = false;
     try {
         ok = BackupFile.restore(arquivo, nova);
@@ -301,7 +354,7 @@ bool TFBackup::restaura(const QString& arquivo) {
                         QStringLiteral("Atenção"), Prompt::Icon::Error);
         ok = false;
     } catch (...) {
-        QDir(nova).removeRecursively();
+        restauracao.abandon();
         throw;
     }
     // An archive from Windows holds the database under a lower-case name.
@@ -314,58 +367,60 @@ bool TFBackup::restaura(const QString& arquivo) {
                         QStringLiteral("Atenção"), Prompt::Icon::Error);
         ok = false;
     }
+    if (ok) {
+        const QString falha = data::validationFailure(QDir(nova).filePath(banco));
+        if (!falha.isEmpty()) {
+            Prompt::message(
+                QStringLiteral("O banco de dados do back-up %1 está danificado:\r%2\rA pasta de dados "
+                               "não foi alterada.")
+                    .arg(arquivo, falha.left(2000)),
+                QStringLiteral("Atenção"), Prompt::Icon::Error);
+            ok = false;
+        }
+    }
+    if (ok && !BackupFile.warnings().isEmpty())
+        Prompt::message(QStringLiteral("O back-up foi restaurado, mas:\r") +
+                            BackupFile.warnings().join('\r').replace(nova, restauracao.dir()),
+                        QStringLiteral("Atenção"), Prompt::Icon::Warning);
+    if (ok && !mantemEstacao(nova)) {
+        Prompt::message(
+            QStringLiteral("Não foi possível manter as configurações desta estação em %1.").arg(nova),
+            QStringLiteral("Atenção"), Prompt::Icon::Error);
+        ok = false;
+    }
     if (!ok) {
-        QDir(nova).removeRecursively();
+        restauracao.abandon();
         return false;
     }
-    trocaPastas(nova);
+    trocaPastas(restauracao);
     recarrega();
     return true;
 }
 
-// The restored folder takes the data folder's place by renames, with the database released; the
-// previous folder stays as "<pasta>.anterior". A restored database that does not open is swapped
-// back out.
-void TFBackup::trocaPastas(const QString& nova) {
-    const QString dir = semBarra(m_servicos.dataDir());
-    const QString anterior = dir + QStringLiteral(".anterior");
+// The restored folder takes the data folder's place, with the database released; what the data
+// folder holds and the archive did not bring (other files, sub-folders such as the export work
+// folder) goes along. The previous folder stays as "<pasta>.anterior". A restored database that
+// does not open is swapped back out.
+void TFBackup::trocaPastas(troca::StagedRestore& restauracao) {
     data::TModulo& m = m_servicos.modulo();
     const auto falhou = [&](const QString& texto) {
-        QDir(nova).removeRecursively();
+        restauracao.abandon();
         ui::refuse(texto + QStringLiteral("\rA pasta de dados não foi alterada."), QStringLiteral("Atenção"),
                    Prompt::Icon::Error);
     };
     const QList<data::Table*> abertas = m.desliga();
-    // Files of the data folder that the archive did not bring stay.
-    const auto proprios = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& f : proprios) {
-        const QString destino = QDir(nova).filePath(f.fileName());
-        if (!QFileInfo::exists(destino) && !QFile::copy(f.absoluteFilePath(), destino)) {
-            m.religa(abertas);
-            falhou(QStringLiteral("Não foi possível copiar %1 para %2.").arg(f.absoluteFilePath(), nova));
-        }
-    }
-    QDir(anterior).removeRecursively();
-    if (!QDir().rename(dir, anterior)) {
+    QString motivo;
+    if (!restauracao.carry(&motivo) || !restauracao.swapIn(&motivo)) {
         m.religa(abertas);
-        falhou(QStringLiteral("Não foi possível renomear %1 para %2.").arg(dir, anterior));
-    }
-    if (!QDir().rename(nova, dir)) {
-        QDir().rename(anterior, dir);
-        m.religa(abertas);
-        falhou(QStringLiteral("Não foi possível renomear %1 para %2.").arg(nova, dir));
+        falhou(motivo);
     }
     try {
         m.religa(abertas);
     } catch (const Error& e) {
         // Back to the folder that worked.
-        const QString recusada = dir + QStringLiteral(".recusada");
-        QDir(recusada).removeRecursively();
-        const bool voltou = QDir().rename(dir, recusada) && QDir().rename(anterior, dir);
-        if (voltou) {
+        if (restauracao.swapBack(&motivo)) {
             try {
                 m.religa(abertas);
-                QDir(recusada).removeRecursively();
                 ui::refuse(QStringLiteral("O banco de dados restaurado não abriu:\r%1\rA pasta de dados anterior "
                                           "foi mantida.")
                                .arg(e.message()),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/backupfile.h"
+#include "backup/troca.h"
 #include "services/servicos.h"
 
 #include <QDialog>
@@ -22,8 +23,9 @@ QString pastaAutomatica(const QString& dataDir);
 qint32 tamanhoVolume(const QString& dataDir);
 
 // The backup and restore window. The data folder is archived and restored with the database file
-// released; a restore is written into a new folder beside the data folder and put in its place by
-// renames only once it is whole, the previous folder kept as "<pasta>.anterior".
+// released; a restore is written into a new folder beside the data folder, validated, and swapped
+// in only once it is whole (troca.h), the previous folder kept as "<pasta>.anterior". Both hold the
+// data folder's lock, the program's own.
 class TFBackup : public QDialog {
     Q_OBJECT
 public:
@@ -42,8 +44,10 @@ protected:
 private:
     bool copia(const QString& arquivo);
     bool restaura(const QString& arquivo);
+    bool confirmaRestauracao(const QString& arquivo, const QString& pergunta, const QString& titulo);
     void pedeVolumes(const QString& arquivo);
-    void trocaPastas(const QString& nova);
+    bool mantemEstacao(const QString& nova);
+    void trocaPastas(troca::StagedRestore& restauracao);
     void recarrega();
     void prepara();
     bool recusaFechar();

@@ -65,6 +65,17 @@ std::unique_ptr<Database> openOrCreate(const ConnectionSettings& settings, bool*
         throw DbError(QStringLiteral("banco de dados não encontrado: %1")
                           .arg(QDir::toNativeSeparators(settings.database)));
     const QFileInfo target(settings.database);
+    // Beside the data folder, a restore's new or previous folder holds the shop's data: an empty
+    // database in its place would hide them. (The names are those the backup's swap gives them.)
+    const QString folder = QDir::cleanPath(target.absolutePath());
+    for (const QString& sibling :
+         {folder + QStringLiteral(".anterior"), folder + QStringLiteral(".restaurando")})
+        if (QFileInfo::exists(sibling))
+            throw DbError(
+                QStringLiteral("O banco de dados %1 não existe, mas existe a pasta %2, de uma restauração "
+                               "de back-up. Nenhum banco de dados novo foi criado: ponha de volta a "
+                               "pasta de dados certa, ou apague %2 para começar do zero.")
+                    .arg(QDir::toNativeSeparators(settings.database), QDir::toNativeSeparators(sibling)));
     if (!QDir().mkpath(target.absolutePath()))
         throw DbError(QStringLiteral("Não foi possível criar a pasta %1.")
                           .arg(QDir::toNativeSeparators(target.absolutePath())));

@@ -69,7 +69,7 @@ private slots:
             QVERIFY(waitFor(
                 [&] { return QSettings(conf, QSettings::NativeFormat).contains("Alias/dbTarvona"); }, p));
         else if (moment == "erro")
-            QVERIFY(waitFor([&] { return QFileInfo::exists(instanceLockPath(dados)); }, p));
+            QVERIFY(waitFor([&] { return QFileInfo::exists(folderLockPath(dados)); }, p));
         else
             QVERIFY(waitFor([&] { return QFileInfo::exists(banco); }, p));
         QTest::qWait(700);
@@ -94,6 +94,94 @@ private slots:
             QVERIFY(!QFileInfo::exists(banco));
             QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));
         }
+    }
+
+    // While the program runs, the command line restores over its data folder under no spelling:
+    // the lock is the folder's own, not its name's.
+    void runningProgramKeepsTheCommandLineOut() {
+        QTemporaryDir dir;
+        const QString dados = dir.filePath("dados");
+        const QString config = dir.filePath("config");
+        QVERIFY(QDir().mkpath(dados));
+        QSettings(config + "/Tarvona/Tarvona.conf", QSettings::NativeFormat).setValue("Alias/dbTarvona", dados);
+        QVERIFY(QFile::link(dados, dir.filePath("atalho")));
+        QVERIFY(QDir().mkpath(dir.filePath("outra")));
+        QFile ini(data::iniPath(dir.filePath("outra")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Impressora]\r\n");
+        ini.close();
+        QCOMPARE(QProcess::execute(TARVONA_BACKUP_EXE, {"create", dir.filePath("a.bck"), dir.filePath("outra/*.*")}),
+                 0);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("TARVONA_DATA_DIR", dir.filePath("atalho/"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(TARVONA_EXE), {});
+        QVERIFY(p.waitForStarted());
+        const QString banco = data::databasePath(dados);
+        QVERIFY(waitFor([&] { return QFileInfo::exists(banco); }, p));
+        QTest::qWait(700);
+        for (const QString& pasta : {dados, dir.filePath("atalho"), dados + "/", dir.filePath("./dados/../dados")}) {
+            QProcess cli;
+            cli.start(TARVONA_BACKUP_EXE, {"restore", dir.filePath("a.bck"), pasta});
+            QVERIFY(cli.waitForFinished(60000));
+            QCOMPARE(cli.exitCode(), 1);
+            QVERIFY2(QString::fromLocal8Bit(cli.readAllStandardError()).contains(QStringLiteral("está aberto")),
+                     qPrintable(pasta));
+        }
+        QVERIFY(QFileInfo::exists(banco));
+        QVERIFY(!QFileInfo::exists(dados + ".anterior"));
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    // Killed between the two renames of a restore's swap, the data folder is missing: the next
+    // start puts the restored folder in place before anything else, instead of a new empty database.
+    void startFinishesAnInterruptedRestore() {
+        QTemporaryDir dir;
+        const QString dados = dir.filePath("dados");
+        const QString config = dir.filePath("config");
+        QSettings(config + "/Tarvona/Tarvona.conf", QSettings::NativeFormat)
+            .setValue("Alias/dbTarvona", dados);
+        for (const QString& pasta : {dados + ".anterior", dados + ".restaurando"}) {
+            QVERIFY(QDir().mkpath(pasta));
+            data::TModulo m(data::connectionSettings(pasta));
+            m.db().executeImmediate(QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA) VALUES (1, '%1')")
+                                        .arg(pasta.right(5)));
+            m.ConfirmaTransacao();
+        }
+        QFile marca(dados + ".restaurando/.tarvona-restauracao");
+        QVERIFY(marca.open(QIODevice::WriteOnly));
+        marca.close();
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("TARVONA_DATA_DIR", dados);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(TARVONA_EXE), {});
+        QVERIFY(p.waitForStarted());
+        // The program then says what it did, and waits on that message.
+        QVERIFY(waitFor(
+            [&] { return QFileInfo::exists(dados) && !QFileInfo::exists(dados + ".restaurando"); }, p));
+        QTest::qWait(500);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+
+        QVERIFY(!QFileInfo::exists(dados + "/.tarvona-restauracao"));
+        data::TModulo m(data::connectionSettings(dados));
+        QVERIFY(!m.created());
+        QCOMPARE(m.db().scalar("SELECT PLACA FROM TBSERVICO").toString(), QStringLiteral("rando"));
+        data::TModulo anterior(data::connectionSettings(dados + ".anterior"));
+        QCOMPARE(anterior.db().scalar("SELECT PLACA FROM TBSERVICO").toString(), QStringLiteral("erior"));
     }
 };
 

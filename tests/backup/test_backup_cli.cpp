@@ -1,20 +1,44 @@
 // The tarvona-backup program as cron and the owner run it.
 #include "backup/archive.h"
 #include "backup/instancia.h"
+#include "backup/troca.h"
+#include "data/modulo.h"
+#include "data/paths.h"
 #include "testutil.h"
 
-#include <QLockFile>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace testutil;
 namespace ar = tarvona::archive;
+namespace troca = tarvona::troca;
+
+namespace {
+
+// Every file below a folder with its contents: equal lists mean equal folders.
+QStringList contents(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (QFileInfo(f).fileName() != QLatin1String(tarvona::kFolderLockName))
+            out << f.mid(dir.size()) + QLatin1Char(' ') + QString::fromLatin1(readFile(f).toHex().left(40));
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
 
 class TestBackupCli : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_tmp;
+    QTemporaryDir m_seed;
+    QByteArray m_database; // a real, empty database of the program
     QString path(const QString& name) const { return m_tmp.filePath(name); }
 
     struct Run {
@@ -22,8 +46,15 @@ class TestBackupCli : public QObject {
         QString out;
         QString err;
     };
-    Run run(const QStringList& args) {
+    // -2 for a crash (killed).
+    Run run(const QStringList& args, const QString& cwd = {}, const QStringList& env = {}) {
         QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString& v : env)
+            e.insert(v.section('=', 0, 0), v.section('=', 1));
+        p.setProcessEnvironment(e);
+        if (!cwd.isEmpty())
+            p.setWorkingDirectory(cwd);
         p.start(QStringLiteral(TARVONA_BACKUP_EXE), args);
         if (!p.waitForFinished(60000))
             return {-1, {}, QStringLiteral("did not finish")};
@@ -33,10 +64,17 @@ class TestBackupCli : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        const QString dir = m_seed.filePath("dados");
+        QDir().mkpath(dir);
+        { tarvona::data::TModulo m(tarvona::data::connectionSettings(dir)); }
+        m_database = readFile(tarvona::data::databasePath(dir));
+        QVERIFY(m_database.size() > 100000);
+    }
     void init() {
         QDir(m_tmp.path()).removeRecursively();
         QDir().mkpath(m_tmp.path());
-        writeFile(path("data/DbTarvona.fdb"), randomBytes(100000) + textBytes(200000));
+        writeFile(path("data/DbTarvona.fdb"), m_database);
         writeFile(path("data/tarv.ini"), "[Impressora]\r\nPorta=COM1\r\n");
         writeFile(path("data/sub/old.log"), textBytes(5000));
     }
@@ -53,7 +91,8 @@ private slots:
         const QStringList lines = l.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         QVERIFY(lines[0].endsWith("FILE:LIST"));
-        QVERIFY(lines[2].contains(QStringLiteral("  300000  ") + ar::storedName(path("data/DbTarvona.fdb"))));
+        QVERIFY(lines[2].contains(QString::number(m_database.size()) + "  " +
+                                  ar::storedName(path("data/DbTarvona.fdb"))));
 
         const Run v = run({"verify", path("a.bck")});
         QCOMPARE(v.status, 0);
@@ -72,16 +111,22 @@ private slots:
     }
 
     void restoresAnArchiveFromWindows() {
-        const QByteArray data = textBytes(20000);
-        const QByteArray bytes = text("Back-up") + le32(20000) + le32(1) +
+        const QByteArray data = m_database;
+        QByteArray blocks;
+        for (qsizetype at = 0; at < data.size(); at += ar::kBlockSize)
+            blocks += le32(-qint32(std::min<qsizetype>(ar::kBlockSize, data.size() - at))) +
+                      data.mid(at, ar::kBlockSize);
+        const QByteArray bytes = text("Back-up") + le32(qint32(data.size())) + le32(1) +
                                  text("c:\\tarvona\\arquivos\\dbtarvona.fdb") + le32(0x5C2F6B4F) + marker() +
-                                 le32(-16384) + data.left(16384) + le32(-3616) + data.mid(16384) + le32(0) +
-                                 le32(0);
+                                 blocks + le32(0) + le32(0);
         writeFile(path("win.bck"), bytes);
         writeFile(path("dst/DbTarvona.fdb"), "old");
         const Run r = run({"restore", path("win.bck"), path("dst")});
         QCOMPARE(r.status, 0);
-        QCOMPARE(readFile(path("dst/DbTarvona.fdb")), data);
+        // Past the header page, whose counters the engine's validation rewrites, the file is the stored one.
+        const QByteArray restored = readFile(path("dst/DbTarvona.fdb"));
+        QCOMPARE(restored.size(), data.size());
+        QCOMPARE(restored.mid(16384), data.mid(16384));
         QCOMPARE(QDir(path("dst")).entryList(QDir::Files), QStringList({"DbTarvona.fdb"}));
     }
 
@@ -125,31 +170,153 @@ private slots:
             QVERIFY2(r.err.startsWith("tarvona-backup: "), qPrintable(r.err));
         }
         // Refused before anything in the folder was replaced.
-        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList({"DbTarvona.fdb"}));
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({".tarvona.lock", "DbTarvona.fdb"}));
         QCOMPARE(readFile(path("out/DbTarvona.fdb")), QByteArray("the good one"));
+        QVERIFY(!QFile::exists(path("out.restaurando")));
+        QVERIFY(!QFile::exists(path("out.anterior")));
     }
 
-    // While the program has the data folder open (it holds its instance lock) nothing is copied
-    // from it nor restored into it; the message says why.
-    void refusesAFolderTheProgramHasOpen() {
-        QLockFile program(tarvona::instanceLockPath(QDir(path("data")).absolutePath()));
-        QVERIFY(program.tryLock(0));
-        writeFile(path("out/DbTarvona.fdb"), "open");
-        QCOMPARE(run({"create", path("ok.bck"), path("data/tarv.ini")}).status, 1);
-        const Run c = run({"create", path("c.bck"), path("data/*.*")});
-        QCOMPARE(c.status, 1);
-        QVERIFY2(c.err.contains(QStringLiteral("está aberto")) && c.err.contains(path("data")), qPrintable(c.err));
-        QVERIFY(!QFile::exists(path("c.bck")));
+    // An archive whose file grew between its writer's two passes (the previous system's, which
+    // stores what it reads) restores whole; the file is named, where it now is, in a warning.
+    void grownFileRestoresWithAWarning() {
+        const QByteArray log = textBytes(3000);
+        const QByteArray list = "c:\\loja\\caixa.log\t1546000000=1000\r\n";
+        const QByteArray bytes = text("Back-up") + le32(qint32(list.size() + 1000)) + le32(1) +
+                                 text("FILE:LIST") + le32(0x5C2F6B4F) + marker() + le32(-qint32(list.size())) +
+                                 list + le32(0) + text("c:\\loja\\caixa.log") + le32(0x5C2F6B4F) + marker() +
+                                 le32(-qint32(log.size())) + log + le32(0) + le32(0);
+        writeFile(path("old.bck"), bytes);
+        const Run r = run({"restore", path("old.bck"), path("loja")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(readFile(path("loja/caixa.log")), log);
+        QVERIFY2(r.err.contains("aviso: " + path("loja/caixa.log")) && !r.err.contains("restaurando"),
+                 qPrintable(r.err));
+    }
 
-        program.unlock();
+    // The engine decides whether a restored database goes in place: an archive whose blocks are
+    // all sound but whose database is not is refused, and the folder keeps what it had.
+    void refusesADamagedDatabase() {
+        QByteArray damaged = m_database;
+        for (qsizetype at = 3 * 16384; at < damaged.size(); at += 16384)
+            damaged.replace(at + 100, 64, randomBytes(64, quint32(at)));
+        writeFile(path("bad/DbTarvona.fdb"), damaged);
+        QCOMPARE(run({"create", path("bad.bck"), path("bad/*.*")}).status, 0);
+        const Run r = run({"restore", path("bad.bck"), path("data")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("danificado") && r.err.contains(path("data")), qPrintable(r.err));
+        QCOMPARE(readFile(path("data/DbTarvona.fdb")), m_database);
+        QVERIFY(!QFile::exists(path("data.restaurando")));
+        QVERIFY(!QFile::exists(path("data.anterior")));
+    }
+
+    // Killed at each step, the restore leaves the folder either as it was (before the staging
+    // folder is marked complete) or as restored (after), never a mix; the next command finishes or
+    // undoes it, and the generation before stays as ".anterior" until a whole swap replaces it.
+    void killedRestoreLeavesOldOrNew_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<int>("outcome");
+        const auto expected = [](const QByteArray& step) {
+            // Killed while only the discarded generation was left to remove, nothing is left to tell.
+            return int(step == "marca"      ? troca::Outcome::Undone
+                       : step == "descarte" ? troca::Outcome::Nothing
+                                            : troca::Outcome::Finished);
+        };
+        for (const char* step : {"marca", "troca", "anterior", "guarda", "desmarca", "descarte"})
+            QTest::addRow("one-step exchange, %s", step) << step << true << expected(step);
+        for (const char* step :
+             {"marca", "anterior", "renomeia-dados", "renomeia-nova", "desmarca", "descarte"})
+            QTest::addRow("two renames, %s", step) << step << false << expected(step);
+    }
+    void killedRestoreLeavesOldOrNew() {
+        QFETCH(QString, step);
+        QFETCH(bool, exchange);
+        QFETCH(int, outcome);
+        const bool restored = step != "marca";
+        writeFile(path("new/a.txt"), "new a");
+        writeFile(path("new/b.txt"), "new b");
+        QCOMPARE(run({"create", path("n.bck"), path("new/*.*")}).status, 0);
+        writeFile(path("dst/a.txt"), "old a");
+        writeFile(path("dst/only-old.txt"), "old only");
+        writeFile(path("dst/Vornex/x.txt"), "old sub");
+        writeFile(path("dst.anterior/prev.txt"), "the generation before");
+        const QStringList old = contents(path("dst"));
+        const QStringList before = contents(path("dst.anterior"));
+
+        QStringList env = {"TARVONA_TESTE_ETAPA=" + step};
+        if (!exchange)
+            env << "TARVONA_TESTE_SEM_EXCHANGE=1";
+        QCOMPARE(run({"restore", path("n.bck"), path("dst")}, {}, env).status, -2);
+
+        const troca::Outcome recovered = troca::recover(path("dst"));
+        QCOMPARE(int(recovered.kind), outcome);
+        QVERIFY2(recovered.kind == troca::Outcome::Nothing || recovered.text.contains(path("dst")),
+                 qPrintable(recovered.text));
+        QStringList now = contents(path("dst"));
+        if (restored) {
+            QStringList want = old;
+            want.replaceInStrings(QString::fromLatin1(QByteArray("old a").toHex()),
+                                  QString::fromLatin1(QByteArray("new a").toHex()));
+            want << "/b.txt " + QString::fromLatin1(QByteArray("new b").toHex());
+            want.sort();
+            QCOMPARE(now, want);
+            QCOMPARE(contents(path("dst.anterior")), old);
+        } else {
+            QCOMPARE(now, old);
+            QCOMPARE(contents(path("dst.anterior")), before);
+        }
+        for (const QString left :
+             {"dst.restaurando", "dst.descartada", "dst.recusada", "dst/.tarvona-restauracao"})
+            QVERIFY2(!QFile::exists(path(left)), qPrintable(left));
+        // Nothing left to do, and a second restore works as the first.
+        QCOMPARE(troca::recover(path("dst")).kind, troca::Outcome::Nothing);
+        QCOMPARE(run({"restore", path("n.bck"), path("dst")}).status, 0);
+        QCOMPARE(readFile(path("dst/a.txt")), QByteArray("new a"));
+        QCOMPARE(readFile(path("dst/only-old.txt")), QByteArray("old only"));
+    }
+
+    // While the program has the data folder open (it holds the folder's lock) nothing is copied
+    // from it nor restored into it, however the folder is spelled; the message says why.
+    void refusesAFolderTheProgramHasOpen_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<QString>("cwd");
+        QTest::newRow("as the program names it") << path("data") << QString();
+        QTest::newRow("through a symbolic link") << path("link") << QString();
+        QTest::newRow("relative") << "data" << m_tmp.path();
+        QTest::newRow("relative through the parent")
+            << "../" + QFileInfo(m_tmp.path()).fileName() + "/data" << m_tmp.path();
+        QTest::newRow("trailing slash") << path("data") + "/" << QString();
+        QTest::newRow("dot and slashes") << path(".") + "//data/./" << QString();
+    }
+    void refusesAFolderTheProgramHasOpen() {
+        QFETCH(QString, spelling);
+        QFETCH(QString, cwd);
+        QVERIFY(QFile::link(path("data"), path("link")));
         QCOMPARE(run({"create", path("c.bck"), path("data/*.*")}).status, 0);
-        QLockFile other(tarvona::instanceLockPath(QDir(path("out")).absolutePath()));
-        QVERIFY(other.tryLock(0));
-        QCOMPARE(run({"restore", path("c.bck"), path("out")}).status, 1);
-        QCOMPARE(readFile(path("out/DbTarvona.fdb")), QByteArray("open"));
-        other.unlock();
-        QCOMPARE(run({"restore", path("c.bck"), path("out")}).status, 0);
-        QCOMPARE(readFile(path("out/DbTarvona.fdb")), readFile(path("data/DbTarvona.fdb")));
+        QString why;
+        auto program = tarvona::FolderLock::take(path("data"), &why);
+        QVERIFY2(program, qPrintable(why));
+        const QStringList before = contents(path("data"));
+
+        const Run r = run({"restore", path("c.bck"), spelling}, cwd);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("está aberto")), qPrintable(r.err));
+        QCOMPARE(contents(path("data")), before);
+        QVERIFY(!QFile::exists(path("data.restaurando")));
+        QVERIFY(QFileInfo(path("link")).isSymLink());
+        const Run c =
+            run({"create", path("d.bck"), spelling + (spelling.endsWith('/') ? "" : "/") + "*.*"}, cwd);
+        QCOMPARE(c.status, 1);
+        QVERIFY2(c.err.contains(QStringLiteral("está aberto")), qPrintable(c.err));
+        QVERIFY(!QFile::exists(path("d.bck")));
+
+        program.reset();
+        QCOMPARE(run({"restore", path("c.bck"), spelling}, cwd).status, 0);
+        QVERIFY(QFileInfo(path("link")).isSymLink());
+        QCOMPARE(readFile(path("data/tarv.ini")), readFile(path("data.anterior/tarv.ini")));
+        QCOMPARE(readFile(path("data/DbTarvona.fdb")).mid(16384), m_database.mid(16384));
+        QVERIFY(QFile::exists(path("data.anterior/DbTarvona.fdb")));
     }
 
     void refusesBadUse_data() {

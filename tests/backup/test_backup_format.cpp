@@ -307,6 +307,42 @@ private slots:
         QVERIFY(!readFile(archive).contains("old archive"));
     }
 
+    // However the archive's folder and the files' folder are spelled, the archive, its further
+    // volumes and the folder's lock file stay out: backups made one after another do not grow.
+    void theArchiveNeverStoresItself_data() {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<QString>("archive");
+        QTest::newRow("same spelling") << "d"
+                                       << "d";
+        QTest::newRow("archive through a symbolic link") << "d"
+                                                         << "link";
+        QTest::newRow("files through a symbolic link") << "link"
+                                                       << "d";
+        QTest::newRow("relative, with dot-dot") << "d/../d"
+                                                << "./d/";
+    }
+    void theArchiveNeverStoresItself() {
+        QFETCH(QString, files);
+        QFETCH(QString, archive);
+        writeFile(path("d/DbTarvona.fdb"), randomBytes(3 * ar::kBlockSize));
+        writeFile(path("d/.tarvona.lock"), {});
+        QVERIFY(QFile::link(path("d"), path("link")));
+        QVERIFY(QDir::setCurrent(m_tmp.path()));
+        const QString name = archive + "/tabs_Bak.bck";
+        TBackupFile b;
+        b.setMaxSize(ar::kMinVolumeSize + 1000);
+        b.onNeedDisk = [](TBackupFile&, quint16, bool&) {};
+        QStringList stored;
+        for (int run = 0; run < 3; ++run) {
+            QVERIFY2(b.backup({files + "/*.*"}, name), qPrintable(b.errorDetail()));
+            stored = b.gather({files + "/*.*"}, name);
+            QCOMPARE(b.fileCount(), 1);
+        }
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.first().endsWith("/DbTarvona.fdb"));
+        QVERIFY(QFile::exists(path("d/tabs_Bak.002")));
+    }
+
     // Subfolders before the folder's own files, by name; the switch only as a word of its own, so
     // a path with "/s" in it is a path.
     void gatheringOrder() {

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -522,6 +523,67 @@ private slots:
         QVERIFY2(r.errorDetail().startsWith("back-up inconsistente"), qPrintable(r.errorDetail()));
         QVERIFY(!r.restore(path("v/a.bck"), path("dst")));
         QVERIFY(!QFile::exists(path("dst/a.bin")));
+    }
+
+    // A writer that stores what it reads stores a file that changed size between its two passes
+    // (a log written meanwhile) with all of its bytes: restored as stored, named in a warning. The
+    // header's total counts the listed size, so it is off by exactly that difference.
+    void filesThatChangedSizeAreRestoredWithAWarning_data() {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("grew") << 10 << 20;
+        QTest::newRow("grew past a block") << 100 << ar::kBlockSize + 50;
+        QTest::newRow("shrank") << 30 << 20;
+    }
+    void filesThatChangedSizeAreRestoredWithAWarning() {
+        QFETCH(int, listed);
+        QFETCH(int, stored);
+        const QByteArray log = textBytes(stored);
+        const QByteArray ini = "[Impressora]\r\n";
+        const QByteArray list = "c:\\d\\caixa.log\t1546000000=" + QByteArray::number(listed) +
+                                "\r\nc:\\d\\tarv.ini\t1546000000=" + QByteArray::number(ini.size()) + "\r\n";
+        const qint32 total = qint32(list.size() + listed + ini.size());
+        QByteArray blocks;
+        for (qsizetype at = 0; at < log.size(); at += ar::kBlockSize)
+            blocks += block(log.mid(at, ar::kBlockSize), false);
+        QByteArray bytes = header(2, total) + entry("FILE:LIST", block(list, false)) +
+                           entry("c:\\d\\caixa.log", blocks) + entry("c:\\d\\tarv.ini", block(ini, false)) +
+                           le32(0);
+        TBackupFile r;
+        QCOMPARE(restoreBytes(bytes, path("dst"), r), QStringLiteral("ok"));
+        QCOMPARE(readFile(path("dst/caixa.log")), log);
+        QCOMPARE(readFile(path("dst/tarv.ini")), ini);
+        QCOMPARE(r.warnings().size(), 1);
+        QVERIFY2(r.warnings().first().contains(path("dst/caixa.log")), qPrintable(r.warnings().first()));
+
+        // A total off by more than the named files explain is still a set that does not add up.
+        bytes.replace(11, 4, le32(total + 1));
+        TBackupFile wrong;
+        QCOMPARE(restoreBytes(bytes, path("dst2"), wrong), QStringLiteral("error %1").arg(beMismatch));
+        QVERIFY(!QFile::exists(path("dst2/tarv.ini")));
+    }
+
+    // A backup onto a full disk says so and names the folder; the previous archive stays.
+    void fullDiskIsNamed() {
+        QDir().mkpath(path("small"));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", path("small")}) != 0)
+            QSKIP("mounting a small file system is not allowed here: the full disk was not tried");
+        struct Unmount {
+            QString at;
+            ~Unmount() { QProcess::execute("umount", {at}); }
+        } unmount{path("small")};
+        writeFile(path("src/DbTarvona.fdb"), randomBytes(400 * 1024));
+        writeFile(path("small/a.bck"), "previous");
+        TBackupFile b;
+        b.setCompressionLevel(clNone);
+        QString reported;
+        b.onError = [&](TBackupFile&, qint32, const QString&) { reported = b.errorDetail(); };
+        QVERIFY(!b.backup({path("src/*.*")}, path("small/a.bck")));
+        QCOMPARE(b.errorCode(), qint32(beWriteArchive));
+        QVERIFY2(reported.contains("disco está cheio") && reported.contains(path("small")),
+                 qPrintable(reported));
+        QCOMPARE(readFile(path("small/a.bck")), QByteArray("previous"));
+        QCOMPARE(QDir(path("small")).entryList(QDir::Files | QDir::Hidden), QStringList({"a.bck"}));
     }
 
     // A backup that fails in a later volume leaves the previous set whole; its temporary volumes go.

@@ -2,6 +2,7 @@
 // has it open, with the answers of the attendant queued.
 #include "backup/archive.h"
 #include "backup/tfbackup.h"
+#include "backup/troca.h"
 #include "core/clock.h"
 #include "data/modulo.h"
 #include "data/paths.h"
@@ -9,6 +10,7 @@
 #include "testutil.h"
 #include "ui/prompt.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
@@ -186,10 +188,120 @@ private slots:
         ticket(9);
         Prompt::clear();
         Prompt::queueFile(path("copias/noite.bck"));
+        Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
         clica("BtRestaura");
-        QCOMPARE(mensagens(), QStringList({"Restaurando Back-up", "Back-up Restaurado"}));
+        QCOMPARE(mensagens(),
+                 QStringList({"Restaurando Back-up", "Restaurando Back-up", "Back-up Restaurado"}));
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 3);
+    }
+
+    // The question names the archive and its date and time, and says that what was saved after it
+    // goes; "Não" leaves everything.
+    void perguntaDizDeQuandoEOQueSePerde_data() {
+        QTest::addColumn<bool>("automatico");
+        QTest::newRow("automático") << true;
+        QTest::newRow("manual") << false;
+    }
+    void perguntaDizDeQuandoEOQueSePerde() {
+        QFETCH(bool, automatico);
+        abre();
+        backupAutomatico();
+        const QString arquivo = this->automatico();
+        const QDateTime quando(QDate(2026, 12, 14), QTime(22, 30, 10));
+        setMTime(arquivo, quando);
+        ticket(4);
+        if (!automatico) {
+            manual();
+            Prompt::queueFile(arquivo);
+        }
+        Prompt::queueAnswer(Answer::No);
+        clica("BtRestaura");
+        const Prompt::Asked pergunta = Prompt::asked().last();
+        QCOMPARE(pergunta.buttons, Prompt::Buttons::YesNo);
+        QVERIFY2(pergunta.text.contains("14/12/2026 22:30:10") && pergunta.text.contains(arquivo) &&
+                     pergunta.text.contains("será perdido"),
+                 qPrintable(pergunta.text));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+    }
+
+    // An archive from another store or terminal says so before this workstation's settings are
+    // replaced: Não keeps this workstation's tarv.ini, Sim takes the archive's.
+    void configuracoesDeOutraEstacao_data() {
+        QTest::addColumn<bool>("substitui");
+        QTest::newRow("Não: ficam as desta estação") << false;
+        QTest::newRow("Sim: vêm as do back-up") << true;
+    }
+    void configuracoesDeOutraEstacao() {
+        QFETCH(bool, substitui);
+        abre(QStringLiteral("[Impressora]\r\nPorta=file:/dev/null\r\n[Vornex]\r\nCaixaVornexLoja=07\r\n"
+                            "CaixaVornexTerminal=2\r\n"));
+        backupAutomatico();
+        const QByteArray daqui = "[Impressora]\r\nPorta=file:/tmp/daqui\r\n[Vornex]\r\nCaixaVornexLoja=09\r\n"
+                                 "CaixaVornexTerminal=1\r\n";
+        writeFile(data::iniPath(m_dados), daqui);
+        Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(substitui ? Answer::Yes : Answer::No);
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BtRestaura");
+        QCOMPARE(mensagens(), QStringList({"Realizar Back-up automático?", "Configurações de outra estação",
+                                           "Back-up Restaurado"}));
+        const QString texto = Prompt::asked()[1].text;
+        QVERIFY2(texto.contains("loja \"07\", terminal \"2\"") &&
+                     texto.contains("loja \"09\", terminal \"1\""),
+                 qPrintable(texto));
+        QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
+        const QString porta = substitui ? "file:/dev/null" : "file:/tmp/daqui";
+        QCOMPARE(m_servicos->estacao().Porta, porta);
+        if (!substitui)
+            QCOMPARE(readFile(data::iniPath(m_dados)), daqui);
+    }
+
+    // What the data folder holds and the archive does not (the export work folder, any
+    // sub-folder, other files) is in the restored folder too.
+    void subpastasVaoJunto() {
+        abre();
+        backupAutomatico();
+        writeFile(m_dados + "/Vornex/MOV0001.txt", "movimento");
+        writeFile(m_dados + "/Vornex/enviados/MOV0000.txt", "enviado");
+        writeFile(m_dados + "/relatorio.pdf", "pdf");
+        QVERIFY(QFile::link(m_dados + "/relatorio.pdf", m_dados + "/ultimo.pdf"));
+        Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BtRestaura");
+        QCOMPARE(mensagens().last(), QStringLiteral("Back-up Restaurado"));
+        QCOMPARE(readFile(m_dados + "/Vornex/MOV0001.txt"), QByteArray("movimento"));
+        QCOMPARE(readFile(m_dados + "/Vornex/enviados/MOV0000.txt"), QByteArray("enviado"));
+        QCOMPARE(readFile(m_dados + "/relatorio.pdf"), QByteArray("pdf"));
+        QVERIFY(QFileInfo(m_dados + "/ultimo.pdf").isSymLink());
+        QCOMPARE(readFile(m_dados + ".anterior/Vornex/MOV0001.txt"), QByteArray("movimento"));
+    }
+
+    // While a tarvona-backup works on the data folder (it holds the folder's lock) the window
+    // neither copies nor restores it.
+    void pastaTravadaPorOutroProcesso() {
+        abre();
+        backupAutomatico();
+        const QByteArray antes = readFile(automatico());
+        QProcess outro;
+        outro.start("flock", {m_dados + "/.tarvona.lock", "sleep", "30"});
+        QVERIFY(outro.waitForStarted());
+        QTest::qWait(300);
+        ticket(4);
+        for (const char* botao : {"BTBackup", "BtRestaura"}) {
+            Prompt::clear();
+            Prompt::queueAnswer(Answer::Yes);
+            Prompt::queueAnswer(Answer::Ok);
+            Prompt::queueAnswer(Answer::Ok);
+            clica(botao);
+            QVERIFY2(Prompt::asked()[1].text.contains(QStringLiteral("está aberto")),
+                     qPrintable(Prompt::asked()[1].text));
+        }
+        outro.kill();
+        outro.waitForFinished();
+        QCOMPARE(readFile(automatico()), antes);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QVERIFY(!QFile::exists(m_dados + ".restaurando"));
     }
 
     // "Não" or a cancelled dialog writes nothing and touches nothing.
@@ -302,23 +414,75 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 5);
     }
 
-    // A restored database that does not open is swapped back out: the program goes on with the
-    // data folder it had.
-    void bancoRestauradoQueNaoAbreVoltaAtras() {
+    // The engine validates the restored database before it goes in place: an archive whose blocks
+    // are sound but whose database is not leaves the data folder as it was.
+    void bancoDanificadoNaoEntra() {
         abre();
         writeFile(path("outro/DbTarvona.fdb"), randomBytes(200000));
         TBackupFile b;
         QVERIFY(b.backup({path("outro/*.*")}, automatico()));
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
+        Prompt::queueAnswer(Answer::Ok);
         clica("BtRestaura");
-        QCOMPARE(mensagens(), QStringList({"Realizar Back-up automático?", "Atenção"}));
-        QVERIFY2(Prompt::asked().last().text.contains("anterior foi mantida"), qPrintable(Prompt::asked().last().text));
+        QCOMPARE(mensagens(),
+                 QStringList({"Realizar Back-up automático?", "Atenção", "A Restauração Falhou"}));
+        QVERIFY2(Prompt::asked()[1].text.contains("danificado"), qPrintable(Prompt::asked()[1].text));
         QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
         ticket(4);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
         QVERIFY(!QFile::exists(m_dados + ".restaurando"));
-        QVERIFY(!QFile::exists(m_dados + ".recusada"));
+        QVERIFY(!QFile::exists(m_dados + ".anterior"));
+    }
+
+    // The program killed at each step of a restore's swap: its next start (the recovery it runs
+    // first) has either the data it had or the restored data, never an empty folder, and the data
+    // it had stay in ".anterior" once the restored folder is in place.
+    void mortoEmCadaEtapaDaTroca_data() {
+        QTest::addColumn<QString>("etapa");
+        QTest::addColumn<bool>("exchange");
+        QTest::newRow("arquivo restaurado, ainda sem marca") << "marca" << true;
+        QTest::newRow("antes da troca") << "troca" << true;
+        QTest::newRow("antes de guardar a anterior") << "guarda" << true;
+        QTest::newRow("antes de tirar a marca") << "desmarca" << true;
+        QTest::newRow("duas renomeações: antes da primeira") << "renomeia-dados" << false;
+        QTest::newRow("duas renomeações: entre elas") << "renomeia-nova" << false;
+    }
+    void mortoEmCadaEtapaDaTroca() {
+        QFETCH(QString, etapa);
+        QFETCH(bool, exchange);
+        abre();
+        backupAutomatico();
+        ticket(4);
+        w.reset();
+        m_servicos.reset();
+        m.reset();
+
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARVONA_TESTE_JANELA", m_dados);
+        env.insert("TARVONA_TESTE_ETAPA", etapa);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!exchange)
+            env.insert("TARVONA_TESTE_SEM_EXCHANGE", "1");
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::ForwardedChannels);
+        filho.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(filho.waitForFinished(120000));
+        QCOMPARE(filho.exitStatus(), QProcess::CrashExit);
+
+        const troca::Outcome recuperada = troca::recover(troca::canonicalFolder(m_dados));
+        const bool restaurada = etapa != "marca";
+        QCOMPARE(recuperada.kind, restaurada ? troca::Outcome::Finished : troca::Outcome::Undone);
+        QVERIFY(!QFile::exists(m_dados + ".restaurando"));
+        m = std::make_unique<data::TModulo>(data::connectionSettings(m_dados));
+        QVERIFY(!m->created());
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), restaurada ? 3 : 4);
+        if (restaurada) {
+            m.reset();
+            m = std::make_unique<data::TModulo>(data::connectionSettings(m_dados + ".anterior"));
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        }
     }
 
     // An automatic backup that fails keeps the last good archive.
@@ -366,5 +530,25 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTFBackup)
+int main(int argc, char** argv) {
+    const QString dados = qEnvironmentVariable("TARVONA_TESTE_JANELA");
+    if (!dados.isEmpty()) {
+        // The program restoring its automatic archive from the window; the test kills it on the way.
+        QApplication app(argc, argv);
+        Prompt::setTestMode(true);
+        data::TModulo m(data::connectionSettings(dados));
+        Servicos servicos(m, dados);
+        servicos.carregaEstacao();
+        TFBackup janela(servicos);
+        Prompt::queueAnswer(Answer::Yes);
+        Prompt::queueAnswer(Answer::Ok);
+        janela.BtRestauraClick();
+        return 0;
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestTFBackup t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_tfbackup.moc"

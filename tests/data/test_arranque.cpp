@@ -208,6 +208,27 @@ private slots:
         QVERIFY2(!placed, "the database was in place before the kill: nothing was interrupted");
     }
 
+    // Beside the data folder, a restore's previous or new folder holds the shop's data: a missing
+    // database is then not replaced by an empty one, and the message names the folder.
+    void noEmptyDatabaseBesideARestoresFolder_data() {
+        QTest::addColumn<QString>("sibling");
+        QTest::newRow("previous folder") << ".anterior";
+        QTest::newRow("folder being restored") << ".restaurando";
+    }
+    void noEmptyDatabaseBesideARestoresFolder() {
+        QFETCH(QString, sibling);
+        QVERIFY(QDir().mkpath(dados() + sibling));
+        put(databasePath(dados() + sibling), QByteArray(16384, 'x'));
+        try {
+            TModulo m(connectionSettings(dados()));
+            QFAIL("an empty database was created beside the restore's folder");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(dados() + sibling), qPrintable(e.message()));
+        }
+        QVERIFY(!QFile::exists(databasePath(dados())));
+        QVERIFY(!QFile::exists(creationPath(databasePath(dados()))));
+    }
+
     void leftoverOfACreationIsNeverOpened() {
         const QString banco = databasePath(dados());
         put(creationPath(banco), QByteArray(16384, 'x'));

@@ -2,13 +2,14 @@
 #include "backup/archive.h"
 #include "backup/backupfile.h"
 #include "backup/instancia.h"
+#include "backup/troca.h"
 #include "core/formats.h"
+#include "data/validacao.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMap>
 #include <QSet>
 
@@ -26,12 +27,14 @@ const char kUsage[] =
     "  tarvona-backup create ARQUIVO ESPEC... [--title TEXTO] [--max-size BYTES]\n"
     "                 [--level fastest|none|default|max] [--file-ids] [--incremental] "
     "[--clear-archive-flag]\n"
-    "  tarvona-backup restore ARQUIVO [PASTA] [--mode all|no-overwrite|newer|existing|existing-newer]\n"
+    "  tarvona-backup restore ARQUIVO PASTA [--mode all|no-overwrite|newer|existing|existing-newer]\n"
     "                 [--full-path]\n"
     "  tarvona-backup list ARQUIVO\n"
     "  tarvona-backup verify ARQUIVO\n"
     "ESPEC é um caminho com curingas, entre aspas (\"/srv/dados/*.*\"); \" /s\" no fim inclui as "
-    "subpastas.\n";
+    "subpastas.\n"
+    "A restauração é gravada em PASTA.restaurando e trocada por PASTA só quando está completa; a PASTA\n"
+    "anterior fica em PASTA.anterior.\n";
 
 void err(const QString& text) {
     std::fprintf(stderr, "tarvona-backup: %s\n", text.toLocal8Bit().constData());
@@ -42,33 +45,30 @@ QString describeError(const TBackupFile& b) {
     return QStringLiteral("%1 (%2)").arg(detail, backupErrorText(b.errorCode()));
 }
 
-// The program holds a lock on each data folder it has open; holding the same locks here keeps it
+// The program holds the lock of its data folder for its life; holding the same locks here keeps it
 // from writing a database while it is copied or restored, and from opening one meanwhile.
 class FolderLocks {
 public:
     // False, after saying which folder, when the program has one of them open.
     bool take(const QStringList& folders) {
-        QSet<QString> seen;
         for (const QString& folder : folders) {
-            for (const QString& dir : {QDir(folder).absolutePath(), QFileInfo(folder).canonicalFilePath()}) {
-                if (dir.isEmpty() || seen.contains(dir))
-                    continue;
-                seen.insert(dir);
-                auto lock = std::make_unique<QLockFile>(instanceLockPath(dir));
-                if (!lock->tryLock(0)) {
-                    err(QStringLiteral("o Tarvona está aberto com a pasta de dados %1; feche o programa ou use "
-                                       "a janela Back-up dele. Nada foi feito.")
-                            .arg(dir));
-                    return false;
-                }
-                m_locks.push_back(std::move(lock));
+            QString why;
+            bool inUse = false;
+            // A folder we may not write holds no lock file, and no program of ours keeps it open.
+            auto lock = FolderLock::take(folder, &why, true, &inUse);
+            if (!lock) {
+                err(why + (inUse ? QStringLiteral(
+                                       "; feche o programa ou use a janela Back-up dele. Nada foi feito.")
+                                 : QStringLiteral(". Nada foi feito.")));
+                return false;
             }
+            m_locks.push_back(std::move(lock));
         }
         return true;
     }
 
 private:
-    std::vector<std::unique_ptr<QLockFile>> m_locks;
+    std::vector<std::shared_ptr<FolderLock>> m_locks;
 };
 
 struct Args {
@@ -220,9 +220,12 @@ int create(const Args& a) {
     return finish(b, ok, {}, line);
 }
 
+// Written into PASTA.restaurando in one pass, the databases in it checked by the engine, and swapped
+// in only then, as the program's window does: killed at any moment, the folder is either the old
+// one or the new one, never a mix, and the next command or program start finishes or undoes it.
 int restore(const Args& a) {
-    if (a.positional.isEmpty() || a.positional.size() > 2) {
-        err(QStringLiteral("informe o arquivo de back-up e, se quiser, a pasta de destino"));
+    if (a.positional.size() != 2) {
+        err(QStringLiteral("informe o arquivo de back-up e a pasta de destino"));
         return 1;
     }
     const QString archive = a.positional[0];
@@ -243,29 +246,41 @@ int restore(const Args& a) {
     TBackupFile b;
     b.setRestoreMode(modes[mode]);
     b.setRestoreFullPath(a.flags.contains("--full-path"));
+    troca::StagedRestore staged(a.positional[1]);
+    QString why;
+    // What the folder holds is the ground the modes compare with, and stays where the archive
+    // brings nothing.
+    if (!staged.begin(&why) || !staged.carry(&why)) {
+        err(why + QStringLiteral(". Nada foi feito."));
+        return 1;
+    }
     ProgressLine line;
     line.attach(b);
     QString missing;
     volumesBeside(b, archive, &missing);
     b.onError = [](TBackupFile&, qint32, const QString&) {};
-    // The whole set is read and checked before the first file is written.
-    const QString target = a.positional.value(1);
-    QStringList folders;
-    if (!b.scan(archive, [&](const TArchiveEntry& e) {
-            if (e.name == QLatin1String(archive::kFileListName))
-                return;
-            if (const auto t = archive::restoreTarget(e.name, target, b.restoreFullPath()))
-                folders << QFileInfo(*t).absolutePath();
-        }))
+    const bool ok = b.restore(archive, staged.stagingDir());
+    if (!ok)
         return finish(b, false, missing, line);
-    if (!target.isEmpty())
-        folders << target;
-    folders.removeDuplicates();
-    FolderLocks locks;
-    if (!locks.take(folders))
+    line.finish();
+    // Named where they will be once the folder is in place.
+    for (QString warning : b.warnings())
+        err(QStringLiteral("aviso: ") + warning.replace(staged.stagingDir(), staged.dir()));
+    const QDir stagingDir(staged.stagingDir());
+    for (const QString& name : stagingDir.entryList({QStringLiteral("*.fdb")}, QDir::Files)) {
+        const QString failure = data::validationFailure(stagingDir.filePath(name));
+        if (!failure.isEmpty()) {
+            err(QStringLiteral(
+                    "o banco de dados %1 do back-up está danificado; a pasta %2 não foi alterada:\n%3")
+                    .arg(name, staged.dir(), failure));
+            return 1;
+        }
+    }
+    if (!staged.swapIn(&why)) {
+        err(why + QStringLiteral("; a pasta %1 não foi alterada").arg(staged.dir()));
         return 1;
-    const bool ok = b.restore(archive, target);
-    return finish(b, ok, missing, line);
+    }
+    return 0;
 }
 
 int scan(const Args& a, bool list) {
