@@ -2,8 +2,9 @@
 // each operation needs. Usage:
 //   tarvona-bench-windows [--tickets N] [--repeat R] [--keep DIR] [--only NAME]
 // --keep DIR keeps the generated database in DIR and reuses it in later runs; --only runs the
-// suite of one window. Every operation prints op=NAME ms= sql_ms= ratio= (and dialog_ms= for one
-// that builds a dialog); the last line gives the largest ratio.
+// suite of one window. Every operation prints op=NAME ms= sql_ms= ratio= bar= (and dialog_ms= for
+// one that builds a dialog); bar=ok when it is under 100 ms and at most three times its SQL or its
+// SQL plus 30 ms. The last lines give the largest ratio and the operations over the bar.
 #include "janelas.h"
 
 #include "bancos.h"
@@ -51,6 +52,12 @@ double median(QList<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The bar of an interactive operation: under 100 ms, and at most three times its SQL or its SQL
+// plus 30 ms (`janela`: what the window adds, a dialog's own cost left out).
+bool dentro(double ms, double janela, double sqlMs) {
+    return ms < 100 && (janela <= 3 * sqlMs || janela <= sqlMs + 30);
+}
+
 double timed(const std::function<void()>& fn) {
     QElapsedTimer t;
     t.start();
@@ -89,7 +96,11 @@ void Bancada::medeDialogo(const QString& nome, const std::function<void(Servicos
     const double ms = median(a), sqlMs = median(b), dialogo = median(c);
     const double ratio = std::max(ms - dialogo, 0.0) / std::max(sqlMs, 0.001);
     m_maxRatio = std::max(m_maxRatio, ratio);
-    std::printf("op=%s ms=%.2f sql_ms=%.2f dialog_ms=%.2f ratio=%.2f\n", qPrintable(nome), ms, sqlMs, dialogo, ratio);
+    const bool ok = dentro(ms, std::max(ms - dialogo, 0.0), sqlMs);
+    if (!ok)
+        m_fora << nome;
+    std::printf("op=%s ms=%.2f sql_ms=%.2f dialog_ms=%.2f ratio=%.2f bar=%s\n", qPrintable(nome), ms, sqlMs,
+                dialogo, ratio, ok ? "ok" : "over");
     std::fflush(stdout);
 }
 
@@ -108,7 +119,11 @@ void Bancada::mede(const QString& nome, const std::function<void()>& op, const s
     const double ms = median(a), sqlMs = median(b);
     const double ratio = ms / std::max(sqlMs, 0.001);
     m_maxRatio = std::max(m_maxRatio, ratio);
-    std::printf("op=%s ms=%.2f sql_ms=%.2f ratio=%.2f\n", qPrintable(nome), ms, sqlMs, ratio);
+    const bool ok = dentro(ms, ms, sqlMs);
+    if (!ok)
+        m_fora << nome;
+    std::printf("op=%s ms=%.2f sql_ms=%.2f ratio=%.2f bar=%s\n", qPrintable(nome), ms, sqlMs, ratio,
+                ok ? "ok" : "over");
     std::fflush(stdout);
 }
 
@@ -128,8 +143,9 @@ QString primeiraPagina(data::Database& db, const QString& tabela, const QString&
                        const QString& ordem, int linhas, const QString& colunas) {
     const QString where =
         condicao.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(condicao);
-    const QString indice =
-        QStringLiteral("SELECT FIRST %1 %2 FROM %3%4 ORDER BY %5").arg(linhas).arg(colunas, tabela, where, ordem);
+    const QString indice = QStringLiteral("SELECT FIRST %1 %2 FROM %3%4 ORDER BY %5")
+                               .arg(linhas)
+                               .arg(colunas, tabela, where, ordem);
     const qint64 selecao =
         db.scalar(
               QStringLiteral("SELECT COUNT(*) FROM (SELECT FIRST 4097 1 AS N FROM %1%2)").arg(tabela, where))
@@ -139,9 +155,10 @@ QString primeiraPagina(data::Database& db, const QString& tabela, const QString&
     // The same order through an expression no index serves: the server sorts the selection.
     const qsizetype virgula = ordem.indexOf(QLatin1Char(','));
     const QString primeira = ordem.left(virgula < 0 ? ordem.size() : virgula).trimmed();
-    const QString ordenada = QStringLiteral("SELECT FIRST %1 %2 FROM %3%4 ORDER BY COALESCE(%5, %5)%6")
-                                 .arg(linhas)
-                                 .arg(colunas, tabela, where, primeira, virgula < 0 ? QString() : ordem.mid(virgula));
+    const QString ordenada =
+        QStringLiteral("SELECT FIRST %1 %2 FROM %3%4 ORDER BY COALESCE(%5, %5)%6")
+            .arg(linhas)
+            .arg(colunas, tabela, where, primeira, virgula < 0 ? QString() : ordem.mid(virgula));
     auto mediana = [&](const QString& sql) {
         QList<double> v;
         for (int i = 0; i < 3; ++i) {
@@ -213,6 +230,7 @@ int main(int argc, char** argv) {
 
     ui::Prompt::setTestMode(true);
     double maxRatio = 0;
+    QStringList fora;
     {
         QElapsedTimer inicio;
         inicio.start();
@@ -241,8 +259,10 @@ int main(int argc, char** argv) {
             suite(b);
         }
         maxRatio = b.maxRatio();
+        fora = b.fora();
     }
     QDir(run).removeRecursively();
     std::printf("max ratio %.2f\n", maxRatio);
+    std::printf("over the bar: %s\n", fora.isEmpty() ? "none" : qPrintable(fora.join(QStringLiteral(", "))));
     return 0;
 }

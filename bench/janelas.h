@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,6 +43,8 @@ public:
                      const std::function<void()>& sql, const std::function<void()>& prepara = {});
 
     double maxRatio() const { return m_maxRatio; }
+    // The operations measured over the bar (see bench_windows.cpp).
+    const QStringList& fora() const { return m_fora; }
 
 private:
     data::TModulo& m_modulo;
@@ -49,6 +52,7 @@ private:
     Servicos& m_vazio;
     int m_repeat;
     double m_maxRatio = 0;
+    QStringList m_fora;
 };
 
 // Runs every statement of `sql` with its parameters and reads every row (the bare SQL of a

@@ -37,10 +37,11 @@ void caixa(bench::Bancada& b) {
     auto paginaSql = [&](const QString& condicao) {
         auto it = paginas.find(condicao);
         if (it == paginas.end())
-            it = paginas.insert(condicao, bench::primeiraPagina(
-                                              db, QStringLiteral("TBRECEBIMENTOS R LEFT JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN"),
-                                              condicao, QStringLiteral("R.CODIGO"), 25,
-                                              QStringLiteral("R.*, S.PLACA, S.VEICULO")));
+            it = paginas.insert(
+                condicao,
+                bench::primeiraPagina(
+                    db, QStringLiteral("TBRECEBIMENTOS R LEFT JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN"),
+                    condicao, QStringLiteral("R.CODIGO"), 25, QStringLiteral("R.*, S.PLACA, S.VEICULO")));
         return *it;
     };
     auto pagina = [&](const QString& condicao) { bench::leTudo(db, paginaSql(condicao)); };

@@ -32,7 +32,8 @@ struct Lista {
 Lista listaSql(data::Database& db, const QDate& de, const QDate& ate, Situacao situacao,
                const std::optional<QString>& cliente) {
     const QString cond = receivables::condicao(de, ate, situacao, cliente);
-    Lista l{primeiraPagina(db, QStringLiteral("TBRECEBER"), cond, QStringLiteral("CODIGO"), data::Table::kPage + 1),
+    Lista l{primeiraPagina(db, QStringLiteral("TBRECEBER"), cond, QStringLiteral("CODIGO"),
+                           data::Table::kPage + 1),
             QStringLiteral("SELECT SUM(TOTAL), SUM(CASE WHEN SITUACAO = 'OK' THEN NULL ELSE TOTAL END), "
                            "SUM(CASE WHEN SITUACAO = 'OK' THEN TOTAL END) FROM TBRECEBER WHERE ") +
                 cond,

@@ -32,7 +32,8 @@ QString totais(const QString& condicao) {
 
 // The totals of the "Analítico" period as the window reads them: the day totals' sums.
 void totaisDia(data::Database& db, const QDate& de, const QDate& ate) {
-    data::readDayTotals(db, data::kTotalDia, reports::expressoesTotaisDia().join(QStringLiteral(", ")), de, ate);
+    data::readDayTotals(db, data::kTotalDia, reports::expressoesTotaisDia().join(QStringLiteral(", ")), de,
+                        ate);
 }
 
 void relatorios(bench::Bancada& b) {
@@ -104,19 +105,20 @@ void relatorios(bench::Bancada& b) {
             }
         });
         const QString exclusoes = reports::condicaoExclusoes(mes, hoje);
-        b.medeDialogo(QStringLiteral("excluidos_abre"),
-                      [&](Servicos& s) {
-                          reports::TFJustificativa j(s, &s == &b.servicos() ? &w : nullptr);
-                          j.show();
-                          bench::drena();
-                      },
-                      [&] { bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES ORDER BY CODIGO"), {}, 25); },
-                      [&] {
-                          for (Servicos* s : {&b.servicos(), &b.vazio()}) {
-                              s->modulo().TBExclusoes->close();
-                              s->modulo().TBExclusoes->setFiltered(false);
-                          }
-                      });
+        b.medeDialogo(
+            QStringLiteral("excluidos_abre"),
+            [&](Servicos& s) {
+                reports::TFJustificativa j(s, &s == &b.servicos() ? &w : nullptr);
+                j.show();
+                bench::drena();
+            },
+            [&] { bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES ORDER BY CODIGO"), {}, 25); },
+            [&] {
+                for (Servicos* s : {&b.servicos(), &b.vazio()}) {
+                    s->modulo().TBExclusoes->close();
+                    s->modulo().TBExclusoes->setFiltered(false);
+                }
+            });
         {
             reports::TFJustificativa j(b.servicos(), &w);
             j.show();

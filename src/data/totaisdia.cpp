@@ -28,19 +28,25 @@ struct Definition {
 const Definition kDefinitions[] = {
     {kTotalDia,
      "CREATE TABLE TBTOTALDIA (DIA DATE NOT NULL, TICKETS INTEGER NOT NULL, LAVADOR NUMERIC(18,2) NOT NULL, "
-     "ESTACIONAMENTO NUMERIC(18,2) NOT NULL, DESCONTO NUMERIC(18,2) NOT NULL, COBRADO NUMERIC(18,2) NOT NULL)",
+     "ESTACIONAMENTO NUMERIC(18,2) NOT NULL, DESCONTO NUMERIC(18,2) NOT NULL, COBRADO NUMERIC(18,2) NOT "
+     "NULL)",
      "CREATE INDEX IX_TOTALDIA_DIA ON TBTOTALDIA (DIA)",
-     "CREATE TRIGGER TG_SERVICO_TOTALDIA FOR TBSERVICO ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 32000 AS\n"
+     "CREATE TRIGGER TG_SERVICO_TOTALDIA FOR TBSERVICO ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION "
+     "32000 AS\n"
      "DECLARE L1 NUMERIC(18,2) = 0; DECLARE E1 NUMERIC(18,2) = 0; DECLARE D1 NUMERIC(18,2) = 0;\n"
      "DECLARE C1 NUMERIC(18,2) = 0; DECLARE N1 INTEGER = 0;\n"
      "DECLARE L2 NUMERIC(18,2) = 0; DECLARE E2 NUMERIC(18,2) = 0; DECLARE D2 NUMERIC(18,2) = 0;\n"
      "DECLARE C2 NUMERIC(18,2) = 0; DECLARE N2 INTEGER = 0;\n"
      "BEGIN\n"
      "  IF (UPDATING) THEN\n"
-     "    IF (NEW.DATAENTRADA IS NOT DISTINCT FROM OLD.DATAENTRADA AND NEW.VRITENS IS NOT DISTINCT FROM OLD.VRITENS\n"
-     "        AND NEW.VRCERA IS NOT DISTINCT FROM OLD.VRCERA AND NEW.VRTERCEIRO IS NOT DISTINCT FROM OLD.VRTERCEIRO\n"
-     "        AND NEW.ESPECIE IS NOT DISTINCT FROM OLD.ESPECIE AND NEW.VRHORA IS NOT DISTINCT FROM OLD.VRHORA\n"
-     "        AND NEW.VRDIARIA IS NOT DISTINCT FROM OLD.VRDIARIA AND NEW.DESCONTO IS NOT DISTINCT FROM OLD.DESCONTO\n"
+     "    IF (NEW.DATAENTRADA IS NOT DISTINCT FROM OLD.DATAENTRADA AND NEW.VRITENS IS NOT DISTINCT FROM "
+     "OLD.VRITENS\n"
+     "        AND NEW.VRCERA IS NOT DISTINCT FROM OLD.VRCERA AND NEW.VRTERCEIRO IS NOT DISTINCT FROM "
+     "OLD.VRTERCEIRO\n"
+     "        AND NEW.ESPECIE IS NOT DISTINCT FROM OLD.ESPECIE AND NEW.VRHORA IS NOT DISTINCT FROM "
+     "OLD.VRHORA\n"
+     "        AND NEW.VRDIARIA IS NOT DISTINCT FROM OLD.VRDIARIA AND NEW.DESCONTO IS NOT DISTINCT FROM "
+     "OLD.DESCONTO\n"
      "        AND NEW.TOTAL IS NOT DISTINCT FROM OLD.TOTAL) THEN EXIT;\n"
      "  IF (NOT INSERTING AND OLD.DATAENTRADA IS NOT NULL) THEN BEGIN\n"
      "    N1 = 1;\n"
@@ -67,15 +73,18 @@ const Definition kDefinitions[] = {
      "  END\n"
      "END",
      "SELECT DATAENTRADA, COUNT(*), COALESCE(SUM(COALESCE(VRITENS, 0) + COALESCE(VRCERA, 0) + "
-     "COALESCE(VRTERCEIRO, 0)), 0), COALESCE(SUM(CASE ESPECIE WHEN 'H' THEN VRHORA WHEN 'D' THEN VRDIARIA END), 0), "
+     "COALESCE(VRTERCEIRO, 0)), 0), COALESCE(SUM(CASE ESPECIE WHEN 'H' THEN VRHORA WHEN 'D' THEN VRDIARIA "
+     "END), 0), "
      "COALESCE(SUM(DESCONTO), 0), COALESCE(SUM(TOTAL), 0) FROM TBSERVICO WHERE DATAENTRADA IS NOT NULL "
      "GROUP BY DATAENTRADA",
      "EXECUTE BLOCK RETURNS (REMOVIDAS INTEGER) AS\n"
-     "DECLARE DIA DATE; DECLARE N INTEGER; DECLARE T BIGINT; DECLARE L NUMERIC(18,2); DECLARE E NUMERIC(18,2);\n"
+     "DECLARE DIA DATE; DECLARE N INTEGER; DECLARE T BIGINT; DECLARE L NUMERIC(18,2); DECLARE E "
+     "NUMERIC(18,2);\n"
      "DECLARE D NUMERIC(18,2); DECLARE C NUMERIC(18,2);\n"
      "BEGIN\n"
      "  REMOVIDAS = 0;\n"
-     "  FOR SELECT DIA, COUNT(*), SUM(TICKETS), SUM(LAVADOR), SUM(ESTACIONAMENTO), SUM(DESCONTO), SUM(COBRADO)\n"
+     "  FOR SELECT DIA, COUNT(*), SUM(TICKETS), SUM(LAVADOR), SUM(ESTACIONAMENTO), SUM(DESCONTO), "
+     "SUM(COBRADO)\n"
      "      FROM TBTOTALDIA GROUP BY DIA HAVING COUNT(*) > 1 INTO :DIA, :N, :T, :L, :E, :D, :C DO BEGIN\n"
      "    DELETE FROM TBTOTALDIA WHERE DIA = :DIA;\n"
      "    IF (T <> 0 OR L <> 0 OR E <> 0 OR D <> 0 OR C <> 0) THEN BEGIN\n"
@@ -90,7 +99,8 @@ const Definition kDefinitions[] = {
     {kTotalReceber,
      "CREATE TABLE TBTOTALRECEBER (DIA DATE NOT NULL, ESTADO CHAR(1) NOT NULL, TOTAL NUMERIC(18,2) NOT NULL)",
      "CREATE INDEX IX_TOTALRECEBER_DIA ON TBTOTALRECEBER (DIA)",
-     "CREATE TRIGGER TG_RECEBER_TOTALRECEBER FOR TBRECEBER ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 32000 AS\n"
+     "CREATE TRIGGER TG_RECEBER_TOTALRECEBER FOR TBRECEBER ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION "
+     "32000 AS\n"
      "DECLARE E1 CHAR(1); DECLARE E2 CHAR(1);\n"
      "BEGIN\n"
      "  IF (UPDATING) THEN\n"
@@ -109,13 +119,15 @@ const Definition kDefinitions[] = {
      "      INSERT INTO TBTOTALRECEBER (DIA, ESTADO, TOTAL) VALUES (NEW.DATA, :E2, NEW.TOTAL);\n"
      "  END\n"
      "END",
-     "SELECT DATA, CASE WHEN SITUACAO IS NULL THEN 'N' WHEN SITUACAO = 'OK' THEN 'S' ELSE 'O' END, SUM(TOTAL) "
+     "SELECT DATA, CASE WHEN SITUACAO IS NULL THEN 'N' WHEN SITUACAO = 'OK' THEN 'S' ELSE 'O' END, "
+     "SUM(TOTAL) "
      "FROM TBRECEBER WHERE DATA IS NOT NULL AND TOTAL IS NOT NULL GROUP BY 1, 2",
      "EXECUTE BLOCK RETURNS (REMOVIDAS INTEGER) AS\n"
      "DECLARE DIA DATE; DECLARE ESTADO CHAR(1); DECLARE N INTEGER; DECLARE T NUMERIC(18,2);\n"
      "BEGIN\n"
      "  REMOVIDAS = 0;\n"
-     "  FOR SELECT DIA, ESTADO, COUNT(*), SUM(TOTAL) FROM TBTOTALRECEBER GROUP BY DIA, ESTADO HAVING COUNT(*) > 1\n"
+     "  FOR SELECT DIA, ESTADO, COUNT(*), SUM(TOTAL) FROM TBTOTALRECEBER GROUP BY DIA, ESTADO HAVING "
+     "COUNT(*) > 1\n"
      "      INTO :DIA, :ESTADO, :N, :T DO BEGIN\n"
      "    DELETE FROM TBTOTALRECEBER WHERE DIA = :DIA AND ESTADO = :ESTADO;\n"
      "    IF (T <> 0) THEN BEGIN\n"
@@ -129,7 +141,8 @@ const Definition kDefinitions[] = {
 };
 
 bool exists(Database& db, const char* catalogue, const char* column, const char* name) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(catalogue), QLatin1String(column)),
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                         .arg(QLatin1String(catalogue), QLatin1String(column)),
                      {QString::fromLatin1(name)})
                .toLongLong() > 0;
 }
@@ -157,11 +170,13 @@ void fill(Database& db, const Definition& d) {
         if (dayTotalsReady(db, d.t))
             return;
         db.executeImmediate(QStringLiteral("DELETE FROM %1").arg(QLatin1String(d.t.table)));
-        db.executeImmediate(QStringLiteral("INSERT INTO %1 %2").arg(QLatin1String(d.t.table), QLatin1String(d.fill)));
+        db.executeImmediate(
+            QStringLiteral("INSERT INTO %1 %2").arg(QLatin1String(d.t.table), QLatin1String(d.fill)));
         // Its key makes a second filling at the same time fail instead of counting twice.
         db.statement(QStringLiteral("INSERT INTO %1 (TABELA) VALUES (?)").arg(QLatin1String(kReady)))
             .bind({QString::fromLatin1(d.t.table)});
-        db.statement(QStringLiteral("INSERT INTO %1 (TABELA) VALUES (?)").arg(QLatin1String(kReady))).execute();
+        db.statement(QStringLiteral("INSERT INTO %1 (TABELA) VALUES (?)").arg(QLatin1String(kReady)))
+            .execute();
     });
 }
 
@@ -185,8 +200,8 @@ QStringList buildDayTotals(Database& db) {
     QStringList ready;
     try {
         if (!exists(db, "RDB$RELATIONS", "RDB$RELATION_NAME", kReady)) {
-            db.executeImmediate(
-                QStringLiteral("CREATE TABLE %1 (TABELA VARCHAR(31) NOT NULL PRIMARY KEY)").arg(QLatin1String(kReady)));
+            db.executeImmediate(QStringLiteral("CREATE TABLE %1 (TABELA VARCHAR(31) NOT NULL PRIMARY KEY)")
+                                    .arg(QLatin1String(kReady)));
             db.commit();
         }
     } catch (const DbError& e) {
@@ -229,9 +244,8 @@ QVector<QVariant> readDayTotals(Database& db, const DayTotals& t, const QString&
     Database::Isolated o;
     o.readOnly = true;
     db.isolated(o, [&] {
-        Statement& s = db.statement(
-            QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE DIA >= ? AND DIA < ?")
-                .arg(select, QLatin1String(t.table)));
+        Statement& s = db.statement(QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE DIA >= ? AND DIA < ?")
+                                        .arg(select, QLatin1String(t.table)));
         s.bind({first, last.addDays(1)});
         s.open();
         s.fetch(row);
@@ -245,8 +259,8 @@ QVector<QVariant> readDayTotals(Database& db, const DayTotals& t, const QString&
     return row;
 }
 
-void readDayTotalsByDay(Database& db, const DayTotals& t, const QString& select, const QDate& first, const QDate& last,
-                        const std::function<void(const QVector<QVariant>&)>& linha) {
+void readDayTotalsByDay(Database& db, const DayTotals& t, const QString& select, const QDate& first,
+                        const QDate& last, const std::function<void(const QVector<QVariant>&)>& linha) {
     Database::Isolated o;
     o.readOnly = true;
     db.isolated(o, [&] {

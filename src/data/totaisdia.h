@@ -50,7 +50,7 @@ QVector<QVariant> readDayTotals(Database& db, const DayTotals& t, const QString&
                                 const QDate& last);
 
 // The same per day: `select` is summed by day, and `linha` gets the day and the sums, day by day.
-void readDayTotalsByDay(Database& db, const DayTotals& t, const QString& select, const QDate& first, const QDate& last,
-                        const std::function<void(const QVector<QVariant>&)>& linha);
+void readDayTotalsByDay(Database& db, const DayTotals& t, const QString& select, const QDate& first,
+                        const QDate& last, const std::function<void(const QVector<QVariant>&)>& linha);
 
 } // namespace tarvona::data

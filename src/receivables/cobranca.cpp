@@ -34,7 +34,8 @@ namespace {
 
 QStringList expressoesTotais() {
     const QString pago = QStringLiteral("SITUACAO = ") + data::sql::text(kPago);
-    return {QStringLiteral("SUM(TOTAL)"), QStringLiteral("SUM(CASE WHEN %1 THEN NULL ELSE TOTAL END)").arg(pago),
+    return {QStringLiteral("SUM(TOTAL)"),
+            QStringLiteral("SUM(CASE WHEN %1 THEN NULL ELSE TOTAL END)").arg(pago),
             QStringLiteral("SUM(CASE WHEN %1 THEN TOTAL END)").arg(pago)};
 }
 
@@ -49,16 +50,17 @@ Totais totaliza(const data::Table& receber) {
 }
 
 QString expressoesTotaisDia() {
-    return QStringLiteral("SUM(CASE ESTADO WHEN 'N' THEN TOTAL END), SUM(CASE ESTADO WHEN 'S' THEN TOTAL END), "
-                          "SUM(CASE ESTADO WHEN 'O' THEN TOTAL END)");
+    return QStringLiteral(
+        "SUM(CASE ESTADO WHEN 'N' THEN TOTAL END), SUM(CASE ESTADO WHEN 'S' THEN TOTAL END), "
+        "SUM(CASE ESTADO WHEN 'O' THEN TOTAL END)");
 }
 
 Totais totaliza(data::Database& db, const QDate& de, const QDate& ate, Situacao situacao,
                 const std::optional<QString>& cliente) {
     if (cliente || !data::dayTotalsReady(db, data::kTotalReceber)) {
-        data::Statement& s = db.statement(QStringLiteral("SELECT %1 FROM TBRECEBER WHERE %2")
-                                              .arg(expressoesTotais().join(QStringLiteral(", ")),
-                                                   condicao(de, ate, situacao, cliente)));
+        data::Statement& s = db.statement(
+            QStringLiteral("SELECT %1 FROM TBRECEBER WHERE %2")
+                .arg(expressoesTotais().join(QStringLiteral(", ")), condicao(de, ate, situacao, cliente)));
         s.bind({});
         s.open();
         QVector<QVariant> row;

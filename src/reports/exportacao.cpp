@@ -4,13 +4,10 @@
 #include "core/formats.h"
 #include "data/totaisdia.h"
 
-#include <QGlyphRun>
-#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -247,50 +244,6 @@ void desenhaGrafico(QPainter& p, const QRectF& area, const QVector<Barra>& bs, b
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
 }
 
-// The table's cells in one font. Most texts of a column repeat (days, hours, amounts, the type):
-// each is laid out once and drawn again from its glyphs. Laying out every cell anew was most of the
-// time of a long PDF.
-class Celulas {
-public:
-    Celulas(const QFont& fonte, QPaintDevice* dispositivo, int colunas)
-        : m_fonte(fonte), m_dispositivo(dispositivo), m_cache(colunas) {}
-
-    // As QPainter::drawText(r, alinhamento, texto) draws one line.
-    void desenha(QPainter& p, int coluna, const QRectF& r, Qt::Alignment alinhamento, const QString& texto) {
-        if (texto.isEmpty())
-            return;
-        QHash<QString, Texto>& cache = m_cache[coluna];
-        auto it = cache.constFind(texto);
-        if (it == cache.cend()) {
-            // A column of texts that seldom repeat (plates) does not grow without end.
-            if (cache.size() >= 4096)
-                cache.clear();
-            QTextLayout layout(texto, m_fonte, m_dispositivo);
-            layout.beginLayout();
-            QTextLine linha = layout.createLine();
-            layout.endLayout();
-            it = cache.insert(texto, Texto{layout.glyphRuns(), linha.naturalTextWidth(), linha.height()});
-        }
-        double x = r.left();
-        if (alinhamento & Qt::AlignRight)
-            x = r.right() - it->largura;
-        else if (alinhamento & Qt::AlignHCenter)
-            x = r.left() + (r.width() - it->largura) / 2;
-        const QPointF origem(x, r.top() + (r.height() - it->altura) / 2);
-        for (const QGlyphRun& g : it->glifos)
-            p.drawGlyphRun(origem, g);
-    }
-
-private:
-    struct Texto {
-        QList<QGlyphRun> glifos;
-        double largura = 0, altura = 0;
-    };
-    QFont m_fonte;
-    QPaintDevice* m_dispositivo;
-    QVector<QHash<QString, Texto>> m_cache; // per column
-};
-
 } // namespace
 
 QString celulaCsv(const QString& t) {
@@ -352,8 +305,8 @@ QVector<QPair<QDate, Money>> cobradoPorDia(data::Database& db, const Selecao& s)
     // The "Analítico" period from the day totals: ten years without reading every ticket.
     if (s.filtro == Filtro::Analitico && s.condicao == condicao(Filtro::Analitico, s.de, s.ate) &&
         data::dayTotalsReady(db, data::kTotalDia)) {
-        data::readDayTotalsByDay(db, data::kTotalDia, QStringLiteral("SUM(COBRADO), SUM(TICKETS)"), s.de, s.ate,
-                                 [&](const QVector<QVariant>& row) {
+        data::readDayTotalsByDay(db, data::kTotalDia, QStringLiteral("SUM(COBRADO), SUM(TICKETS)"), s.de,
+                                 s.ate, [&](const QVector<QVariant>& row) {
                                      if (row[2].toLongLong() > 0)
                                          out.append({row[0].toDate(), row[1].value<Money>()});
                                  });
@@ -470,7 +423,6 @@ bool exportaPdf(data::Database& db, const Selecao& s, const QString& caminho, co
         y = 0;
     }
     cabecalhoTabela();
-    Celulas celulas(normal, &pdf, cols.size());
     Contador n(progresso);
     const bool inteiro = percorre(db.statement(selectDe(kPdf, s)), [&](const QVector<QVariant>& row) {
         if (y + lh > limite) {
@@ -481,8 +433,8 @@ bool exportaPdf(data::Database& db, const Selecao& s, const QString& caminho, co
             cabecalhoTabela();
         }
         for (int i = 0; i < cols.size(); ++i)
-            celulas.desenha(p, i, QRectF(cols[i].left() + pad, y, cols[i].width() - 2 * pad, lh), kPdf[i].alinhamento,
-                            texto(row[i], kPdf[i].tipo, true));
+            p.drawText(QRectF(cols[i].left() + pad, y, cols[i].width() - 2 * pad, lh),
+                       kPdf[i].alinhamento | Qt::AlignVCenter, texto(row[i], kPdf[i].tipo, true));
         y += lh;
         return n.mais();
     });

@@ -80,10 +80,8 @@ QStringList expressoesTotais() {
 
 QStringList expressoesTotaisDia() {
     return {
-        QStringLiteral("COALESCE(SUM(LAVADOR), 0)"),
-        QStringLiteral("COALESCE(SUM(ESTACIONAMENTO), 0)"),
-        QStringLiteral("COALESCE(SUM(DESCONTO), 0)"),
-        QStringLiteral("COALESCE(SUM(COBRADO), 0)"),
+        QStringLiteral("COALESCE(SUM(LAVADOR), 0)"),  QStringLiteral("COALESCE(SUM(ESTACIONAMENTO), 0)"),
+        QStringLiteral("COALESCE(SUM(DESCONTO), 0)"), QStringLiteral("COALESCE(SUM(COBRADO), 0)"),
         QStringLiteral("COALESCE(SUM(TICKETS), 0)"),
     };
 }
@@ -103,14 +101,17 @@ Totais totais(const QVector<QVariant>& v) {
 
 } // namespace
 
-Totais calculaTotais(const data::Table& servico) { return totais(servico.aggregate(expressoesTotais())); }
+Totais calculaTotais(const data::Table& servico) {
+    return totais(servico.aggregate(expressoesTotais()));
+}
 
 Totais totaisEntrada(data::Database& db, const QDate& de, const QDate& ate) {
     if (data::dayTotalsReady(db, data::kTotalDia))
-        return totais(data::readDayTotals(db, data::kTotalDia, expressoesTotaisDia().join(QStringLiteral(", ")), de, ate));
-    data::Statement& s = db.statement(QStringLiteral("SELECT %1 FROM TBSERVICO WHERE %2")
-                                          .arg(expressoesTotais().join(QStringLiteral(", ")),
-                                               condicao(Filtro::Analitico, de, ate)));
+        return totais(data::readDayTotals(db, data::kTotalDia,
+                                          expressoesTotaisDia().join(QStringLiteral(", ")), de, ate));
+    data::Statement& s = db.statement(
+        QStringLiteral("SELECT %1 FROM TBSERVICO WHERE %2")
+            .arg(expressoesTotais().join(QStringLiteral(", ")), condicao(Filtro::Analitico, de, ate)));
     s.bind({});
     s.open();
     QVector<QVariant> row;

@@ -17,8 +17,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -276,13 +276,14 @@ void TFrmRelatorios::exporta(bool pdf) {
         caminho += QLatin1Char('.') + ext;
 
     m_servico.open();
-    const Totais totais =
-        m_filtro == Filtro::Analitico ? totaisEntrada(m_servicos.modulo().db(), m_de, m_ate) : calculaTotais(m_servico);
+    const Totais totais = m_filtro == Filtro::Analitico ? totaisEntrada(m_servicos.modulo().db(), m_de, m_ate)
+                                                        : calculaTotais(m_servico);
     const Selecao sel{m_servico.condition(), m_filtro, m_de, m_ate, totais, m_servicos.agora()};
     bool feito = false;
     {
         ui::Progresso progresso(this, pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"),
-                                QStringLiteral("Exportando %1 tickets...").arg(sel.totais.tickets), sel.totais.tickets);
+                                QStringLiteral("Exportando %1 tickets...").arg(sel.totais.tickets),
+                                sel.totais.tickets);
         const Progresso passo = [&](qint64 linhas) { return progresso.passo(linhas); };
         data::Database& db = m_servicos.modulo().db();
         feito = pdf ? reports::exportaPdf(db, sel, caminho, passo) : reports::exportaCsv(db, sel, caminho, passo);

@@ -10,7 +10,8 @@ namespace tarvona::ui {
 
 Progresso::Progresso(QWidget* janela, const QString& titulo, const QString& texto, qint64 total)
     : m_dialogo(std::make_unique<QProgressDialog>(texto, QStringLiteral("Cancelar"), 0,
-                                                  static_cast<int>(std::clamp<qint64>(total, 0, INT_MAX)), janela)) {
+                                                  static_cast<int>(std::clamp<qint64>(total, 0, INT_MAX)),
+                                                  janela)) {
     m_dialogo->setObjectName(QStringLiteral("Progresso"));
     m_dialogo->setWindowTitle(titulo);
     m_dialogo->setWindowModality(Qt::WindowModal);
@@ -22,8 +23,11 @@ Progresso::Progresso(QWidget* janela, const QString& titulo, const QString& text
 Progresso::~Progresso() = default;
 
 bool Progresso::passo(qint64 feito) {
+    // Once shown, the modal dialog lets the events through in setValue itself.
     m_dialogo->setValue(static_cast<int>(std::clamp<qint64>(feito, 0, m_dialogo->maximum())));
-    return passo();
+    if (!m_dialogo->isVisible())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return !m_dialogo->wasCanceled();
 }
 
 bool Progresso::passo() {

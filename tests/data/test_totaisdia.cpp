@@ -73,7 +73,9 @@ class TestTotaisDia : public QObject {
     // A day of the period, or now and then none.
     QVariant dia() { return aleatorio(10) == 0 ? QVariant() : QVariant(kInicio.addDays(aleatorio(kDias))); }
     // An amount, NULL now and then.
-    QVariant valor() { return aleatorio(6) == 0 ? QVariant() : QVariant::fromValue(Money::fromCents(aleatorio(9000))); }
+    QVariant valor() {
+        return aleatorio(6) == 0 ? QVariant() : QVariant::fromValue(Money::fromCents(aleatorio(9000)));
+    }
     QVariant texto(std::initializer_list<const char*> opcoes) {
         const char* o = opcoes.begin()[aleatorio(static_cast<int>(opcoes.size()))];
         return o ? QVariant(QString::fromLatin1(o)) : QVariant();
@@ -97,13 +99,17 @@ class TestTotaisDia : public QObject {
             case 0:
             case 1:
                 executa(db,
-                        "INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, ESPECIE, DATAENTRADA, VRHORA, VRDIARIA, VRITENS, "
-                        "VRCERA, VRTERCEIRO, DESCONTO, TOTAL) VALUES (?, 'AAA0001', 'P', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        {++m_ticket, especie(), dia(), valor(), valor(), valor(), valor(), valor(), valor(), valor()});
+                        "INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, ESPECIE, DATAENTRADA, VRHORA, "
+                        "VRDIARIA, VRITENS, "
+                        "VRCERA, VRTERCEIRO, DESCONTO, TOTAL) VALUES (?, 'AAA0001', 'P', ?, ?, ?, ?, ?, ?, "
+                        "?, ?, ?)",
+                        {++m_ticket, especie(), dia(), valor(), valor(), valor(), valor(), valor(), valor(),
+                         valor()});
                 break;
             case 2:
                 executa(db,
-                        "UPDATE TBSERVICO SET DATASAIDA = DATAENTRADA + 1, ESPECIE = ?, VRHORA = ?, DESCONTO = ?, "
+                        "UPDATE TBSERVICO SET DATASAIDA = DATAENTRADA + 1, ESPECIE = ?, VRHORA = ?, DESCONTO "
+                        "= ?, "
                         "TOTAL = ? WHERE ENTRADAN = ?",
                         {especie(), valor(), valor(), valor(), ticket});
                 break;
@@ -119,8 +125,11 @@ class TestTotaisDia : public QObject {
                 executa(db, "DELETE FROM TBSERVICO WHERE ENTRADAN = ?", {ticket});
                 break;
             case 6:
-                executa(db, "INSERT INTO TBRECEBER (CODIGO, FANTASIA, TOTAL, SITUACAO, DATA) VALUES (?, ?, ?, ?, ?)",
-                        {++m_cobranca, QStringLiteral("CLIENTE %1").arg(aleatorio(3)), valor(), situacao(), dia()});
+                executa(
+                    db,
+                    "INSERT INTO TBRECEBER (CODIGO, FANTASIA, TOTAL, SITUACAO, DATA) VALUES (?, ?, ?, ?, ?)",
+                    {++m_cobranca, QStringLiteral("CLIENTE %1").arg(aleatorio(3)), valor(), situacao(),
+                     dia()});
                 break;
             case 7:
                 if (aleatorio(2))
@@ -151,9 +160,10 @@ class TestTotaisDia : public QObject {
 
     // The plain aggregates over the rows, as the listings select them.
     reports::Totais simples(Database& db, const QDate& de, const QDate& ate) {
-        const QVector<QVariant> v = linha(db, QStringLiteral("SELECT %1 FROM TBSERVICO WHERE %2")
-                                                  .arg(reports::expressoesTotais().join(QStringLiteral(", ")),
-                                                       reports::condicao(reports::Filtro::Analitico, de, ate)));
+        const QVector<QVariant> v =
+            linha(db, QStringLiteral("SELECT %1 FROM TBSERVICO WHERE %2")
+                          .arg(reports::expressoesTotais().join(QStringLiteral(", ")),
+                               reports::condicao(reports::Filtro::Analitico, de, ate)));
         reports::Totais t;
         t.lavador = v.value(0).value<Money>();
         t.estacionamento = v.value(1).value<Money>();
@@ -167,7 +177,9 @@ class TestTotaisDia : public QObject {
     receivables::Totais simples(Database& db, const QDate& de, const QDate& ate, Situacao s) {
         const QString cond = receivables::condicao(de, ate, s);
         auto soma = [&](const QString& extra) {
-            const QVariant v = linha(db, QStringLiteral("SELECT SUM(TOTAL) FROM TBRECEBER WHERE %1%2").arg(cond, extra)).value(0);
+            const QVariant v =
+                linha(db, QStringLiteral("SELECT SUM(TOTAL) FROM TBRECEBER WHERE %1%2").arg(cond, extra))
+                    .value(0);
             return v.isNull() ? Money() : v.value<Money>();
         };
         return {soma({}), soma(QStringLiteral(" AND (SITUACAO IS NULL OR SITUACAO <> 'OK')")),
@@ -235,8 +247,13 @@ private slots:
         foldDayTotals(*outra, kTotalDia);
         foldDayTotals(*outra, kTotalReceber);
         outra->commit();
-        QVERIFY(outra->scalar(QStringLiteral("SELECT FIRST 1 DIA FROM TBTOTALDIA GROUP BY DIA HAVING COUNT(*) > 1")).isNull());
-        QVERIFY(outra->scalar(QStringLiteral("SELECT FIRST 1 DIA FROM TBTOTALRECEBER GROUP BY DIA, ESTADO HAVING COUNT(*) > 1"))
+        QVERIFY(outra
+                    ->scalar(
+                        QStringLiteral("SELECT FIRST 1 DIA FROM TBTOTALDIA GROUP BY DIA HAVING COUNT(*) > 1"))
+                    .isNull());
+        QVERIFY(outra
+                    ->scalar(QStringLiteral(
+                        "SELECT FIRST 1 DIA FROM TBTOTALRECEBER GROUP BY DIA, ESTADO HAVING COUNT(*) > 1"))
                     .isNull());
         confere(20);
     }
