@@ -302,8 +302,10 @@ bool exportaCsv(data::Database& db, const Selecao& s, const QString& caminho, co
 
 QVector<QPair<QDate, Money>> cobradoPorDia(data::Database& db, const Selecao& s) {
     QVector<QPair<QDate, Money>> out;
-    // The "Analítico" period from the day totals: ten years without reading every ticket.
-    if (s.filtro == Filtro::Analitico && s.condicao == condicao(Filtro::Analitico, s.de, s.ate) &&
+    // The "Analítico" period from the day totals: ten years without reading every ticket. The
+    // dataset gives its condition in parentheses.
+    const QString periodo = condicao(Filtro::Analitico, s.de, s.ate), c = s.condicao.trimmed();
+    if (s.filtro == Filtro::Analitico && (c == periodo || c == QLatin1Char('(') + periodo + QLatin1Char(')')) &&
         data::dayTotalsReady(db, data::kTotalDia)) {
         data::readDayTotalsByDay(db, data::kTotalDia, QStringLiteral("SUM(COBRADO), SUM(TICKETS)"), s.de,
                                  s.ate, [&](const QVector<QVariant>& row) {

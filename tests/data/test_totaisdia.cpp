@@ -2,6 +2,7 @@
 #include "data/schema.h"
 #include "data/totaisdia.h"
 #include "receivables/cobranca.h"
+#include "reports/exportacao.h"
 #include "reports/filtros.h"
 
 #include <QRandomGenerator>
@@ -195,6 +196,10 @@ class TestTotaisDia : public QObject {
             const QDate ate = aleatorio(8) == 0 ? de.addDays(-1) : de.addDays(aleatorio(kDias));
             for (Database* db : {&uma, &outra}) {
                 QCOMPARE(reports::totaisEntrada(*db, de, ate), simples(*db, de, ate));
+                // The PDF chart of the same period, as the window's dataset words its condition.
+                const QString cond = QLatin1Char('(') + reports::condicao(reports::Filtro::Analitico, de, ate) + QLatin1Char(')');
+                QCOMPARE(reports::cobradoPorDia(*db, {cond, reports::Filtro::Analitico, de, ate, {}, {}}),
+                         reports::cobradoPorDia(*db, {cond, reports::Filtro::Outro, de, ate, {}, {}}));
                 for (Situacao s : {Situacao::Todas, Situacao::NaoPagas, Situacao::Pagas})
                     QCOMPARE(receivables::totaliza(*db, de, ate, s), simples(*db, de, ate, s));
             }
