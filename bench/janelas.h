@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,10 +17,13 @@ namespace tarvona::bench {
 
 class Bancada {
 public:
-    Bancada(data::TModulo& modulo, Servicos& servicos, int repeat) : m_modulo(modulo), m_servicos(servicos), m_repeat(repeat) {}
+    // `vazio`: the same program over an empty database, for the cost of building a dialog.
+    Bancada(data::TModulo& modulo, Servicos& servicos, Servicos& vazio, int repeat)
+        : m_modulo(modulo), m_servicos(servicos), m_vazio(vazio), m_repeat(repeat) {}
 
     data::TModulo& modulo() const { return m_modulo; }
     Servicos& servicos() const { return m_servicos; }
+    Servicos& vazio() const { return m_vazio; }
     // The newest day of the generated data; the clock is set to it, 18:00.
     QDate hoje() const;
 
@@ -30,14 +34,25 @@ public:
     // back what a writing operation changed).
     void mede(const QString& nome, const std::function<void()>& op, const std::function<void()>& sql,
               const std::function<void()>& prepara = {});
+    // For an operation that builds a dialog: `abre` runs on the program and, for the dialog's own
+    // cost (widgets, layout, painting), on the empty twin, whose statements read nothing; `prepara`
+    // runs before each of the three. Prints
+    // op=NAME ms=MEDIAN sql_ms=MEDIAN dialog_ms=MEDIAN ratio=(MS-DIALOG_MS)/SQL_MS: the ratio of what
+    // the data adds to the SQL it needs.
+    void medeDialogo(const QString& nome, const std::function<void(Servicos&)>& abre,
+                     const std::function<void()>& sql, const std::function<void()>& prepara = {});
 
     double maxRatio() const { return m_maxRatio; }
+    // The operations measured over the bar (see bench_windows.cpp).
+    const QStringList& fora() const { return m_fora; }
 
 private:
     data::TModulo& m_modulo;
     Servicos& m_servicos;
+    Servicos& m_vazio;
     int m_repeat;
     double m_maxRatio = 0;
+    QStringList m_fora;
 };
 
 // Runs every statement of `sql` with its parameters and reads every row (the bare SQL of a
@@ -47,8 +62,9 @@ qint64 leTudo(data::Database& db, const QString& sql, const QVector<QVariant>& p
 // The first page of a selection in a dataset's order as the server gives it cheapest: walking the
 // order's index (`ordem`: the ORDER BY columns, the first one plain), or, for a selection of a few
 // thousand rows at most, sorting the selection. Returns the statement to time.
+// `colunas` is the select list; `tabela` may be a join.
 QString primeiraPagina(data::Database& db, const QString& tabela, const QString& condicao,
-                       const QString& ordem, int linhas);
+                       const QString& ordem, int linhas, const QString& colunas = QStringLiteral("*"));
 
 // Lets layouts, repaints and deferred deletes run to the end.
 void drena();

@@ -32,13 +32,13 @@ void cadastro(bench::Bancada& b) {
         bench::leTudo(db, QStringLiteral("SELECT * FROM TBVEICULO ORDER BY VEICULO"));
     };
 
-    b.mede(
+    b.medeDialogo(
         QStringLiteral("cadastro_abre_fecha"),
-        [&] {
-            auto* c = janela();
+        [](Servicos& s) {
+            registry::TFCadastro c(s);
+            c.show();
             bench::drena();
-            c->close();
-            delete c;
+            c.close();
         },
         abreSql);
 

@@ -7,6 +7,7 @@
 #include "ui/prompt.h"
 
 #include <QDateEdit>
+#include <QHash>
 #include <QPushButton>
 #include <QTest>
 
@@ -29,13 +30,21 @@ void caixa(bench::Bancada& b) {
     data::Database& db = m.db();
     const QDate hoje = b.hoje(), ontem = hoje.addDays(-1);
 
-    // What the grid cannot do without: the receipts of a page with their tickets' plates.
-    auto pagina = [&](const QString& condicao) {
-        bench::leTudo(
-            db, QStringLiteral("SELECT FIRST 25 R.*, S.PLACA, S.VEICULO FROM TBRECEBIMENTOS R LEFT JOIN "
-                               "TBSERVICO S ON S.ENTRADAN = R.ENTRADAN WHERE ") +
-                    condicao + QStringLiteral(" ORDER BY R.CODIGO"));
+    // What the grid cannot do without: the receipts of a page with their tickets' plates, in the
+    // cheaper of the server's two plans (walking the number's index or sorting the selection), as
+    // the window's own statement gets it. Chosen before the timings.
+    QHash<QString, QString> paginas;
+    auto paginaSql = [&](const QString& condicao) {
+        auto it = paginas.find(condicao);
+        if (it == paginas.end())
+            it = paginas.insert(
+                condicao,
+                bench::primeiraPagina(
+                    db, QStringLiteral("TBRECEBIMENTOS R LEFT JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN"),
+                    condicao, QStringLiteral("R.CODIGO"), 25, QStringLiteral("R.*, S.PLACA, S.VEICULO")));
+        return *it;
     };
+    auto pagina = [&](const QString& condicao) { bench::leTudo(db, paginaSql(condicao)); };
     auto soma = [&](const QString& expr, const QString& tabela, const QString& condicao) {
         bench::leTudo(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(expr, tabela, condicao));
     };
@@ -44,6 +53,11 @@ void caixa(bench::Bancada& b) {
              cash::condicao::anteriores(hoje));
     };
 
+    for (const QString& c : {cash::condicao::abertos(hoje, hoje), cash::condicao::abertos(ontem, hoje),
+                             cash::condicao::abertosNatureza(cash::kParticular, ontem, hoje),
+                             cash::condicao::abertosNatureza(cash::kConvenio, ontem, hoje),
+                             cash::condicao::abertosNatureza(cash::kPrePago, ontem, hoje)})
+        paginaSql(c);
     b.mede(
         QStringLiteral("caixa.abrir"),
         [&] {
@@ -94,6 +108,12 @@ void caixa(bench::Bancada& b) {
                             cash::condicao::caixas(hoje, hoje));
         m.ConfirmaTransacao();
     };
+    // Chosen with the day's receipts closed, as the window lists them after closing.
+    paginaSql(doDia);
+    m.ConfirmaTransacao();
+    db.executeImmediate(QStringLiteral("UPDATE TBRECEBIMENTOS SET FECHADO = 'S' WHERE ") + doDia);
+    paginaSql(cash::condicao::fechados(hoje));
+    reabre();
     b.mede(
         QStringLiteral("caixa.fechar"), [&] { clica(&w, "BtnFecharCaixa"); },
         [&] {

@@ -3,6 +3,7 @@
 #include "janelas.h"
 
 #include "data/condicao.h"
+#include "data/totaisdia.h"
 #include "receivables/cobranca.h"
 #include "receivables/receber.h"
 #include "ui/prompt.h"
@@ -21,22 +22,36 @@ using receivables::Situacao;
 const QString kCliente = QStringLiteral("CLIENTE 001");
 
 // The bare SQL of a listing: the first page in the dataset's order (and the row that tells there are
-// more), in the cheaper of the server's two ways, and the one aggregate of the three totals.
+// more), in the cheaper of the server's two ways, and the three totals: one aggregate over a
+// client's charges, the sums of the day totals for every client's.
 struct Lista {
     QString pagina, totais;
+    QDate de, ate; // every client's: the day totals' period
 };
 
-Lista listaSql(data::Database& db, const QString& cond) {
-    return {primeiraPagina(db, QStringLiteral("TBRECEBER"), cond, QStringLiteral("CODIGO"),
+Lista listaSql(data::Database& db, const QDate& de, const QDate& ate, Situacao situacao,
+               const std::optional<QString>& cliente) {
+    const QString cond = receivables::condicao(de, ate, situacao, cliente);
+    Lista l{primeiraPagina(db, QStringLiteral("TBRECEBER"), cond, QStringLiteral("CODIGO"),
                            data::Table::kPage + 1),
             QStringLiteral("SELECT SUM(TOTAL), SUM(CASE WHEN SITUACAO = 'OK' THEN NULL ELSE TOTAL END), "
                            "SUM(CASE WHEN SITUACAO = 'OK' THEN TOTAL END) FROM TBRECEBER WHERE ") +
-                cond};
+                cond,
+            {},
+            {}};
+    if (!cliente) {
+        l.de = de;
+        l.ate = ate;
+    }
+    return l;
 }
 
 void le(data::Database& db, const Lista& l) {
     leTudo(db, l.pagina);
-    leTudo(db, l.totais);
+    if (l.de.isValid())
+        data::readDayTotals(db, data::kTotalReceber, receivables::expressoesTotaisDia(), l.de, l.ate);
+    else
+        leTudo(db, l.totais);
 }
 
 void convenio(Bancada& b) {
@@ -45,18 +60,17 @@ void convenio(Bancada& b) {
     const QDate hoje = b.hoje();
     data::preservaCondicao(*m.TBReceber, [&] {
         std::unique_ptr<receivables::TFReceber> w;
-        const Lista hojeSql = listaSql(db, receivables::condicao(hoje, hoje, Situacao::Todas));
-        b.mede(
+        const Lista hojeSql = listaSql(db, hoje, hoje, Situacao::Todas, std::nullopt);
+        b.medeDialogo(
             QStringLiteral("convenio.abrir"),
-            [&] {
-                w = std::make_unique<receivables::TFReceber>(b.servicos());
-                w->show();
+            [&](Servicos& s) {
+                receivables::TFReceber j(s);
+                j.show();
+                drena();
             },
-            [&] { le(db, hojeSql); }, [&] { w.reset(); });
-        if (!w) {
-            w = std::make_unique<receivables::TFReceber>(b.servicos());
-            w->show();
-        }
+            [&] { le(db, hojeSql); });
+        w = std::make_unique<receivables::TFReceber>(b.servicos());
+        w->show();
         drena();
         auto* de = w->findChild<QDateEdit*>(QStringLiteral("DataDe"));
         auto* ate = w->findChild<QDateEdit*>(QStringLiteral("DataAte"));
@@ -84,7 +98,7 @@ void convenio(Bancada& b) {
             for (const Botao& bt : botoes) {
                 const std::optional<QString> cliente =
                     bt.cliente ? std::optional<QString>(kCliente) : std::nullopt;
-                const Lista sql = listaSql(db, receivables::condicao(inicio, hoje, bt.situacao, cliente));
+                const Lista sql = listaSql(db, inicio, hoje, bt.situacao, cliente);
                 b.mede(
                     QStringLiteral("convenio.%1_%2a").arg(QLatin1String(bt.nome)).arg(anos),
                     [&] { QTest::mouseClick(botao(bt.objeto), Qt::LeftButton); }, [&] { le(db, sql); },
@@ -117,8 +131,8 @@ void convenio(Bancada& b) {
         const QDate mes = hoje.addMonths(-1).addDays(1);
         const QString doMes = receivables::condicao(mes, hoje, Situacao::Todas, kCliente);
         // The window lists the client's unpaid charges before asking, and all of them afterwards.
-        const Lista antes = listaSql(db, receivables::condicao(mes, hoje, Situacao::NaoPagas, kCliente));
-        const Lista depois = listaSql(db, doMes);
+        const Lista antes = listaSql(db, mes, hoje, Situacao::NaoPagas, kCliente);
+        const Lista depois = listaSql(db, mes, hoje, Situacao::Todas, kCliente);
         const qint64 ultimoRecibo =
             db.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM TBRECEBIMENTOS")).toLongLong();
         de->setDate(mes);

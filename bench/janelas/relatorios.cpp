@@ -3,6 +3,7 @@
 #include "janelas.h"
 
 #include "data/condicao.h"
+#include "data/totaisdia.h"
 #include "reports/filtros.h"
 #include "reports/justificativa.h"
 #include "reports/relatorios.h"
@@ -27,6 +28,12 @@ QString primeiraTela(data::Database& db, const QString& condicao) {
 QString totais(const QString& condicao) {
     return QStringLiteral("SELECT %1 FROM TBSERVICO WHERE (%2)")
         .arg(reports::expressoesTotais().join(QStringLiteral(", ")), condicao);
+}
+
+// The totals of the "Analítico" period as the window reads them: the day totals' sums.
+void totaisDia(data::Database& db, const QDate& de, const QDate& ate) {
+    data::readDayTotals(db, data::kTotalDia, reports::expressoesTotaisDia().join(QStringLiteral(", ")), de,
+                        ate);
 }
 
 void relatorios(bench::Bancada& b) {
@@ -74,7 +81,7 @@ void relatorios(bench::Bancada& b) {
                        [&] {
                            bench::leTudo(db, tela);
                            if (soma)
-                               bench::leTudo(db, totais(cond));
+                               totaisDia(db, pe.de, hoje);
                        });
             }
         const QString estacionados = primeiraTela(db, reports::kEstacionados);
@@ -98,17 +105,20 @@ void relatorios(bench::Bancada& b) {
             }
         });
         const QString exclusoes = reports::condicaoExclusoes(mes, hoje);
-        b.mede(QStringLiteral("excluidos_abre"),
-               [&] {
-                   reports::TFJustificativa j(b.servicos(), &w);
-                   j.show();
-                   bench::drena();
-               },
-               [&] { bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES ORDER BY CODIGO"), {}, 25); },
-               [&] {
-                   b.modulo().TBExclusoes->close();
-                   b.modulo().TBExclusoes->setFiltered(false);
-               });
+        b.medeDialogo(
+            QStringLiteral("excluidos_abre"),
+            [&](Servicos& s) {
+                reports::TFJustificativa j(s, &s == &b.servicos() ? &w : nullptr);
+                j.show();
+                bench::drena();
+            },
+            [&] { bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES ORDER BY CODIGO"), {}, 25); },
+            [&] {
+                for (Servicos* s : {&b.servicos(), &b.vazio()}) {
+                    s->modulo().TBExclusoes->close();
+                    s->modulo().TBExclusoes->setFiltered(false);
+                }
+            });
         {
             reports::TFJustificativa j(b.servicos(), &w);
             j.show();

@@ -751,6 +751,56 @@ void Database::startTransaction() {
     }
 }
 
+void Database::isolated(const Isolated& options, const std::function<void()>& fn) {
+    ITransaction* shared = transaction();
+    ITransaction* own = nullptr;
+    try {
+        Status st;
+        IXpbBuilder* tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_concurrency);
+        tpb->insertTag(&st, options.readOnly ? isc_tpb_read : isc_tpb_write);
+        if (options.lockTimeout > 0) {
+            tpb->insertTag(&st, isc_tpb_wait);
+            tpb->insertInt(&st, isc_tpb_lock_timeout, options.lockTimeout);
+        } else {
+            tpb->insertTag(&st, isc_tpb_nowait);
+        }
+        for (const QString& t : options.protectedTables) {
+            tpb->insertString(&st, isc_tpb_lock_read, t.toUtf8().constData());
+            tpb->insertTag(&st, isc_tpb_protected);
+        }
+        own = m_att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        tpb->dispose();
+    } catch (const FbException& e) {
+        raise(e);
+    }
+    m_tra = own;
+    try {
+        fn();
+        Status st;
+        own->commit(&st);
+    } catch (const FbException& e) {
+        try {
+            Status st;
+            own->rollback(&st);
+        } catch (const FbException&) {
+            own->release();
+        }
+        m_tra = shared;
+        raise(e);
+    } catch (...) {
+        try {
+            Status st;
+            own->rollback(&st);
+        } catch (const FbException&) {
+            own->release();
+        }
+        m_tra = shared;
+        throw;
+    }
+    m_tra = shared;
+}
+
 ITransaction* Database::transaction() {
     if (!m_tra)
         startTransaction();

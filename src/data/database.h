@@ -147,6 +147,20 @@ public:
     void rollback();   // rolls back and starts a fresh transaction
     void commit();     // full commit, starting a fresh transaction
 
+    // A transaction apart from the shared one: a snapshot, so every statement in it sees one
+    // committed state (the shared read-committed transaction may see another transaction's commit
+    // halfway through a statement).
+    struct Isolated {
+        bool readOnly = false;
+        // Held for protected read from the start: writers to them wait until this one ends, and it
+        // starts only when no active transaction has written them.
+        QStringList protectedTables;
+        int lockTimeout = 0; // seconds to wait for a lock; 0: a conflict fails at once
+    };
+    // Runs `fn` with every statement in such a transaction, committed when `fn` returns and rolled
+    // back when it throws; the shared transaction, its pending work included, is left as it was.
+    void isolated(const Isolated& options, const std::function<void()>& fn);
+
     // Statements are prepared once and cached by text. The reference stays valid while its cursor is
     // open and until kMaxStatements other statements have been asked for: only the least recently used
     // idle statements are freed. A text whose statement is reading gets a second one, so code run

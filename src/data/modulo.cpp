@@ -2,6 +2,7 @@
 
 #include "data/schema.h"
 #include "data/startup.h"
+#include "data/totaisdia.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,7 @@ TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(
     if (!m_semChaveUnica.isEmpty())
         qWarning("Números repetidos em %s: sem índice único, duas estações podem gravar o mesmo número.",
                  qPrintable(m_semChaveUnica.join(QStringLiteral(", "))));
+    buildDayTotals(*m_db);
 
     TBServico = new Table(*m_db, QStringLiteral("TBSERVICO"),
                           {QStringLiteral("PLACA"), QStringLiteral("DATAENTRADA"), QStringLiteral("ENTRADAN")}, this);
@@ -101,6 +103,8 @@ QList<Table*> TModulo::desliga() {
 void TModulo::religa(const QList<Table*>& abertas) {
     m_db->reattach(m_settings);
     upgradeSchema(*m_db);
+    // A restored older copy may lack the day totals.
+    buildDayTotals(*m_db);
     m_db->commitRetaining();
     Query1->setSql(m_query1Sql);
     for (Table* t : abertas)

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/modulo.h"
 #include "data/sqltext.h"
+#include "data/totaisdia.h"
 
 #include <QDateTime>
 
@@ -29,12 +30,55 @@ QString condicao(const QDate& de, const QDate& ate, Situacao situacao,
     return data::sql::join(partes);
 }
 
-Totais totaliza(const data::Table& receber) {
+namespace {
+
+QStringList expressoesTotais() {
     const QString pago = QStringLiteral("SITUACAO = ") + data::sql::text(kPago);
-    const QVector<QVariant> v = receber.aggregate(
-        {QStringLiteral("SUM(TOTAL)"), QStringLiteral("SUM(CASE WHEN %1 THEN NULL ELSE TOTAL END)").arg(pago),
-         QStringLiteral("SUM(CASE WHEN %1 THEN TOTAL END)").arg(pago)});
+    return {QStringLiteral("SUM(TOTAL)"),
+            QStringLiteral("SUM(CASE WHEN %1 THEN NULL ELSE TOTAL END)").arg(pago),
+            QStringLiteral("SUM(CASE WHEN %1 THEN TOTAL END)").arg(pago)};
+}
+
+Totais totais(const QVector<QVariant>& v) {
     return {dinheiro(v.value(0)), dinheiro(v.value(1)), dinheiro(v.value(2))};
+}
+
+} // namespace
+
+Totais totaliza(const data::Table& receber) {
+    return totais(receber.aggregate(expressoesTotais()));
+}
+
+QString expressoesTotaisDia() {
+    return QStringLiteral(
+        "SUM(CASE ESTADO WHEN 'N' THEN TOTAL END), SUM(CASE ESTADO WHEN 'S' THEN TOTAL END), "
+        "SUM(CASE ESTADO WHEN 'O' THEN TOTAL END)");
+}
+
+Totais totaliza(data::Database& db, const QDate& de, const QDate& ate, Situacao situacao,
+                const std::optional<QString>& cliente) {
+    if (cliente || !data::dayTotalsReady(db, data::kTotalReceber)) {
+        data::Statement& s = db.statement(
+            QStringLiteral("SELECT %1 FROM TBRECEBER WHERE %2")
+                .arg(expressoesTotais().join(QStringLiteral(", ")), condicao(de, ate, situacao, cliente)));
+        s.bind({});
+        s.open();
+        QVector<QVariant> row;
+        s.fetch(row);
+        s.closeCursor();
+        return totais(row);
+    }
+    const QVector<QVariant> v = data::readDayTotals(db, data::kTotalReceber, expressoesTotaisDia(), de, ate);
+    const Money naoPagas = dinheiro(v.value(0)), pagas = dinheiro(v.value(1)), outras = dinheiro(v.value(2));
+    switch (situacao) {
+    case Situacao::NaoPagas:
+        return {naoPagas, naoPagas, Money()};
+    case Situacao::Pagas:
+        return {pagas, Money(), pagas};
+    case Situacao::Todas:
+        break;
+    }
+    return {naoPagas + pagas + outras, naoPagas + outras, pagas};
 }
 
 std::optional<Cliente> cliente(data::Database& db, const QString& nome) {

@@ -35,6 +35,12 @@ struct Totais {
 // The three totals of the rows `receber` holds under its condition, in one aggregate. A charge is
 // paid when SITUACAO is "OK" and unpaid otherwise; a NULL TOTAL counts nowhere.
 Totais totaliza(const data::Table& receber);
+// The same totals of the charges `condicao(de, ate, situacao, cliente)` selects; every client's come
+// from the day totals when they are ready.
+Totais totaliza(data::Database& db, const QDate& de, const QDate& ate, Situacao situacao,
+                const std::optional<QString>& cliente = {});
+// The sums over the day totals by state: unpaid (SITUACAO null), paid, any other state.
+QString expressoesTotaisDia();
 
 struct Cliente {
     qint64 codigo = 0;

@@ -291,7 +291,9 @@ void TFReceber::preencheClientes() {
 }
 
 void TFReceber::Totalizar() {
-    m_totais = totaliza(m_receber);
+    m_totais = m_receber.filtered() ? totaliza(m_servicos.modulo().db(), m_listaDe, m_listaAte, m_situacao,
+                                               m_listado.isEmpty() ? std::nullopt : std::optional(m_listado))
+                                    : totaliza(m_receber);
     const TextosTotais t = textos(m_totais);
     m_total->setText(t.total);
     m_naoPago->setText(t.naoPago);

@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/formats.h"
+#include "data/totaisdia.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -300,12 +301,24 @@ bool exportaCsv(data::Database& db, const Selecao& s, const QString& caminho, co
 }
 
 QVector<QPair<QDate, Money>> cobradoPorDia(data::Database& db, const Selecao& s) {
+    QVector<QPair<QDate, Money>> out;
+    // The "Analítico" period from the day totals: ten years without reading every ticket. The
+    // dataset gives its condition in parentheses.
+    const QString periodo = condicao(Filtro::Analitico, s.de, s.ate), c = s.condicao.trimmed();
+    if (s.filtro == Filtro::Analitico && (c == periodo || c == QLatin1Char('(') + periodo + QLatin1Char(')')) &&
+        data::dayTotalsReady(db, data::kTotalDia)) {
+        data::readDayTotalsByDay(db, data::kTotalDia, QStringLiteral("SUM(COBRADO), SUM(TICKETS)"), s.de,
+                                 s.ate, [&](const QVector<QVariant>& row) {
+                                     if (row[2].toLongLong() > 0)
+                                         out.append({row[0].toDate(), row[1].value<Money>()});
+                                 });
+        return out;
+    }
     const QString col = colunaOrdem(s);
     QString sql = QStringLiteral("SELECT %1, COALESCE(SUM(TOTAL), 0) FROM TBSERVICO WHERE %1 IS NOT NULL").arg(col);
     if (!s.condicao.trimmed().isEmpty())
         sql += QStringLiteral(" AND (") + s.condicao + QLatin1Char(')');
     sql += QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(col);
-    QVector<QPair<QDate, Money>> out;
     percorre(db.statement(sql), [&](const QVector<QVariant>& row) {
         out.append({row[0].toDate(), row[1].value<Money>()});
         return true;

@@ -1,6 +1,8 @@
 #include "reports/filtros.h"
 
+#include "data/database.h"
 #include "data/sqltext.h"
+#include "data/totaisdia.h"
 
 namespace tarvona::reports {
 
@@ -76,8 +78,17 @@ QStringList expressoesTotais() {
     };
 }
 
-Totais calculaTotais(const data::Table& servico) {
-    const QVector<QVariant> v = servico.aggregate(expressoesTotais());
+QStringList expressoesTotaisDia() {
+    return {
+        QStringLiteral("COALESCE(SUM(LAVADOR), 0)"),  QStringLiteral("COALESCE(SUM(ESTACIONAMENTO), 0)"),
+        QStringLiteral("COALESCE(SUM(DESCONTO), 0)"), QStringLiteral("COALESCE(SUM(COBRADO), 0)"),
+        QStringLiteral("COALESCE(SUM(TICKETS), 0)"),
+    };
+}
+
+namespace {
+
+Totais totais(const QVector<QVariant>& v) {
     Totais t;
     t.lavador = v.value(0).value<Money>();
     t.estacionamento = v.value(1).value<Money>();
@@ -86,6 +97,27 @@ Totais calculaTotais(const data::Table& servico) {
     t.tickets = v.value(4).toLongLong();
     t.total = t.lavador + t.estacionamento - t.desconto;
     return t;
+}
+
+} // namespace
+
+Totais calculaTotais(const data::Table& servico) {
+    return totais(servico.aggregate(expressoesTotais()));
+}
+
+Totais totaisEntrada(data::Database& db, const QDate& de, const QDate& ate) {
+    if (data::dayTotalsReady(db, data::kTotalDia))
+        return totais(data::readDayTotals(db, data::kTotalDia,
+                                          expressoesTotaisDia().join(QStringLiteral(", ")), de, ate));
+    data::Statement& s = db.statement(
+        QStringLiteral("SELECT %1 FROM TBSERVICO WHERE %2")
+            .arg(expressoesTotais().join(QStringLiteral(", ")), condicao(Filtro::Analitico, de, ate)));
+    s.bind({});
+    s.open();
+    QVector<QVariant> row;
+    s.fetch(row);
+    s.closeCursor();
+    return totais(row);
 }
 
 QString qtdHora(const QVariant& v) {

@@ -38,6 +38,11 @@ struct Totais {
 QStringList expressoesTotais();
 // One aggregate over the rows the dataset's condition selects.
 Totais calculaTotais(const data::Table& servico);
+// The totals of the tickets that entered in [de, ate] (the "Analítico" selection): the sum of the
+// day totals, equal to the aggregate over the tickets, which answers while those are not ready.
+Totais totaisEntrada(data::Database& db, const QDate& de, const QDate& ate);
+// The sums over the day totals behind Totais, in the order of expressoesTotais().
+QStringList expressoesTotaisDia();
 
 // QTDHORA holds hours in its integer part and minutes in its two decimals: 2.30 is "2:30".
 QString qtdHora(const QVariant& v);

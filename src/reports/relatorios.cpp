@@ -7,9 +7,8 @@
 #include "ui/campodata.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
+#include "ui/progresso.h"
 
-#include <QCoreApplication>
-#include <climits>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -18,9 +17,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
-#include <QProgressDialog>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -238,7 +236,7 @@ void TFrmRelatorios::SpeedButton7Click() {
     // Emptied first: after a failure no figure of an earlier run may pass for this one.
     mostraTotais(nullptr);
     aplica(Filtro::Analitico);
-    const Totais t = calculaTotais(m_servico);
+    const Totais t = totaisEntrada(m_servicos.modulo().db(), m_de, m_ate);
     mostraTotais(&t);
 }
 
@@ -278,25 +276,15 @@ void TFrmRelatorios::exporta(bool pdf) {
         caminho += QLatin1Char('.') + ext;
 
     m_servico.open();
-    const Selecao sel{m_servico.condition(), m_filtro, m_de, m_ate, calculaTotais(m_servico), m_servicos.agora()};
+    const Totais totais = m_filtro == Filtro::Analitico ? totaisEntrada(m_servicos.modulo().db(), m_de, m_ate)
+                                                        : calculaTotais(m_servico);
+    const Selecao sel{m_servico.condition(), m_filtro, m_de, m_ate, totais, m_servicos.agora()};
     bool feito = false;
     {
-        QProgressDialog progresso(QStringLiteral("Exportando %1 tickets...").arg(sel.totais.tickets),
-                                  QStringLiteral("Cancelar"), 0, static_cast<int>(std::min<qint64>(sel.totais.tickets, INT_MAX)),
-                                  this);
-        progresso.setObjectName(QStringLiteral("Progresso"));
-        progresso.setWindowTitle(pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"));
-        progresso.setWindowModality(Qt::WindowModal);
-        progresso.setMinimumDuration(500);
-        progresso.setAutoClose(false);
-        progresso.setAutoReset(false);
-        const Progresso passo = [&](qint64 linhas) {
-            progresso.setValue(static_cast<int>(std::min<qint64>(linhas, progresso.maximum())));
-            // Until the dialog shows, its cancel and the timers still get their turn.
-            if (!progresso.isVisible())
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return !progresso.wasCanceled();
-        };
+        ui::Progresso progresso(this, pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"),
+                                QStringLiteral("Exportando %1 tickets...").arg(sel.totais.tickets),
+                                sel.totais.tickets);
+        const Progresso passo = [&](qint64 linhas) { return progresso.passo(linhas); };
         data::Database& db = m_servicos.modulo().db();
         feito = pdf ? reports::exportaPdf(db, sel, caminho, passo) : reports::exportaCsv(db, sel, caminho, passo);
     }
