@@ -53,7 +53,7 @@ void TModulo::ConfirmaTransacao() {
     if (!m_db->inTransaction())
         return;
     try {
-        m_db->commitRetaining();
+        m_db->commit();
     } catch (const DbError& e) {
         m_db->rollback();
         throw DbError(QStringLiteral("A gravação falhou e as alterações pendentes foram desfeitas.\n") +
@@ -65,7 +65,7 @@ void TModulo::comando(const std::function<void()>& writes) {
     ConfirmaTransacao();
     try {
         writes();
-        m_db->commitRetaining();
+        m_db->commit();
     } catch (...) {
         try {
             m_db->rollback();
@@ -101,7 +101,7 @@ QList<Table*> TModulo::desliga() {
 void TModulo::religa(const QList<Table*>& abertas) {
     m_db->reattach(m_settings);
     upgradeSchema(*m_db);
-    m_db->commitRetaining();
+    m_db->commit();
     Query1->setSql(m_query1Sql);
     for (Table* t : abertas)
         t->open();
