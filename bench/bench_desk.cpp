@@ -214,6 +214,7 @@ public:
             if (i % every != 0 && i != saves)
                 continue;
             for (int r = 0; r < m_repeat; ++r) {
+                parkedList();
                 mede("switch_all", [this] { escolhe(m_desk->tela().RadioTodos); });
                 mede("switch_parked", [this] { escolhe(m_desk->tela().RadioEstacionados); });
             }
