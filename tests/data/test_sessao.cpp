@@ -36,11 +36,13 @@ class TestSessao : public QObject {
     };
     Marcas marcas(qint64 mesa) {
         Marcas r;
-        r.maisAntigaDaMesa =
-            valor(*outra, QStringLiteral("SELECT MIN(MON$OLDEST_ACTIVE) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = ?"),
-                  {mesa});
+        r.maisAntigaDaMesa = valor(
+            *outra,
+            QStringLiteral("SELECT MIN(MON$OLDEST_ACTIVE) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = ?"),
+            {mesa});
         r.instantaneo = valor(*outra, QStringLiteral("SELECT MON$OLDEST_SNAPSHOT FROM MON$DATABASE"));
-        r.folga = valor(*outra, QStringLiteral("SELECT MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT FROM MON$DATABASE"));
+        r.folga = valor(
+            *outra, QStringLiteral("SELECT MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT FROM MON$DATABASE"));
         return r;
     }
 
@@ -57,7 +59,8 @@ class TestSessao : public QObject {
     }
 
     QByteArray chaveDe(const QString& tabela, const QString& coluna, qint64 numero) {
-        return outra->scalar(QStringLiteral("SELECT RDB$DB_KEY FROM %1 WHERE %2 = ?").arg(tabela, coluna), {numero})
+        return outra
+            ->scalar(QStringLiteral("SELECT RDB$DB_KEY FROM %1 WHERE %2 = ?").arg(tabela, coluna), {numero})
             .toByteArray();
     }
 
@@ -79,7 +82,8 @@ private slots:
     // where the session began.
     void commitMovesTheOldestTransaction() {
         m->TBServico->open();
-        const qint64 mesa = m->db().scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
+        const qint64 mesa =
+            m->db().scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
         Marcas antes;
         for (int i = 1; i <= 5; ++i) {
             novoTicket(i);
@@ -94,9 +98,10 @@ private slots:
                                         .arg(agora.maisAntigaDaMesa)));
                 QVERIFY(agora.instantaneo > antes.instantaneo);
             }
-            QVERIFY2(agora.folga <= 10, qPrintable(QStringLiteral("oldest snapshot %1, %2 transactions behind")
-                                                        .arg(agora.instantaneo)
-                                                        .arg(agora.folga)));
+            QVERIFY2(agora.folga <= 10,
+                     qPrintable(QStringLiteral("oldest snapshot %1, %2 transactions behind")
+                                    .arg(agora.instantaneo)
+                                    .arg(agora.folga)));
             antes = agora;
         }
     }
@@ -136,8 +141,9 @@ private slots:
         s->setValue(QStringLiteral("VEICULO"), QStringLiteral("depois"));
         s->post();
         m->ConfirmaTransacao();
-        QCOMPARE(valor(*outra, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE VEICULO = 'depois' AND "
-                                              "ENTRADAN = ?"),
+        QCOMPARE(valor(*outra,
+                       QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE VEICULO = 'depois' AND "
+                                      "ENTRADAN = ?"),
                        {atual}),
                  1LL);
     }
@@ -194,7 +200,9 @@ private slots:
             }
             m->db().rollback();
         }
-        QCOMPARE(valor(*outra, QStringLiteral("SELECT CAST(TOTAL AS INTEGER) FROM TBCAIXA WHERE CODIGO = 99")), 990LL);
+        QCOMPARE(
+            valor(*outra, QStringLiteral("SELECT CAST(TOTAL AS INTEGER) FROM TBCAIXA WHERE CODIGO = 99")),
+            990LL);
         QCOMPARE(valor(*outra, QStringLiteral("SELECT COUNT(*) FROM TBCAIXA")), 5LL);
     }
 
@@ -219,7 +227,8 @@ private slots:
         c->setValue(QStringLiteral("TOTAL"), 7);
         c->post();
         m->ConfirmaTransacao();
-        QCOMPARE(valor(*outra, QStringLiteral("SELECT CAST(TOTAL AS INTEGER) FROM TBCAIXA WHERE CODIGO = 2")), 7LL);
+        QCOMPARE(valor(*outra, QStringLiteral("SELECT CAST(TOTAL AS INTEGER) FROM TBCAIXA WHERE CODIGO = 2")),
+                 7LL);
         c->remove();
         m->ConfirmaTransacao();
         QCOMPARE(valor(*outra, QStringLiteral("SELECT COUNT(*) FROM TBCAIXA")), 2LL);

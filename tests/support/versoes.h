@@ -27,12 +27,11 @@ public:
 
     // Back versions of the table's records, by the record statistics; -1 when the table is not listed.
     qint64 versoesAntigas(const QString& tabela) {
-        const QString saida = executa(
-            [&](Firebird::IXpbBuilder* spb, Firebird::ThrowStatusWrapper& st) {
-                spb->insertTag(&st, isc_action_svc_db_stats);
-                spb->insertString(&st, isc_spb_sts_table, tabela.toUtf8().constData());
-                return isc_spb_sts_data_pages | isc_spb_sts_record_versions;
-            });
+        const QString saida = executa([&](Firebird::IXpbBuilder* spb, Firebird::ThrowStatusWrapper& st) {
+            spb->insertTag(&st, isc_action_svc_db_stats);
+            spb->insertString(&st, isc_spb_sts_table, tabela.toUtf8().constData());
+            return isc_spb_sts_data_pages | isc_spb_sts_record_versions;
+        });
         const QRegularExpression re(QStringLiteral("^%1 \\(\\d+\\)\\s*$[\\s\\S]*?total versions: (\\d+)")
                                         .arg(QRegularExpression::escape(tabela)),
                                     QRegularExpression::MultilineOption);
@@ -45,8 +44,7 @@ public:
 private:
     // Starts one action (the function adds its tag and returns its options) and reads its output to
     // the end; an engine error is thrown as DbError.
-    template <typename Acao>
-    QString executa(Acao acao) {
+    template <typename Acao> QString executa(Acao acao) {
         Firebird::IMaster* master = Firebird::fb_get_master_interface();
         Firebird::IStatus* status = master->getStatus();
         Firebird::ThrowStatusWrapper st(status);
@@ -57,17 +55,20 @@ private:
         const bool remoto = data::isServerPath(m_banco.database);
         const int dois = static_cast<int>(m_banco.database.indexOf(QLatin1Char(':')));
         const QByteArray gerente =
-            remoto ? (m_banco.database.left(dois) + QStringLiteral(":service_mgr")).toUtf8() : QByteArray("service_mgr");
+            remoto ? (m_banco.database.left(dois) + QStringLiteral(":service_mgr")).toUtf8()
+                   : QByteArray("service_mgr");
         const QByteArray arquivo = (remoto ? m_banco.database.mid(dois + 1) : m_banco.database).toUtf8();
         try {
-            Firebird::IXpbBuilder* ligar = util->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0);
+            Firebird::IXpbBuilder* ligar =
+                util->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0);
             ligar->insertString(&st, isc_spb_user_name, m_banco.user.toUtf8().constData());
             if (!m_banco.password.isEmpty())
                 ligar->insertString(&st, isc_spb_password, m_banco.password.toUtf8().constData());
             svc = prov->attachServiceManager(&st, gerente.constData(), ligar->getBufferLength(&st),
                                              ligar->getBuffer(&st));
             ligar->dispose();
-            Firebird::IXpbBuilder* spb = util->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_START, nullptr, 0);
+            Firebird::IXpbBuilder* spb =
+                util->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_START, nullptr, 0);
             const int opcoes = acao(spb, st);
             spb->insertString(&st, isc_spb_dbname, arquivo.constData());
             spb->insertInt(&st, isc_spb_options, opcoes);
