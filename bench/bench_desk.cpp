@@ -21,9 +21,9 @@
 #include "desk/regras.h"
 #include "gerador.h"
 #include "servidor.h"
-#include "versoes.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
+#include "versoes.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -226,9 +226,9 @@ public:
                 });
             const qint64 snapshot =
                 monitor->scalar(QStringLiteral("SELECT MON$OLDEST_SNAPSHOT FROM MON$DATABASE")).toLongLong();
-            const qint64 gap =
-                monitor->scalar(QStringLiteral("SELECT MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT FROM MON$DATABASE"))
-                    .toLongLong();
+            const QString gapSql =
+                QStringLiteral("SELECT MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT FROM MON$DATABASE");
+            const qint64 gap = monitor->scalar(gapSql).toLongLong();
             monitor->commit();
             std::printf("%7lld %9lld %5lld", i, snapshot, gap);
             for (const char* op : kLongOps)
@@ -250,8 +250,8 @@ public:
         const qint64 versoes = motor.versoesAntigas(QStringLiteral("TBSERVICO"));
         if (versoes < 0)
             fail(QStringLiteral("no record statistics for TBSERVICO:\n") + motor.ultimaSaida());
-        std::printf("sweep with the desk open: %.1f s; back versions left in TBSERVICO: %lld\n", varredura / 1000.0,
-                    versoes);
+        std::printf("sweep with the desk open: %.1f s; back versions left in TBSERVICO: %lld\n",
+                    varredura / 1000.0, versoes);
         stop();
     }
 

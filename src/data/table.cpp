@@ -383,7 +383,8 @@ QByteArray Table::writeRow(const QString& head, const QVector<QVariant>& params,
         throw gone();
     QVector<QVariant> p;
     const QString where = rowCondition({}, identity, p, false);
-    Statement& find = m_db.statement(QStringLiteral("SELECT FIRST 2 RDB$DB_KEY FROM %1 WHERE %2").arg(m_table, where));
+    Statement& find =
+        m_db.statement(QStringLiteral("SELECT FIRST 2 RDB$DB_KEY FROM %1 WHERE %2").arg(m_table, where));
     find.bind(p);
     find.open();
     QVector<QVariant> row;
@@ -1097,8 +1098,8 @@ void Table::writeUpdate(Row& r) {
     if (sets.isEmpty())
         return;
     // The row as it was read is the one to change.
-    r.dbKey = writeRow(QStringLiteral("UPDATE %1 SET %2").arg(m_table, sets.join(QStringLiteral(", "))), params,
-                       r.dbKey, identityOf(m_saved));
+    r.dbKey = writeRow(QStringLiteral("UPDATE %1 SET %2").arg(m_table, sets.join(QStringLiteral(", "))),
+                       params, r.dbKey, identityOf(m_saved));
 }
 
 void Table::post() {
@@ -1157,7 +1158,8 @@ void Table::remove() {
     beforeDelete(*this);
     if (m_state == DsState::Edit)
         m_rows[m_cur] = m_saved;
-    writeRow(QStringLiteral("DELETE FROM %1").arg(m_table), {}, m_rows[m_cur].dbKey, identityOf(m_rows[m_cur]));
+    writeRow(QStringLiteral("DELETE FROM %1").arg(m_table), {}, m_rows[m_cur].dbKey,
+             identityOf(m_rows[m_cur]));
     m_state = DsState::Browse;
     m_rows.remove(m_cur);
     // The cursor stands on the following row, or on the last one.
@@ -1289,7 +1291,8 @@ bool Table::bookmarkValid(const Bookmark& bm) {
         return false;
     QVector<QVariant> params;
     const QString where = rowCondition(bm.dbKey, bm.identity, params, true);
-    const QVariant n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_table, where), params);
+    const QVariant n =
+        m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_table, where), params);
     return n.toLongLong() > 0;
 }
 

@@ -204,8 +204,8 @@ private:
     static QByteArray rowId(const QByteArray& dbKey, const QVector<QVariant>& identity);
     QByteArray rowId(const Row& r) const { return rowId(r.dbKey, identityOf(r)); }
     // "RDB$DB_KEY = ? AND" the identity's condition, with its parameters.
-    QString rowCondition(const QByteArray& dbKey, const QVector<QVariant>& identity, QVector<QVariant>& params,
-                         bool withKey) const;
+    QString rowCondition(const QByteArray& dbKey, const QVector<QVariant>& identity,
+                         QVector<QVariant>& params, bool withKey) const;
     // Runs an UPDATE or DELETE (`head`, its parameters) on the row: through its record key when the
     // identity confirms it, else through the one row with that identity; returns the key used, or
     // throws when the row is gone.

@@ -71,8 +71,8 @@ Liquidacao::NoBanco Liquidacao::travaTicket() {
     const QByteArray chave = m_servico.bookmark().dbKey;
     if (chave.isEmpty())
         throw Error(QStringLiteral("Nenhuma conta selecionada."));
-    data::Statement& s = m_modulo.db().statement(
-        QStringLiteral("SELECT DATASAIDA, VENCPAGO FROM TBSERVICO WHERE RDB$DB_KEY = ? AND ENTRADAN = ? WITH LOCK"));
+    data::Statement& s = m_modulo.db().statement(QStringLiteral(
+        "SELECT DATASAIDA, VENCPAGO FROM TBSERVICO WHERE RDB$DB_KEY = ? AND ENTRADAN = ? WITH LOCK"));
     QVector<QVariant> row;
     bool achou = false;
     try {

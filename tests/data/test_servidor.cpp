@@ -65,13 +65,15 @@ private slots:
         const qint64 folga =
             conta(*a, QStringLiteral("SELECT MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT FROM MON$DATABASE"));
         a->db().commit();
-        QVERIFY2(folga <= 10, qPrintable(QStringLiteral("the oldest snapshot is %1 transactions behind").arg(folga)));
+        QVERIFY2(folga <= 10,
+                 qPrintable(QStringLiteral("the oldest snapshot is %1 transactions behind").arg(folga)));
         teste::ServicoMotor motor(m_servidor->conexao(m_nome));
         motor.varre();
         const qint64 versoes = motor.versoesAntigas(QStringLiteral("TBSERVICO"));
         QVERIFY2(versoes >= 0, qPrintable(motor.ultimaSaida()));
         QCOMPARE(versoes, 0LL);
-        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE VEICULO = 'volta 100'")), 2LL);
+        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE VEICULO = 'volta 100'")),
+                 2LL);
     }
 
     void duasConexoesVeemOQueOutraConfirmou() {
