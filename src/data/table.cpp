@@ -1210,13 +1210,17 @@ bool Table::locate(const QString& field, const QVariant& value, LocateMode mode)
         }
         return false;
     }
-    // The record key, the order values, then the identity's.
+    // The record key, the order values, then the identity's that are not among them.
     QStringList keyCols{QStringLiteral("RDB$DB_KEY")};
     keyCols << m_order;
-    const QVector<int> identityIdx = identityIndexes();
-    for (int i : identityIdx)
-        keyCols << m_cols[i].name;
     const int nOrder = static_cast<int>(m_order.size());
+    QVector<int> identityAt; // each identity value's place in a row read
+    for (int i : identityIndexes()) {
+        const int inOrder = static_cast<int>(m_orderIdx.indexOf(i));
+        if (inOrder < 0)
+            keyCols << m_cols[i].name;
+        identityAt << (inOrder >= 0 ? 1 + inOrder : static_cast<int>(keyCols.size()) - 1);
+    }
     const QString filter = whereFilter().isEmpty() ? QString() : whereFilter() + QStringLiteral(" AND ");
     auto firstInOrder = [&](const QString& c, const QVector<QVariant>& p) {
         Statement& o = m_db.statement(
@@ -1264,7 +1268,10 @@ bool Table::locate(const QString& field, const QVariant& value, LocateMode mode)
     if (best.isEmpty())
         return false;
     const QByteArray dbKey = best[0].toByteArray();
-    const QByteArray id = rowId(dbKey, best.mid(1 + nOrder));
+    QVector<QVariant> identity;
+    for (int at : std::as_const(identityAt))
+        identity << best.value(at);
+    const QByteArray id = rowId(dbKey, identity);
     int at = -1;
     for (int i = 0; i < m_rows.size(); ++i)
         if (rowId(m_rows[i]) == id) {
