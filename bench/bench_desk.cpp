@@ -1,12 +1,18 @@
 // Ticket desk timings on a small and a large generated database: no desk operation may cost more as
 // the ticket table grows. Usage:
 //   tarvona-bench-desk [--small N] [--large M] [--repeat R] [--rounds K] [--keep DIR] [--server]
+//   tarvona-bench-desk --long N [--every E] [--db FILE] [--repeat R] [--keep DIR] [--server]
 // --server runs the desks on a Firebird server of the benchmark's own on 127.0.0.1, as two booths
 // would, instead of the embedded engine.
 // --keep DIR keeps the generated databases in DIR and reuses them in later runs. Each size runs in
 // a child process of its own (this program with --run), on a copy of its database, so start-up and
 // resident memory belong to one desk alone. The sizes take turns for K rounds of R runs of each
 // operation, so that a busy moment of the machine falls on both; the medians pool all the runs.
+// --long N: one desk on a copy of the large database (FILE, or the one generated) saves and closes N
+// tickets in one process; every E saves (1000) it prints the median time and page fetches of each
+// operation over that stretch, R runs of the switch to the parked list and of the other-booth watch,
+// and the gap between the engine's oldest snapshot and its next transaction. At the end a sweep runs
+// with the desk open, and the back versions left in the ticket table are counted.
 #include "app/principal.h"
 #include "bancos.h"
 #include "data/modulo.h"
@@ -17,6 +23,7 @@
 #include "servidor.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
+#include "versoes.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -51,6 +58,7 @@ namespace {
 const char* const kOps[] = {"startup",           "new_ticket",     "close_ticket", "plate_search",
                             "plate_search_all",  "entry_search",   "switch_all",   "switch_parked",
                             "first_last_parked", "first_last_all", "reactivate"};
+const char* const kLongOps[] = {"new_ticket", "close_ticket", "switch_parked", "watch"};
 
 [[noreturn]] void fail(const QString& why) {
     std::fprintf(stderr, "tarvona-bench-desk: %s\n", qPrintable(why));
@@ -130,12 +138,7 @@ public:
                 stop();
             mede("startup", [this] { start(); });
         }
-        // The receipt printer writes to a file at full speed: its pause after each line paces a
-        // real printer and would hide the desk's own time.
-        Printer& p = m_principal->ACBrECFnf().impressora();
-        p.setPorta(QStringLiteral("file:") + QDir(m_dir).filePath(QStringLiteral("cupons.txt")));
-        p.setArqLog(QDir(m_dir).filePath(QStringLiteral("acbrlog.txt")));
-        p.setIntervaloAposComando(0);
+        impressoraRapida();
 
         const QStringList parked =
             m_modulo->db().column(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE DATASAIDA IS NULL"));
@@ -189,7 +192,79 @@ public:
         stop();
     }
 
+    void longa(qint64 saves, int every) {
+        Prompt::setTestMode(true);
+        start();
+        impressoraRapida();
+        const data::ConnectionSettings cs = data::connectionSettings(m_dir);
+        // The engine's counters, read through an attachment of their own that holds no transaction
+        // between readings.
+        std::unique_ptr<data::Database> monitor = data::Database::open(cs, false);
+        monitor->commit();
+        std::printf("%7s %9s %5s", "saves", "snapshot", "gap");
+        for (const char* op : kLongOps)
+            std::printf(" %22s", op);
+        std::printf("\n%23s", "");
+        for (std::size_t i = 0; i < std::size(kLongOps); ++i)
+            std::printf(" %22s", "ms (fetches)");
+        std::printf("\n");
+        for (qint64 i = 1; i <= saves; ++i) {
+            parkedList();
+            newAndClose(static_cast<int>(i % 10000));
+            if (i % every != 0 && i != saves)
+                continue;
+            for (int r = 0; r < m_repeat; ++r) {
+                parkedList();
+                mede("switch_all", [this] { escolhe(m_desk->tela().RadioTodos); });
+                mede("switch_parked", [this] { escolhe(m_desk->tela().RadioEstacionados); });
+            }
+            m_desk->acompanhaOutraCabine(); // takes in the saves of the stretch
+            for (int r = 0; r < m_repeat; ++r)
+                mede("watch", [this] {
+                    if (m_desk->acompanhaOutraCabine())
+                        fail(QStringLiteral("the watch re-read with nothing changed"));
+                });
+            const qint64 snapshot =
+                monitor->scalar(QStringLiteral("SELECT MON$OLDEST_SNAPSHOT FROM MON$DATABASE")).toLongLong();
+            const QString gapSql =
+                QStringLiteral("SELECT MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT FROM MON$DATABASE");
+            const qint64 gap = monitor->scalar(gapSql).toLongLong();
+            monitor->commit();
+            std::printf("%7lld %9lld %5lld", i, snapshot, gap);
+            for (const char* op : kLongOps)
+                std::printf(" %22s", qPrintable(QStringLiteral("%1 (%2)")
+                                                    .arg(median(m_ms[op]), 0, 'f', 2)
+                                                    .arg(median(m_buscadas[op]), 0, 'f', 0)));
+            std::printf("\n");
+            std::fflush(stdout);
+            m_ms.clear();
+            m_buscadas.clear();
+            m_lidas.clear();
+        }
+        monitor.reset();
+        QElapsedTimer t;
+        t.start();
+        teste::ServicoMotor motor(cs);
+        motor.varre();
+        const qint64 varredura = t.elapsed();
+        const qint64 versoes = motor.versoesAntigas(QStringLiteral("TBSERVICO"));
+        if (versoes < 0)
+            fail(QStringLiteral("no record statistics for TBSERVICO:\n") + motor.ultimaSaida());
+        std::printf("sweep with the desk open: %.1f s; back versions left in TBSERVICO: %lld\n",
+                    varredura / 1000.0, versoes);
+        stop();
+    }
+
 private:
+    // The receipt printer writes to a file at full speed: its pause after each line paces a real
+    // printer and would hide the desk's own time.
+    void impressoraRapida() {
+        Printer& p = m_principal->ACBrECFnf().impressora();
+        p.setPorta(QStringLiteral("file:") + QDir(m_dir).filePath(QStringLiteral("cupons.txt")));
+        p.setArqLog(QDir(m_dir).filePath(QStringLiteral("acbrlog.txt")));
+        p.setIntervaloAposComando(0);
+    }
+
     // Times one operation; any message box but the expected ones means it went wrong.
     void mede(const char* op, const std::function<void()>& fn, const QStringList& perguntas = {}) {
         Prompt::clear();
@@ -436,6 +511,28 @@ int main(int argc, char** argv) {
     const QString work = keep.isEmpty() ? tmp.path() : QDir(keep).absolutePath();
     if (!QDir().mkpath(work))
         fail(QStringLiteral("cannot create %1").arg(work));
+    if (const qint64 saves = option("--long", QStringLiteral("0")).toLongLong(); saves > 0) {
+        // The database given is only read: the desk works on a copy, where its first start adds
+        // whatever the schema lacks.
+        const QString db = option("--db", {});
+        const QString source = db.isEmpty() ? bench::bancoGerado(work, large) : db;
+        if (!QFileInfo::exists(source))
+            fail(QStringLiteral("no database %1").arg(source));
+        const QString run = bench::pastaDeExecucao(work, source, QStringLiteral("longa"));
+        std::unique_ptr<teste::ServidorFirebird> servidor;
+        if (args.contains(QStringLiteral("--server"))) {
+            servidor = std::make_unique<teste::ServidorFirebird>();
+            if (!servidor->ativo())
+                fail(servidor->erro());
+            viaServidor(run, *servidor);
+            qputenv("TARVONA_DB_PASSWORD", servidor->senha().toUtf8());
+        }
+        std::fprintf(stderr, "a session of %lld saves on a copy of %s%s ...\n", saves, qPrintable(source),
+                     servidor ? " through a server" : "");
+        Bancada(run, repeat).longa(saves, std::max(1, option("--every", QStringLiteral("1000")).toInt()));
+        QDir(run).removeRecursively();
+        return 0;
+    }
     const QString smallDb = database(work, small), largeDb = database(work, large);
     const QString smallRun = bench::pastaDeExecucao(work, smallDb, QFileInfo(smallDb).completeBaseName());
     const QString largeRun = bench::pastaDeExecucao(work, largeDb, QFileInfo(largeDb).completeBaseName());

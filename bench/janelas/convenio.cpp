@@ -157,7 +157,7 @@ void convenio(Bancada& b) {
                     {codigo, QDateTime(hoje, QTime(0, 0)), QStringLiteral("Convênio"), kCliente, QVariant()});
                 ins.execute();
                 db.executeImmediate(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = 'OK' WHERE ") + naoPagas);
-                db.commitRetaining();
+                db.commit();
                 le(db, depois);
             },
             [&] {
@@ -165,7 +165,7 @@ void convenio(Bancada& b) {
                 db.executeImmediate(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = NULL WHERE ") + doMes);
                 db.executeImmediate(
                     QStringLiteral("DELETE FROM TBRECEBIMENTOS WHERE CODIGO > %1").arg(ultimoRecibo));
-                db.commitRetaining();
+                db.commit();
             });
         w.reset();
     });

@@ -330,6 +330,7 @@ void Statement::open() {
     try {
         Status st;
         m_cursor = m_stmt->openCursor(&st, m_db.transaction(), m_inMeta, m_inBuf.data(), m_outMeta, 0);
+        ++m_db.m_openCursors;
     } catch (const FbException& e) {
         m_db.raise(e);
     }
@@ -355,6 +356,7 @@ bool Statement::fetch(QVector<QVariant>& row) {
 void Statement::closeCursor() {
     if (!m_cursor)
         return;
+    --m_db.m_openCursors;
     try {
         Status st;
         m_cursor->close(&st);
@@ -551,8 +553,6 @@ void Database::attach(const ConnectionSettings& settings, bool create, bool setP
             dpb->insertString(&st, isc_dpb_password, settings.password.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
-        // Row identities stay valid across the commit-retaining of the one long transaction.
-        dpb->insertInt(&st, isc_dpb_dbkey_scope, 1);
         if (settings.asyncWrites)
             dpb->insertInt(&st, isc_dpb_force_write, 0);
         const QByteArray path = settings.database.toUtf8();
@@ -807,28 +807,20 @@ ITransaction* Database::transaction() {
     return m_tra;
 }
 
-void Database::commitRetaining() {
-    if (!m_tra)
-        return;
-    try {
-        Status st;
-        m_tra->commitRetaining(&st);
-    } catch (const FbException& e) {
-        raise(e);
-    }
-}
-
 void Database::commit() {
     if (!m_tra)
         return;
     try {
         Status st;
+        if (m_openCursors > 0) {
+            m_tra->commitRetaining(&st);
+            return;
+        }
         m_tra->commit(&st);
         m_tra = nullptr;
     } catch (const FbException& e) {
         raise(e);
     }
-    startTransaction();
 }
 
 void Database::rollback() {
@@ -841,14 +833,12 @@ void Database::rollback() {
             m_tra->rollback(&st);
             m_tra = nullptr;
         } catch (const FbException& e) {
-            // The transaction is gone either way; a fresh one follows.
+            // The transaction is gone either way; the next statement starts a fresh one.
             m_tra->release();
             m_tra = nullptr;
-            startTransaction();
             raise(e);
         }
     }
-    startTransaction();
     for (const auto& l : std::as_const(m_rollbackListeners))
         l.second();
 }

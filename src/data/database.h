@@ -132,6 +132,8 @@ private:
 };
 
 // The one attachment and the one shared transaction (read committed, rec_version, nowait, write).
+// Every commit ends the transaction; the next statement starts a fresh one, so the engine can collect
+// the record versions a long session leaves behind.
 class Database {
 public:
     ~Database(); // commits what is pending and detaches
@@ -143,9 +145,12 @@ public:
 
     const QString& path() const { return m_path; }
     bool inTransaction() const { return m_tra != nullptr; }
-    void commitRetaining();
-    void rollback();   // rolls back and starts a fresh transaction
-    void commit();     // full commit, starting a fresh transaction
+    // Commits; the next statement starts a fresh transaction. While a cursor is still reading (a query
+    // walked across a commit point) the commit retains the transaction instead, so the read goes on;
+    // the next commit with no cursor open ends it.
+    void commit();
+    void rollback(); // rolls back; the datasets re-read in a fresh transaction
+    int openCursors() const { return m_openCursors; }
 
     // A transaction apart from the shared one: a snapshot, so every statement in it sees one
     // committed state (the shared read-committed transaction may see another transaction's commit
@@ -191,6 +196,7 @@ public:
     [[noreturn]] void raise(const Firebird::FbException& e, const QString& context = {}) const;
 
 private:
+    friend class Statement;
     Database() = default;
     void attach(const ConnectionSettings& settings, bool create, bool setPageBuffers);
     void probe();
@@ -202,6 +208,7 @@ private:
     QHash<QString, QVector<Statement*>> m_cache;
     int m_cached = 0;
     quint64 m_useTick = 0;
+    int m_openCursors = 0; // cursors of this attachment's statements, cached or not
     QVector<QPair<void*, std::function<void()>>> m_rollbackListeners;
 };
 

@@ -55,7 +55,7 @@ void TModulo::ConfirmaTransacao() {
     if (!m_db->inTransaction())
         return;
     try {
-        m_db->commitRetaining();
+        m_db->commit();
     } catch (const DbError& e) {
         m_db->rollback();
         throw DbError(QStringLiteral("A gravação falhou e as alterações pendentes foram desfeitas.\n") +
@@ -67,7 +67,7 @@ void TModulo::comando(const std::function<void()>& writes) {
     ConfirmaTransacao();
     try {
         writes();
-        m_db->commitRetaining();
+        m_db->commit();
     } catch (...) {
         try {
             m_db->rollback();
@@ -105,7 +105,7 @@ void TModulo::religa(const QList<Table*>& abertas) {
     upgradeSchema(*m_db);
     // A restored older copy may lack the day totals.
     buildDayTotals(*m_db);
-    m_db->commitRetaining();
+    m_db->commit();
     Query1->setSql(m_query1Sql);
     for (Table* t : abertas)
         t->open();

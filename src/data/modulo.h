@@ -24,8 +24,8 @@ public:
     // Tables whose numbers already repeat, left without their unique index (told once, at start).
     const QStringList& semChaveUnica() const { return m_semChaveUnica; }
 
-    // Commit-retaining of the shared transaction; on failure rolls back and rethrows the server's
-    // message, so the failure is never silent.
+    // Commits the shared transaction (the next statement starts a fresh one); on failure rolls back and
+    // rethrows the server's message, so the failure is never silent.
     void ConfirmaTransacao();
 
     // One command, one commit: commits what is pending, runs the writes, commits. On any failure rolls

@@ -316,6 +316,87 @@ QVector<QVariant> Table::keyOf(const Row& r) const {
     return k;
 }
 
+QVector<int> Table::identityIndexes() const {
+    if (m_numbering.isEmpty())
+        return m_orderIdx;
+    const int i = fieldIndex(m_numbering);
+    return i >= 0 && i < m_cols.size() ? QVector<int>{i} : m_orderIdx;
+}
+
+QVector<QVariant> Table::identityOf(const Row& r) const {
+    QVector<QVariant> k;
+    for (int i : identityIndexes())
+        k << r.values.value(i);
+    return k;
+}
+
+QByteArray Table::rowId(const QByteArray& dbKey, const QVector<QVariant>& identity) {
+    QByteArray id = dbKey;
+    for (const QVariant& v : identity) {
+        id += '\x1f';
+        if (v.isNull())
+            id += '\x1e';
+        else if (v.userType() == qMetaTypeId<Money>())
+            id += QByteArray::number(v.value<Money>().cents());
+        else
+            id += v.toString().toUtf8();
+    }
+    return id;
+}
+
+QString Table::rowCondition(const QByteArray& dbKey, const QVector<QVariant>& identity,
+                            QVector<QVariant>& params, bool withKey) const {
+    QStringList conds;
+    if (withKey) {
+        conds << QStringLiteral("RDB$DB_KEY = ?");
+        params << dbKey;
+    }
+    const QVector<int> idx = identityIndexes();
+    for (int i = 0; i < idx.size() && i < identity.size(); ++i) {
+        if (identity[i].isNull()) {
+            conds << m_cols[idx[i]].name + QStringLiteral(" IS NULL");
+        } else {
+            conds << m_cols[idx[i]].name + QStringLiteral(" = ?");
+            params << identity[i];
+        }
+    }
+    return conds.join(QStringLiteral(" AND "));
+}
+
+QByteArray Table::writeRow(const QString& head, const QVector<QVariant>& params, const QByteArray& dbKey,
+                           const QVector<QVariant>& identity) {
+    auto run = [&](const QByteArray& key) {
+        QVector<QVariant> p = params;
+        const QString where = rowCondition(key, identity, p, true);
+        Statement& s = m_db.statement(head + QStringLiteral(" WHERE ") + where);
+        s.bind(p);
+        return s.execute() == 1;
+    };
+    if (run(dbKey))
+        return dbKey;
+    const auto gone = [this] {
+        return DbError(QStringLiteral("O registro de %1 não existe mais; releia os dados.").arg(m_table));
+    };
+    // The key no longer holds the row (its place was freed and may hold another one): the row is the
+    // one with its identity, when exactly one has it.
+    if (identity.isEmpty())
+        throw gone();
+    QVector<QVariant> p;
+    const QString where = rowCondition({}, identity, p, false);
+    Statement& find =
+        m_db.statement(QStringLiteral("SELECT FIRST 2 RDB$DB_KEY FROM %1 WHERE %2").arg(m_table, where));
+    find.bind(p);
+    find.open();
+    QVector<QVariant> row;
+    QByteArrayList found;
+    while (find.fetch(row))
+        found << row.value(0).toByteArray();
+    find.closeCursor();
+    if (found.size() != 1 || !run(found[0]))
+        throw gone();
+    return found[0];
+}
+
 QVector<Table::Row> Table::readRows(const QString& where, const QVector<QVariant>& params, Order order,
                                     int limit, bool* more) {
     QString sql = QStringLiteral("SELECT ");
@@ -396,7 +477,7 @@ QVector<Table::Row> Table::readFrom(const QVector<QVariant>& key, bool forward, 
     QSet<QByteArray> skip;
     int back = 0;
     for (const Row& r : held) {
-        skip.insert(r.dbKey);
+        skip.insert(rowId(r));
         const int c = compareKeys(r.key, key);
         if (forward ? c >= 0 : c <= 0)
             ++back;
@@ -405,7 +486,7 @@ QVector<Table::Row> Table::readFrom(const QVector<QVariant>& key, bool forward, 
     bool overflow = false; // rows left over past the limit: there is more to read later
     auto take = [&](const QVector<Row>& rows) {
         for (const Row& r : rows) {
-            if (skip.contains(r.dbKey))
+            if (skip.contains(rowId(r)))
                 continue;
             if (out.size() < limit)
                 out << r;
@@ -451,7 +532,7 @@ QSet<QByteArray> Table::windowKeys() const {
     QSet<QByteArray> keys;
     keys.reserve(m_rows.size());
     for (const Row& r : m_rows)
-        keys.insert(r.dbKey);
+        keys.insert(rowId(r));
     return keys;
 }
 
@@ -489,7 +570,7 @@ void Table::loadLastPage() {
     notifyLayout();
 }
 
-void Table::loadAround(const QVector<QVariant>& key, const QByteArray& dbKey) {
+void Table::loadAround(const QVector<QVariant>& key, const QByteArray& id) {
     if (loadWhole()) {
         // The row's place when it has left the selection: the first row after it.
         const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(),
@@ -504,20 +585,20 @@ void Table::loadAround(const QVector<QVariant>& key, const QByteArray& dbKey) {
         m_cur = after.isEmpty() ? static_cast<int>(m_rows.size()) - 1 : static_cast<int>(before.size());
     }
     for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].dbKey == dbKey) {
+        if (rowId(m_rows[i]) == id) {
             m_cur = i;
             break;
         }
     notifyLayout();
 }
 
-void Table::loadAt(const QVector<QVariant>& key, const QByteArray& dbKey) {
+void Table::loadAt(const QVector<QVariant>& key, const QByteArray& dbKey, const QByteArray& id) {
     // Only the row found: a search typed key by key jumps once per key, and the rows a grid shows
     // after it are read when the grid asks for them (or a move needs them).
     bool more = false;
     QVector<Row> rows = readRows(QStringLiteral("RDB$DB_KEY = ?"), {dbKey}, Order::Sorted, 0, &more);
-    if (rows.isEmpty()) {
-        loadAround(key, dbKey);
+    if (rows.size() != 1 || rowId(rows[0]) != id) {
+        loadAround(key, id);
         return;
     }
     m_rows = rows;
@@ -538,7 +619,7 @@ bool Table::extendAfter() {
     const QSet<QByteArray> held = windowKeys();
     QVector<Row> fresh;
     for (const Row& r : std::as_const(rows))
-        if (!held.contains(r.dbKey))
+        if (!held.contains(rowId(r)))
             fresh << r;
     addRows(static_cast<int>(m_rows.size()), fresh, true);
     return !fresh.isEmpty();
@@ -691,7 +772,7 @@ void Table::refresh() {
         loadFirstPage();
     } else {
         const Row cur = m_rows[m_cur];
-        loadAround(cur.key, cur.dbKey);
+        loadAround(cur.key, rowId(cur));
     }
     m_bof = m_eof = m_rows.isEmpty();
     notifyData();
@@ -1016,12 +1097,9 @@ void Table::writeUpdate(Row& r) {
         }
     if (sets.isEmpty())
         return;
-    params << r.dbKey;
-    Statement& s = m_db.statement(
-        QStringLiteral("UPDATE %1 SET %2 WHERE RDB$DB_KEY = ?").arg(m_table, sets.join(QStringLiteral(", "))));
-    s.bind(params);
-    if (s.execute() != 1)
-        throw DbError(QStringLiteral("O registro de %1 não existe mais; releia os dados.").arg(m_table));
+    // The row as it was read is the one to change.
+    r.dbKey = writeRow(QStringLiteral("UPDATE %1 SET %2").arg(m_table, sets.join(QStringLiteral(", "))),
+                       params, r.dbKey, identityOf(m_saved));
 }
 
 void Table::post() {
@@ -1080,10 +1158,8 @@ void Table::remove() {
     beforeDelete(*this);
     if (m_state == DsState::Edit)
         m_rows[m_cur] = m_saved;
-    Statement& s = m_db.statement(QStringLiteral("DELETE FROM %1 WHERE RDB$DB_KEY = ?").arg(m_table));
-    s.bind({m_rows[m_cur].dbKey});
-    if (s.execute() != 1)
-        throw DbError(QStringLiteral("O registro de %1 não existe mais; releia os dados.").arg(m_table));
+    writeRow(QStringLiteral("DELETE FROM %1").arg(m_table), {}, m_rows[m_cur].dbKey,
+             identityOf(m_rows[m_cur]));
     m_state = DsState::Browse;
     m_rows.remove(m_cur);
     // The cursor stands on the following row, or on the last one.
@@ -1134,8 +1210,17 @@ bool Table::locate(const QString& field, const QVariant& value, LocateMode mode)
         }
         return false;
     }
+    // The record key, the order values, then the identity's that are not among them.
     QStringList keyCols{QStringLiteral("RDB$DB_KEY")};
     keyCols << m_order;
+    const int nOrder = static_cast<int>(m_order.size());
+    QVector<int> identityAt; // each identity value's place in a row read
+    for (int i : identityIndexes()) {
+        const int inOrder = static_cast<int>(m_orderIdx.indexOf(i));
+        if (inOrder < 0)
+            keyCols << m_cols[i].name;
+        identityAt << (inOrder >= 0 ? 1 + inOrder : static_cast<int>(keyCols.size()) - 1);
+    }
     const QString filter = whereFilter().isEmpty() ? QString() : whereFilter() + QStringLiteral(" AND ");
     auto firstInOrder = [&](const QString& c, const QVector<QVariant>& p) {
         Statement& o = m_db.statement(
@@ -1171,9 +1256,9 @@ bool Table::locate(const QString& field, const QVariant& value, LocateMode mode)
         while (s.fetch(raw)) {
             if (++count > kCandidates)
                 break;
-            const QVector<QVariant> key = raw.mid(1);
-            if (best.isEmpty() || compareKeys(key, best.mid(1)) < 0 ||
-                (compareKeys(key, best.mid(1)) == 0 && raw[0].toByteArray() < best[0].toByteArray()))
+            const QVector<QVariant> key = raw.mid(1, nOrder);
+            if (best.isEmpty() || compareKeys(key, best.mid(1, nOrder)) < 0 ||
+                (compareKeys(key, best.mid(1, nOrder)) == 0 && raw[0].toByteArray() < best[0].toByteArray()))
                 best = raw;
         }
         s.closeCursor();
@@ -1183,16 +1268,20 @@ bool Table::locate(const QString& field, const QVariant& value, LocateMode mode)
     if (best.isEmpty())
         return false;
     const QByteArray dbKey = best[0].toByteArray();
+    QVector<QVariant> identity;
+    for (int at : std::as_const(identityAt))
+        identity << best.value(at);
+    const QByteArray id = rowId(dbKey, identity);
     int at = -1;
     for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].dbKey == dbKey) {
+        if (rowId(m_rows[i]) == id) {
             at = i;
             break;
         }
     if (at >= 0)
         m_cur = at;
     else
-        loadAt(best.mid(1), dbKey);
+        loadAt(best.mid(1, nOrder), dbKey, id);
     m_bof = m_eof = false;
     scrolled();
     return true;
@@ -1201,14 +1290,16 @@ bool Table::locate(const QString& field, const QVariant& value, LocateMode mode)
 Table::Bookmark Table::bookmark() const {
     if (m_cur < 0 || m_cur >= m_rows.size())
         return {};
-    return {m_rows[m_cur].dbKey, m_rows[m_cur].key};
+    return {m_rows[m_cur].dbKey, m_rows[m_cur].key, identityOf(m_rows[m_cur])};
 }
 
 bool Table::bookmarkValid(const Bookmark& bm) {
     if (!bm.isValid() || !active())
         return false;
-    const QVariant n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RDB$DB_KEY = ?").arg(m_table),
-                                   {bm.dbKey});
+    QVector<QVariant> params;
+    const QString where = rowCondition(bm.dbKey, bm.identity, params, true);
+    const QVariant n =
+        m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_table, where), params);
     return n.toLongLong() > 0;
 }
 
@@ -1216,13 +1307,14 @@ void Table::gotoBookmark(const Bookmark& bm) {
     checkBrowseMode();
     if (!bm.isValid())
         throw DbError(QStringLiteral("Marcador inválido em %1.").arg(m_table));
+    const QByteArray id = rowId(bm.dbKey, bm.identity);
     int at = -1;
     for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].dbKey == bm.dbKey)
+        if (rowId(m_rows[i]) == id)
             at = i;
     if (at < 0) {
-        loadAround(bm.key, bm.dbKey);
-        if (m_cur < 0 || m_rows[m_cur].dbKey != bm.dbKey)
+        loadAround(bm.key, id);
+        if (m_cur < 0 || rowId(m_rows[m_cur]) != id)
             throw DbError(QStringLiteral("Registro não encontrado em %1.").arg(m_table));
         at = m_cur;
     }

@@ -84,13 +84,16 @@ public:
 
     // A column numbered max + 1 by the windows, under a unique index. Another desk may save the
     // number first: post then takes the next free one, a few times at most, and the row holds the
-    // number saved.
+    // number saved. The number is also what finds a row to update or delete.
     void setNumbering(const QString& column) { m_numbering = column; }
     static constexpr int kNumberingTries = 8;
 
+    // A row: its record key (a hint, as the engine may give a freed record's place to a new row once
+    // a transaction has ended), confirmed by its identity (the number, or the order values without one).
     struct Bookmark {
         QByteArray dbKey;
         QVector<QVariant> key;
+        QVector<QVariant> identity;
         bool isValid() const { return !dbKey.isEmpty(); }
     };
     Bookmark bookmark() const;
@@ -184,8 +187,8 @@ private:
     QVector<Row> readFrom(const QVector<QVariant>& key, bool forward, int limit, const QVector<Row>& held,
                           bool* more);
     bool loadWhole();
-    void loadAround(const QVector<QVariant>& key, const QByteArray& dbKey);
-    void loadAt(const QVector<QVariant>& key, const QByteArray& dbKey);
+    void loadAround(const QVector<QVariant>& key, const QByteArray& id);
+    void loadAt(const QVector<QVariant>& key, const QByteArray& dbKey, const QByteArray& id);
     void loadFirstPage();
     void loadLastPage();
     bool extendAfter();
@@ -194,6 +197,20 @@ private:
     void addRows(int at, const QVector<Row>& rows, bool atEnd);
     Row makeRow(const QVector<QVariant>& raw) const;
     QVector<QVariant> keyOf(const Row& r) const;
+    // The columns confirming a record key: the numbering column, else the order columns.
+    QVector<int> identityIndexes() const;
+    QVector<QVariant> identityOf(const Row& r) const;
+    // The record key and the identity in one value, for telling rows apart.
+    static QByteArray rowId(const QByteArray& dbKey, const QVector<QVariant>& identity);
+    QByteArray rowId(const Row& r) const { return rowId(r.dbKey, identityOf(r)); }
+    // "RDB$DB_KEY = ? AND" the identity's condition, with its parameters.
+    QString rowCondition(const QByteArray& dbKey, const QVector<QVariant>& identity,
+                         QVector<QVariant>& params, bool withKey) const;
+    // Runs an UPDATE or DELETE (`head`, its parameters) on the row: through its record key when the
+    // identity confirms it, else through the one row with that identity; returns the key used, or
+    // throws when the row is gone.
+    QByteArray writeRow(const QString& head, const QVector<QVariant>& params, const QByteArray& dbKey,
+                        const QVector<QVariant>& identity);
     QSet<QByteArray> windowKeys() const;
     int compareKeys(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
     void scrolled();

@@ -71,12 +71,13 @@ Liquidacao::NoBanco Liquidacao::travaTicket() {
     const QByteArray chave = m_servico.bookmark().dbKey;
     if (chave.isEmpty())
         throw Error(QStringLiteral("Nenhuma conta selecionada."));
-    data::Statement& s = m_modulo.db().statement(
-        QStringLiteral("SELECT DATASAIDA, VENCPAGO FROM TBSERVICO WHERE RDB$DB_KEY = ? WITH LOCK"));
+    data::Statement& s = m_modulo.db().statement(QStringLiteral(
+        "SELECT DATASAIDA, VENCPAGO FROM TBSERVICO WHERE RDB$DB_KEY = ? AND ENTRADAN = ? WITH LOCK"));
     QVector<QVariant> row;
     bool achou = false;
     try {
-        s.bind({chave});
+        // The number confirms the key: a freed place may hold another ticket by now.
+        s.bind({chave, m_servico.value(c::ENTRADAN)});
         s.open();
         achou = s.fetch(row);
         s.closeCursor();

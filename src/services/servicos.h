@@ -40,7 +40,7 @@ public:
     data::TModulo& modulo() const { return m_modulo; }
     const QString& dataDir() const { return m_dataDir; }
 
-    // Commit-retaining of the shared transaction (rolls back and rethrows on failure).
+    // Commits the shared transaction (rolls back and rethrows on failure).
     void ConfirmaTransacao();
     // One command, one commit: see data::TModulo::comando.
     void comando(const std::function<void()>& writes);

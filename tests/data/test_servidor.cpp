@@ -1,5 +1,6 @@
 #include "data/modulo.h"
 #include "support/servidor.h"
+#include "support/versoes.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -15,6 +16,7 @@ class TestServidor : public QObject {
 
     std::unique_ptr<teste::ServidorFirebird> m_servidor;
     int m_n = 0;
+    QString m_nome;
     std::unique_ptr<TModulo> a, b;
 
     static qint64 conta(TModulo& m, const QString& sql) { return m.db().scalar(sql).toLongLong(); }
@@ -26,17 +28,53 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("sem servidor Firebird: ") + m_servidor->erro()));
     }
     void init() {
-        const QString nome = QStringLiteral("b%1.fdb").arg(++m_n);
-        const QString erro = m_servidor->criaBanco(nome);
+        m_nome = QStringLiteral("b%1.fdb").arg(++m_n);
+        const QString erro = m_servidor->criaBanco(m_nome);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
-        a = std::make_unique<TModulo>(m_servidor->conexao(nome));
-        b = std::make_unique<TModulo>(m_servidor->conexao(nome));
+        a = std::make_unique<TModulo>(m_servidor->conexao(m_nome));
+        b = std::make_unique<TModulo>(m_servidor->conexao(m_nome));
     }
     void cleanup() {
         a.reset();
         b.reset();
     }
     void cleanupTestCase() { m_servidor.reset(); }
+
+    // Both desks saving in turn: the server collects the versions behind both of them, and a sweep
+    // with both open leaves none.
+    void coletaAcompanhaAsDuasCabines() {
+        int n = 0;
+        for (TModulo* m : {a.get(), b.get()}) {
+            Table* s = m->TBServico;
+            s->open();
+            s->append();
+            s->setValue(QStringLiteral("ENTRADAN"), ++n);
+            s->setValue(QStringLiteral("PLACA"), QStringLiteral("CAB%1").arg(n, 4, 10, QLatin1Char('0')));
+            s->setValue(QStringLiteral("VEICULO"), QStringLiteral("GOL"));
+            s->post();
+            m->ConfirmaTransacao();
+        }
+        for (int i = 1; i <= 100; ++i)
+            for (TModulo* m : {a.get(), b.get()}) {
+                Table* s = m->TBServico;
+                s->edit();
+                s->setValue(QStringLiteral("VEICULO"), QStringLiteral("volta %1").arg(i));
+                s->post();
+                m->ConfirmaTransacao();
+            }
+        const qint64 folga =
+            conta(*a, QStringLiteral("SELECT MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT FROM MON$DATABASE"));
+        a->db().commit();
+        QVERIFY2(folga <= 10,
+                 qPrintable(QStringLiteral("the oldest snapshot is %1 transactions behind").arg(folga)));
+        teste::ServicoMotor motor(m_servidor->conexao(m_nome));
+        motor.varre();
+        const qint64 versoes = motor.versoesAntigas(QStringLiteral("TBSERVICO"));
+        QVERIFY2(versoes >= 0, qPrintable(motor.ultimaSaida()));
+        QCOMPARE(versoes, 0LL);
+        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE VEICULO = 'volta 100'")),
+                 2LL);
+    }
 
     void duasConexoesVeemOQueOutraConfirmou() {
         a->comando([&] {

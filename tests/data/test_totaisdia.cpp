@@ -232,7 +232,7 @@ private slots:
                 // Folded by one booth while the other's writes are still pending.
                 Database& dobra = aleatorio(2) ? m->db() : *outra;
                 Database& pendente = &dobra == outra.get() ? m->db() : *outra;
-                pendente.commitRetaining();
+                pendente.commit();
                 escreve(pendente);
                 escreve(pendente);
                 foldDayTotals(dobra, kTotalDia);
@@ -241,11 +241,11 @@ private slots:
             if (aleatorio(5) == 0)
                 m->db().rollback();
             else
-                m->db().commitRetaining();
+                m->db().commit();
             if (aleatorio(5) == 0)
                 outra->rollback();
             else
-                outra->commitRetaining();
+                outra->commit();
             confere(4);
         }
         // Folded at last, each day holds one row (three for charges: one per state).
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(buildDayTotals(*db), QStringList{});
         QVERIFY(!dayTotalsReady(*db, kTotalDia));
         // Committed but held on (commit retaining, as every booth does): still waiting.
-        antigo->commitRetaining();
+        antigo->commit();
         QCOMPARE(buildDayTotals(*db), QStringList{});
         for (int i = 0; i < 30; ++i)
             escreve(*antigo);
