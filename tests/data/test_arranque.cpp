@@ -181,6 +181,11 @@ private slots:
         QProcess filho;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kFilho), dados());
+        // The killed engine's lock tables stay apart from this process's engine, as they would from
+        // the next start of the program, which maps them anew.
+        QTemporaryDir travas;
+        QVERIFY(travas.isValid());
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), travas.path());
         filho.setProcessEnvironment(env);
         filho.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(filho.waitForStarted());
