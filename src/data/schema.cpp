@@ -83,6 +83,10 @@ const IndexDef kIndexes[] = {
     // The unpaid charges of a period: an index look-up over years of rows.
     {"IX_RECEBER_SITUACAO_DATA", "CREATE INDEX IX_RECEBER_SITUACAO_DATA ON TBRECEBER (SITUACAO, DATA)"},
     {"IX_VEICULO", "CREATE INDEX IX_VEICULO ON TBVEICULO (VEICULO)"},
+    // A ticket's charge, a closing's receipts and the highest deleted number, each by an index.
+    {"IX_RECEBER_ENTRADAN", "CREATE INDEX IX_RECEBER_ENTRADAN ON TBRECEBER (ENTRADAN)"},
+    {"IX_RECEBIMENTOS_CODCAIXA", "CREATE INDEX IX_RECEBIMENTOS_CODCAIXA ON TBRECEBIMENTOS (CODCAIXA)"},
+    {"IX_EXCLUSOES_ENTRADAN_D", "CREATE DESCENDING INDEX IX_EXCLUSOES_ENTRADAN_D ON TBEXCLUSOES (ENTRADAN)"},
 };
 
 // Tables added after the first release, as (table, DDL).
@@ -94,6 +98,10 @@ const char* const kLateTables[][2] = {
 const char* const kColumns[][3] = {
     // The due moment of a prepaid stay keeps its time of day beside VENCPAGO's day.
     {"TBSERVICO", "HORAVENCPAGO", "TIME"},
+    // The cash closing that took a receipt, so each closing's total is the sum of its own receipts.
+    {"TBRECEBIMENTOS", "CODCAIXA", "INTEGER"},
+    // The number of the deleted ticket, never given to another.
+    {"TBEXCLUSOES", "ENTRADAN", "INTEGER"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {

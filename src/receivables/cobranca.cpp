@@ -91,7 +91,7 @@ Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, co
     data::Statement& ins = db.statement(QStringLiteral(
         "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
     ins.bind(
-        {p.codigo, QDateTime(hoje, QTime(0, 0)), kNatureza.toString(), nome, QVariant::fromValue(p.valor)});
+        {p.codigo, hoje, kNatureza.toString(), nome, QVariant::fromValue(p.valor)}); // a day, never a local midnight
     ins.execute();
 
     data::Statement& marca = db.statement(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = ") +
