@@ -369,8 +369,6 @@ void TFLancamento::janelaAtiva(QWindow* w) {
 }
 
 void TFLancamento::recarrega() {
-    // The desk stays on the ticket it showed.
-    const QVariant entrada = m_servico.active() && !m_servico.isEmpty() ? m_servico.value(c::ENTRADAN) : QVariant();
     const QList<Table*> tabelas{modulo().TBReceber, modulo().TBCliente, modulo().TBValores, &m_servico};
     for (Table* t : tabelas)
         t->close();
@@ -380,8 +378,6 @@ void TFLancamento::recarrega() {
     m_servico.setFiltered(RadioGroup2Index() == 0);
     for (Table* t : tabelas)
         t->open();
-    if (!entrada.isNull())
-        m_servico.locate(c::ENTRADAN, entrada);
     carregaVeiculos();
 }
 
