@@ -77,6 +77,12 @@ QVector<Pendente> pendentes(const QList<Table*>& tabelas) {
     for (Table* t : tabelas) {
         if (t->state() != DsState::Insert && t->state() != DsState::Edit)
             continue;
+        // What the controls hold but have not written yet is part of the typing.
+        try {
+            emit t->updateRecord();
+        } catch (const std::exception& e) {
+            qWarning("Digitação em %s não lida: %s", qPrintable(t->tableName()), e.what());
+        }
         Pendente p{t, t->state(), t->state() == DsState::Edit ? t->bookmark() : Table::Bookmark{}, {}};
         for (const QString& f : t->fieldNames())
             if (!t->isCalculated(f))

@@ -1,12 +1,15 @@
 #include "app/principal.h"
+#include "cash/caixa.h"
 #include "core/clock.h"
 #include "core/money.h"
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "receivables/receber.h"
 #include "support/aceleradores.h"
 #include "support/balcao.h"
 #include "ui/dbcontrols.h"
+#include "ui/guard.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
 
@@ -23,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -566,6 +570,58 @@ private slots:
         ativa(d);
         QCOMPARE(linhasDaGrade(), 3); // browsing: the desk re-read and shows the other window's ticket
         QCOMPARE(servico().integer("ENTRADAN"), 50);
+    }
+
+    // Windows that write refuse to open over a ticket being typed at the desk; and a command that fails
+    // elsewhere keeps that ticket as typed, though its rollback reaches the desk's dataset.
+    void typedTicketSurvivesOtherWindows() {
+        abre({ticket(1, "AAA0001")});
+        tecla(Qt::Key_F2);
+        digita("new1234");
+        QCOMPARE(servico().state(), DsState::Insert);
+        // A window left open by a fault is closed, so the test goes on to fail instead of waiting.
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QVERIFY(!ui::guarded([this] { cash::abreCaixa(*m_servicos, m_principal.get()); }));
+        QVERIFY(!ui::guarded([this] { receivables::abreReceber(*m_servicos, m_principal.get()); }));
+        QCOMPARE(mensagens(), (QStringList{kPendente, kPendente}));
+
+        QVERIFY_THROWS_EXCEPTION(DbError, m_servicos->comando([this] {
+            m->db().executeImmediate(QStringLiteral("UPDATE TBSERVICO SET ENTRADAN = 1 WHERE ENTRADAN = 1"));
+            m->db().executeImmediate(QStringLiteral("UPDATE TBNENHUMA SET X = 1"));
+        }));
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(servico().text("PLACA"), QStringLiteral("NEW1234"));
+        QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("NEW1234"));
+        d->tela().EditVeiculo->setFocus();
+        digita("gol");
+        tecla(Qt::Key_F3);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'NEW1234' AND VEICULO = 'GOL'"), 1);
+    }
+
+    // A window that comes and goes while a desk command runs (a box without a parent, a printer's
+    // message) is the desk's own: the desk stays on its ticket. Its boxes belong to the desk whatever
+    // window the system calls active.
+    void theDeskStaysOnItsTicketThroughItsOwnBoxes() {
+        abre({ticket(1, "AAA0001"), ticket(2, "BBB0002")});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        QWidget outra;
+        outra.setObjectName("Outra");
+        d->executa([&] {
+            outra.show();
+            ativa(&outra);
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+            d->BtnReimprimeClick();
+        });
+        outra.close();
+        ativa(d);
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QCOMPARE(Prompt::asked().size(), 1);
+        QCOMPARE(Prompt::asked().first().janela, QStringLiteral("FLancamento"));
     }
 
     void deletionRefused_data() {

@@ -97,6 +97,9 @@ class TestSaida : public QObject {
             auto* dlg = qobject_cast<desk::TFDialogoImp*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Deseja Imprimir Recibo?"));
+            // The payment is written before the dialog, printed or not: the text says so.
+            QCOMPARE(dlg->Label2->text(),
+                     QStringLiteral("O recebimento já foi registrado; escolha se o recibo será impresso"));
             QTest::mouseClick(imprime ? dlg->Button1 : dlg->Button2, Qt::LeftButton);
         });
     }
@@ -459,6 +462,7 @@ private slots:
         respondeDialogo(false);
         tecla(Qt::Key_F4);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago'"), 1);
         QVERIFY(Prompt::asked().isEmpty());
 
         d->activateWindow();
