@@ -254,12 +254,13 @@ void TFCaixa::BtnFecharCaixaClick() {
     QString condicao = condicao::aFechar(agora.date());
     const Parcela antes = anteriores(agora.date());
     if (antes.qtd > 0 &&
-        ui::Prompt::message(QStringLiteral("Há %1 recebimento(s) em aberto de dias anteriores, no total de %2.\r"
-                                           "Incluí-los neste fechamento?")
-                                .arg(antes.qtd)
-                                .arg(fmt::currency(antes.valor)),
-                            QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
-                            ui::Prompt::Buttons::YesNo) == ui::Prompt::Answer::Yes)
+        ui::Prompt::message(
+            QStringLiteral("Há %1 recebimento(s) em aberto de dias anteriores, no total de %2.\r"
+                           "Incluí-los neste fechamento?")
+                .arg(antes.qtd)
+                .arg(fmt::currency(antes.valor)),
+            QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
+            ui::Prompt::Buttons::YesNo) == ui::Prompt::Answer::Yes)
         condicao = condicao::aFecharAte(agora.date());
     aplica(condicao);
     if (m_modulo.TBRecebimentos->isEmpty())
@@ -342,8 +343,9 @@ void TFCaixa::avisaAnteriores(const QDate& hoje) {
     const QString valor = fmt::currency(antes.valor);
     LabelAnteriores->setText(
         antes.qtd == 1
-            ? QStringLiteral("Há 1 recebimento em aberto de dias anteriores (%1): o próximo fechamento de caixa "
-                             "pode incluí-lo.")
+            ? QStringLiteral(
+                  "Há 1 recebimento em aberto de dias anteriores (%1): o próximo fechamento de caixa "
+                  "pode incluí-lo.")
                   .arg(valor)
             : QStringLiteral("Há %1 recebimentos em aberto de dias anteriores (%2): o próximo fechamento de "
                              "caixa pode incluí-los.")

@@ -181,8 +181,9 @@ qint64 TModulo::proximoCodigo(const QString& maxSql) {
 }
 
 qint64 TModulo::proximaEntrada() {
-    return proximoCodigo(QStringLiteral("select max(n) as codigo from (select max(EntradaN) as n from TbServico "
-                                        "union all select max(EntradaN) from TbExclusoes)"));
+    return proximoCodigo(
+        QStringLiteral("select max(n) as codigo from (select max(EntradaN) as n from TbServico "
+                       "union all select max(EntradaN) from TbExclusoes)"));
 }
 
 QStringList TModulo::nomesClientes() {

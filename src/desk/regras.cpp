@@ -27,9 +27,10 @@ namespace {
 // client paid. Checked before the reason is asked, and again once its open rows are gone, since the
 // other booth may close the cash meanwhile.
 void exigeExcluivel(data::Database& db, const QVariant& entrada) {
-    data::Statement& r = db.statement(QStringLiteral(
-        "SELECT FIRST 1 r.VALOR, r.DATA, c.CODIGO, c.DATA FROM TBRECEBIMENTOS r LEFT JOIN TBCAIXA c ON c.CODIGO = "
-        "r.CODCAIXA WHERE r.ENTRADAN = ? AND r.FECHADO IS NOT NULL ORDER BY r.CODIGO"));
+    data::Statement& r = db.statement(
+        QStringLiteral("SELECT FIRST 1 r.VALOR, r.DATA, c.CODIGO, c.DATA FROM TBRECEBIMENTOS r LEFT JOIN "
+                       "TBCAIXA c ON c.CODIGO = "
+                       "r.CODCAIXA WHERE r.ENTRADAN = ? AND r.FECHADO IS NOT NULL ORDER BY r.CODIGO"));
     r.bind({entrada});
     r.open();
     QVector<QVariant> row;
@@ -53,26 +54,30 @@ void exigeExcluivel(data::Database& db, const QVariant& entrada) {
         }
         const QString valor = fmt::currency(row[0].isNull() ? Money() : row[0].value<Money>());
         if (numero.isNull())
-            ui::refuse(QStringLiteral("Esta entrada não pode ser excluída: o seu recebimento (%1) já foi fechado no "
-                                      "caixa.")
-                           .arg(valor));
-        ui::refuse(QStringLiteral("Esta entrada não pode ser excluída: o seu recebimento (%1) está no fechamento de "
-                                  "caixa nº %2, de %3.")
-                       .arg(valor)
-                       .arg(numero.toLongLong())
-                       .arg(fmt::date(quando.toDateTime().date())));
+            ui::refuse(
+                QStringLiteral("Esta entrada não pode ser excluída: o seu recebimento (%1) já foi fechado no "
+                               "caixa.")
+                    .arg(valor));
+        ui::refuse(
+            QStringLiteral("Esta entrada não pode ser excluída: o seu recebimento (%1) está no fechamento de "
+                           "caixa nº %2, de %3.")
+                .arg(valor)
+                .arg(numero.toLongLong())
+                .arg(fmt::date(quando.toDateTime().date())));
     }
-    data::Statement& p = db.statement(QStringLiteral(
-        "SELECT FIRST 1 CODIGO, TOTAL FROM TBRECEBER WHERE ENTRADAN = ? AND SITUACAO IS NOT NULL ORDER BY CODIGO"));
+    data::Statement& p =
+        db.statement(QStringLiteral("SELECT FIRST 1 CODIGO, TOTAL FROM TBRECEBER WHERE ENTRADAN = ? AND "
+                                    "SITUACAO IS NOT NULL ORDER BY CODIGO"));
     p.bind({entrada});
     p.open();
     const bool pago = p.fetch(row);
     p.closeCursor();
     if (pago)
-        ui::refuse(QStringLiteral("Esta entrada não pode ser excluída: a sua cobrança de convênio nº %1 (%2) já foi "
-                                  "recebida.")
-                       .arg(row[0].toLongLong())
-                       .arg(fmt::currency(row[1].isNull() ? Money() : row[1].value<Money>())));
+        ui::refuse(
+            QStringLiteral("Esta entrada não pode ser excluída: a sua cobrança de convênio nº %1 (%2) já foi "
+                           "recebida.")
+                .arg(row[0].toLongLong())
+                .arg(fmt::currency(row[1].isNull() ? Money() : row[1].value<Money>())));
 }
 
 // The unpaid charges of a ticket, for the deletion log; empty when there are none.
@@ -109,7 +114,8 @@ void auditaExclusao(Servicos& servicos, const Table& servico) {
     if (!entrada.isNull()) {
         const QString cobrancas = cobrancasAbertas(db, entrada);
         if (!cobrancas.isEmpty())
-            justificativa += QStringLiteral("\r\nCobrança de convênio não paga excluída com a entrada: ") + cobrancas;
+            justificativa +=
+                QStringLiteral("\r\nCobrança de convênio não paga excluída com a entrada: ") + cobrancas;
     }
 
     Table& exclusoes = *m.TBExclusoes;

@@ -63,8 +63,9 @@ void TFCadastro::gravaCliente() {
         const QVariant codigo = m_cliente.value(kCodigo);
         // The name as saved, read in the command that replaces it.
         const QVariant antigo =
-            renomeia ? m_modulo.db().scalar(QStringLiteral("SELECT NOMEFANTASIA FROM TBCLIENTE WHERE CODCLIENTE = ?"),
-                                            {codigo.toDouble()})
+            renomeia ? m_modulo.db().scalar(
+                           QStringLiteral("SELECT NOMEFANTASIA FROM TBCLIENTE WHERE CODCLIENTE = ?"),
+                           {codigo.toDouble()})
                      : QVariant();
         m_cliente.post();
         if (!antigo.isNull())

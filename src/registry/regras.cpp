@@ -26,8 +26,9 @@ Pendencias pendencias(data::Database& db, const QVariant& codigo) {
     if (nome.isNull())
         return p;
     // Also by code: a charge left under an earlier name by an older version still counts.
-    data::Statement& s = db.statement(QStringLiteral(
-        "SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE (FANTASIA = ? OR CODCLIENTE = ?) AND SITUACAO IS NULL"));
+    data::Statement& s =
+        db.statement(QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE (FANTASIA = ? OR "
+                                    "CODCLIENTE = ?) AND SITUACAO IS NULL"));
     s.bind({nome, qRound64(codigo.toDouble())});
     s.open();
     QVector<QVariant> row;
@@ -49,7 +50,8 @@ void renomeiaCliente(data::Database& db, const QVariant& codigo, const QString& 
         QVector<QVariant> params;
     } passos[] = {
         {"UPDATE TBRECEBER SET FANTASIA = ? WHERE FANTASIA = ? OR CODCLIENTE = ?", {novo, antigo, c}},
-        {"UPDATE TBSERVICO SET CONVENIO = ? WHERE TIPO = 'C' AND (CONVENIO = ? OR CODCLIENTE = ?)", {novo, antigo, c}},
+        {"UPDATE TBSERVICO SET CONVENIO = ? WHERE TIPO = 'C' AND (CONVENIO = ? OR CODCLIENTE = ?)",
+         {novo, antigo, c}},
         {"UPDATE TBRECEBIMENTOS SET CLIENTE = ? WHERE NATUREZA = 'Convênio' AND CLIENTE = ?", {novo, antigo}},
     };
     for (const auto& p : passos) {

@@ -44,7 +44,9 @@ bool takeQueued(T& out, const QString& what) {
 
 QPointer<QWidget> g_dono;
 
-QWidget* parentWidget() { return Prompt::janela(); }
+QWidget* parentWidget() {
+    return Prompt::janela();
+}
 
 QString nomeDaJanela() {
     const QWidget* w = parentWidget();
@@ -53,9 +55,13 @@ QString nomeDaJanela() {
 
 } // namespace
 
-Prompt::Dono::Dono(QWidget* janela) : m_anterior(g_dono) { g_dono = janela; }
+Prompt::Dono::Dono(QWidget* janela) : m_anterior(g_dono) {
+    g_dono = janela;
+}
 
-Prompt::Dono::~Dono() { g_dono = m_anterior; }
+Prompt::Dono::~Dono() {
+    g_dono = m_anterior;
+}
 
 QWidget* Prompt::janela() {
     QWidget* modal = QApplication::activeModalWidget();

@@ -174,17 +174,19 @@ private slots:
         // Yesterday's open receipt is offered; declined, it stays open.
         Prompt::queueAnswer(Prompt::Answer::No);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(mensagens(), QStringList{"Há 1 recebimento(s) em aberto de dias anteriores, no total de R$ 7,00.\r"
-                                          "Incluí-los neste fechamento?"});
+        QCOMPARE(mensagens(),
+                 QStringList{"Há 1 recebimento(s) em aberto de dias anteriores, no total de R$ 7,00.\r"
+                             "Incluí-los neste fechamento?"});
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 8 AND DATA = '2026-12-14 18:30:15' AND "
                          "TOTAL = 45.50"),
                  1);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO = 'S'"), 4);
         // The closing names the receipts it took.
-        QCOMPARE(campo("SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM TBRECEBIMENTOS WHERE CODCAIXA = 8 ORDER BY "
-                       "CODIGO)")
-                     .toString(),
-                 QStringLiteral("1,2,3"));
+        QCOMPARE(
+            campo("SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM TBRECEBIMENTOS WHERE CODCAIXA = 8 ORDER BY "
+                  "CODIGO)")
+                .toString(),
+            QStringLiteral("1,2,3"));
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 4 AND FECHADO IS NULL"), 1);
         QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   45,50"));
         QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("14/12/2026"));
@@ -386,18 +388,21 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(0, 0, 10)));
         Prompt::queueAnswer(inclui ? Prompt::Answer::Yes : Prompt::Answer::No);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(mensagens(), QStringList{"Há 2 recebimento(s) em aberto de dias anteriores, no total de R$ 15,50.\r"
-                                          "Incluí-los neste fechamento?"});
-        QCOMPARE(gravado(QStringLiteral("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 1 AND DATA = '2026-12-15 "
-                                        "00:00:10' AND TOTAL = %1")
-                             .arg(inclui ? "21.50" : "6")),
-                 1);
+        QCOMPARE(mensagens(),
+                 QStringList{"Há 2 recebimento(s) em aberto de dias anteriores, no total de R$ 15,50.\r"
+                             "Incluí-los neste fechamento?"});
+        QCOMPARE(
+            gravado(QStringLiteral("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 1 AND DATA = '2026-12-15 "
+                                   "00:00:10' AND TOTAL = %1")
+                        .arg(inclui ? "21.50" : "6")),
+            1);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO IS NULL"), inclui ? 0 : 2);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODCAIXA = 1"), inclui ? 3 : 1);
         QCOMPARE(filho<QLabel>(w, "LabelAnteriores")->isVisible() ? texto(w, "LabelAnteriores") : QString(),
-                 inclui ? QString()
-                        : QStringLiteral("Há 2 recebimentos em aberto de dias anteriores (R$ 15,50): o próximo "
-                                         "fechamento de caixa pode incluí-los."));
+                 inclui
+                     ? QString()
+                     : QStringLiteral("Há 2 recebimentos em aberto de dias anteriores (R$ 15,50): o próximo "
+                                      "fechamento de caixa pode incluí-los."));
         QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("15/12/2026"));
 
         // The day's printout covers what its closings took.

@@ -53,7 +53,8 @@ private slots:
             << QStringList{"  Particular:           1           12,50",
                            "  Convenio:             0            0,00",
                            "  Pre-Pago:             0            0,00",
-                           "  Dias anteriores:      2           35,00", kRegua,
+                           "  Dias anteriores:      2           35,00",
+                           kRegua,
                            "  Total:                3           47,50"};
     }
     void linhas() {

@@ -41,10 +41,12 @@ namespace c = tarvona::data::col;
 namespace {
 
 const QString kValores = QStringLiteral(
-    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, VRCERA, "
+    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, "
+    "VRCERA, "
     "VRMOTOR, VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, VRHORAFIMDESEMANA, VRHORAFIMDESEMANAFRACAO, "
     "QTDHORAINICIALFINALSEMANA, VRHORAFERIADO, VRHORAFERIADOFRACAO, QTDHORAINICIALFERIADO, TIPODIA) VALUES "
-    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, 2, 1, "
+    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, "
+    "2, 1, "
     "8, 3, 2, 10, 4, 3, 'D')");
 
 // One booth: its own connection, services, main window and desk.
@@ -88,8 +90,9 @@ class TestDias : public QObject {
         A.porta = "file:" + QDir(pasta).filePath("cupons-a.txt");
         QStringList linhas{kValores};
         for (int i = 1; i <= 3; ++i)
-            linhas << QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (%1, 'Empresa %1', "
-                                     "'CLI%1')")
+            linhas << QStringLiteral(
+                          "INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (%1, 'Empresa %1', "
+                          "'CLI%1')")
                           .arg(i);
         m_clientes = 3;
         A.d = teste::abreBalcao(m_modelo, pasta, linhas, A.porta, A.m, A.s, A.p);
@@ -130,12 +133,14 @@ class TestDias : public QObject {
     }
     // A parked (or any) ticket at random, from what is committed.
     qint64 umaEntrada(Cabine& k, bool estacionada) {
-        const QStringList n = k.m->db().column(QStringLiteral("SELECT ENTRADAN FROM TBSERVICO %1 ORDER BY ENTRADAN")
-                                                   .arg(estacionada ? "WHERE DATASAIDA IS NULL" : ""));
+        const QStringList n =
+            k.m->db().column(QStringLiteral("SELECT ENTRADAN FROM TBSERVICO %1 ORDER BY ENTRADAN")
+                                 .arg(estacionada ? "WHERE DATASAIDA IS NULL" : ""));
         return n.isEmpty() ? 0 : n[sorteia(static_cast<int>(n.size()))].toLongLong();
     }
     QString umCliente(Cabine& k, qint64& codigo) {
-        const QStringList n = k.m->db().column("SELECT CODCLIENTE || '|' || NOMEFANTASIA FROM TBCLIENTE WHERE NOMEFANTASIA IS NOT NULL ORDER BY 1");
+        const QStringList n = k.m->db().column("SELECT CODCLIENTE || '|' || NOMEFANTASIA FROM TBCLIENTE "
+                                               "WHERE NOMEFANTASIA IS NOT NULL ORDER BY 1");
         if (n.isEmpty())
             return {};
         const QString e = n[sorteia(static_cast<int>(n.size()))];
@@ -194,7 +199,8 @@ class TestDias : public QObject {
             m_passos.last() += " (impressora falha)";
         }
         if (travada) {
-            outra.m->db().executeImmediate(QStringLiteral("UPDATE TBSERVICO SET PLACA = PLACA WHERE ENTRADAN = %1").arg(n));
+            outra.m->db().executeImmediate(
+                QStringLiteral("UPDATE TBSERVICO SET PLACA = PLACA WHERE ENTRADAN = %1").arg(n));
             m_passos.last() += " (presa na outra cabine)";
         }
         respondeSim();
@@ -204,7 +210,8 @@ class TestDias : public QObject {
         if (falhaImpressora)
             k.impressora(k.porta);
         if (travada)
-            QCOMPARE(valor(k, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = %1 AND DATASAIDA IS NULL")
+            QCOMPARE(valor(k, QStringLiteral(
+                                  "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = %1 AND DATASAIDA IS NULL")
                                   .arg(n))
                          .toLongLong(),
                      1);
@@ -217,9 +224,10 @@ class TestDias : public QObject {
             return;
         // Kept when its money is already accounted for.
         const bool recusa =
-            valor(k, QStringLiteral("SELECT (SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = %1 AND FECHADO IS NOT "
-                                    "NULL) + (SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = %1 AND SITUACAO IS NOT "
-                                    "NULL) FROM RDB$DATABASE")
+            valor(k, QStringLiteral(
+                         "SELECT (SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = %1 AND FECHADO IS NOT "
+                         "NULL) + (SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = %1 AND SITUACAO IS NOT "
+                         "NULL) FROM RDB$DATABASE")
                          .arg(n))
                 .toLongLong() > 0;
         Prompt::clear();
@@ -229,7 +237,9 @@ class TestDias : public QObject {
         else
             Prompt::queueInput(QStringLiteral("teste"));
         k.d->executa([&] { k.d->BtnDeletaClick(); });
-        const qint64 resta = valor(k, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)).toLongLong();
+        const qint64 resta =
+            valor(k, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = %1").arg(n))
+                .toLongLong();
         m_passos.last() += recusa ? " (recusada)" : "";
         QCOMPARE(resta, recusa ? 1 : 0);
     }
@@ -237,7 +247,8 @@ class TestDias : public QObject {
     void caixa(Cabine& k, Cabine& outra) {
         const bool travada = chance(10);
         if (travada) {
-            outra.m->db().executeImmediate(QStringLiteral("UPDATE TBRECEBIMENTOS SET VALOR = VALOR WHERE FECHADO IS NULL"));
+            outra.m->db().executeImmediate(
+                QStringLiteral("UPDATE TBRECEBIMENTOS SET VALOR = VALOR WHERE FECHADO IS NULL"));
             m_passos.last() += " (recebimentos presos na outra cabine)";
         }
         const bool anteriores = chance(60);
@@ -368,7 +379,10 @@ private slots:
             Cabine& outra = &k == &A ? B : A;
             const int r = sorteia(100);
             Prompt::clear();
-            m_passos << QStringLiteral("%1 %2 %3:").arg(passo).arg(Clock::now().toString("dd/MM hh:mm")).arg(k.nome);
+            m_passos << QStringLiteral("%1 %2 %3:")
+                            .arg(passo)
+                            .arg(Clock::now().toString("dd/MM hh:mm"))
+                            .arg(k.nome);
             try {
                 if (r < 30) {
                     m_passos.last() += " entrada";

@@ -663,37 +663,47 @@ private slots:
         const QString t7 = ticket(7, "ZZZ0007", "CIVIC", "2026-12-14");
         const QString t6 = ticket(6, "AAA0006", "GOL", "2026-12-14");
         const QString total = QStringLiteral("UPDATE TBSERVICO SET TOTAL = 12.50 WHERE ENTRADAN = 7");
-        const QString recebido6 = "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
-                                  "VALUES (2, 6, '2026-12-14', 'Particular', 10, %1)";
-        const QString recebido7 = "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
-                                  "VALUES (1, 7, '2026-12-14', 'Particular', 12.50, %1)";
-        const QString caixa = "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (1, '2026-12-14 19:00:00', 22.50)";
+        const QString recebido6 =
+            "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
+            "VALUES (2, 6, '2026-12-14', 'Particular', 10, %1)";
+        const QString recebido7 =
+            "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
+            "VALUES (1, 7, '2026-12-14', 'Particular', 12.50, %1)";
+        const QString caixa =
+            "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (1, '2026-12-14 19:00:00', 22.50)";
         QTest::addRow("open receipt goes with its ticket")
-            << QStringList{t6, t7, total, recebido6.arg("NULL, NULL"), recebido7.arg("NULL, NULL")} << QString()
-            << "placa digitada errada";
+            << QStringList{t6, t7, total, recebido6.arg("NULL, NULL"), recebido7.arg("NULL, NULL")}
+            << QString() << "placa digitada errada";
         QTest::addRow("receipt in a closing")
             << QStringList{t6, t7, total, caixa, recebido6.arg("'S', 1"), recebido7.arg("'S', 1")}
-            << "Esta entrada não pode ser excluída: o seu recebimento (R$ 12,50) está no fechamento de caixa nº 1, "
+            << "Esta entrada não pode ser excluída: o seu recebimento (R$ 12,50) está no fechamento de caixa "
+               "nº 1, "
                "de 14/12/2026."
             << QString();
         QTest::addRow("receipt closed before closings named their receipts")
             << QStringList{t6, t7, total, caixa, recebido6.arg("'S', NULL"), recebido7.arg("'S', NULL")}
-            << "Esta entrada não pode ser excluída: o seu recebimento (R$ 12,50) está no fechamento de caixa nº 1, "
+            << "Esta entrada não pode ser excluída: o seu recebimento (R$ 12,50) está no fechamento de caixa "
+               "nº 1, "
                "de 14/12/2026."
             << QString();
         const QStringList convenio{
-            "INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME')", t6, recebido6.arg("NULL, NULL"),
-            ticket(7, "ZZZ0007", "CIVIC", "2026-12-14", "C"), total,
+            "INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME')",
+            t6,
+            recebido6.arg("NULL, NULL"),
+            ticket(7, "ZZZ0007", "CIVIC", "2026-12-14", "C"),
+            total,
             "UPDATE TBSERVICO SET CONVENIO = 'ACME', CODCLIENTE = 1 WHERE ENTRADAN = 7"};
-        const QString cobranca = "INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, ENTRADAN, TOTAL, SITUACAO, DATA) "
-                                 "VALUES (4, 1, 'ACME', 7, 12.50, %1, '2026-12-14')";
+        const QString cobranca =
+            "INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, ENTRADAN, TOTAL, SITUACAO, DATA) "
+            "VALUES (4, 1, 'ACME', 7, 12.50, %1, '2026-12-14')";
         QTest::addRow("unpaid charge goes with its ticket")
             << convenio + QStringList{cobranca.arg("NULL")} << QString()
-            << "placa digitada errada\r\nCobrança de convênio não paga excluída com a entrada: nº 4 (R$ 12,50)";
-        QTest::addRow("paid charge")
-            << convenio + QStringList{cobranca.arg("'OK'")}
-            << "Esta entrada não pode ser excluída: a sua cobrança de convênio nº 4 (R$ 12,50) já foi recebida."
-            << QString();
+            << "placa digitada errada\r\nCobrança de convênio não paga excluída com a entrada: nº 4 (R$ "
+               "12,50)";
+        QTest::addRow("paid charge") << convenio + QStringList{cobranca.arg("'OK'")}
+                                     << "Esta entrada não pode ser excluída: a sua cobrança de convênio nº 4 "
+                                        "(R$ 12,50) já foi recebida."
+                                     << QString();
     }
     void deletionKeepsTheLedger() {
         QFETCH(QStringList, linhas);
@@ -703,7 +713,8 @@ private slots:
         mostraSelecao();
         clica("RadioTodos");
         QVERIFY(servico().locate("ENTRADAN", 7));
-        const qint64 antes = conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER");
+        const qint64 antes =
+            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER");
         Prompt::queueAnswer(Prompt::Answer::Yes);
         if (recusa.isEmpty())
             Prompt::queueInput(QStringLiteral("placa digitada errada"));
@@ -715,20 +726,23 @@ private slots:
             QCOMPARE(mensagens(), (QStringList{"Deseja excluir esta entrada? ", recusa}));
             QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
             QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER"), antes);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER"),
+                     antes);
         } else {
             QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 0);
             QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7"), 0);
             QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = 7"), 0);
             QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 6"), 1);
-            QCOMPARE(m->db().scalar("SELECT JUSTIFICATIVA FROM TBEXCLUSOES WHERE ENTRADAN = 7").toString(), justificativa);
+            QCOMPARE(m->db().scalar("SELECT JUSTIFICATIVA FROM TBEXCLUSOES WHERE ENTRADAN = 7").toString(),
+                     justificativa);
         }
         const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
         QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
     }
 
     void deletionAuditedAndReceiptRemoved() {
-        abre({ticket(6, "AAA0006"), ticket(7, "ZZZ0007", "CIVIC"), "UPDATE TBSERVICO SET TOTAL = 12.50 WHERE ENTRADAN = 7",
+        abre({ticket(6, "AAA0006"), ticket(7, "ZZZ0007", "CIVIC"),
+              "UPDATE TBSERVICO SET TOTAL = 12.50 WHERE ENTRADAN = 7",
               "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR) VALUES (2, 7, 12.50)",
               "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR) VALUES (3, 6, 4)"});
         // The cash closing left its condition on the receipts: open ones only.
@@ -751,13 +765,18 @@ private slots:
         QCOMPARE(pedidos[1].text, QStringLiteral("Digite o Motivo da exclusão do Registro."));
 
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 0);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 1 AND ENTRADAN = 7 AND DATAEXCLUSAO = '2026-12-14' "
-                       "AND HORAEXCLUSAO = '09:15:30' AND VALOR = 12.50 AND VEICULO = 'CIVIC' AND PLACA = 'ZZZ0007'"),
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 1 AND ENTRADAN = 7 AND DATAEXCLUSAO "
+                       "= '2026-12-14' "
+                       "AND HORAEXCLUSAO = '09:15:30' AND VALOR = 12.50 AND VEICULO = 'CIVIC' AND PLACA = "
+                       "'ZZZ0007'"),
                  1);
         QCOMPARE(m->db().scalar("SELECT JUSTIFICATIVA FROM TBEXCLUSOES").toString(), QStringLiteral("placa digitada errada"));
         // The ticket's receipt goes, though the closing's condition hid nothing of it.
-        QCOMPARE(m->db().scalar("SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM TBRECEBIMENTOS ORDER BY CODIGO)").toString(),
-                 QStringLiteral("3"));
+        QCOMPARE(
+            m->db()
+                .scalar("SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM TBRECEBIMENTOS ORDER BY CODIGO)")
+                .toString(),
+            QStringLiteral("3"));
         QVERIFY(m->TBRecebimentos->filtered());
         QCOMPARE(m->TBRecebimentos->filter(), QStringLiteral("Fechado is null"));
 
@@ -773,9 +792,10 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueInput(QStringLiteral(" "));
         d->tela().BtnDeleta->click();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 2 AND ENTRADAN = 6 AND VALOR IS NULL AND "
-                       "PLACA = 'AAA0006'"),
-                 1);
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 2 AND ENTRADAN = 6 AND VALOR IS NULL AND "
+                  "PLACA = 'AAA0006'"),
+            1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
         tecla(Qt::Key_F2);
         QCOMPARE(servico().integer("ENTRADAN"), 8);

@@ -462,7 +462,8 @@ private slots:
         respondeDialogo(false);
         tecla(Qt::Key_F4);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago'"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago'"),
+                 1);
         QVERIFY(Prompt::asked().isEmpty());
 
         d->activateWindow();

@@ -447,7 +447,9 @@ private slots:
         clica("BtnReceber");
         QCOMPARE(mensagens(), QStringList{"Deseja mesmo gerar recebimento?"});
         m->db().rollback();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA = '2026-03-08 00:00:00' AND VALOR = 40"), 1);
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA = '2026-03-08 00:00:00' AND VALOR = 40"),
+            1);
         QCOMPARE(situacoes(), marcas({1, 2, 3, 7, 12}));
     }
 

@@ -209,14 +209,15 @@ private slots:
         QTest::addColumn<QDate>("dia");
         const QDate hoje(2026, 12, 16);
         QTest::addRow("first of an empty register") << QStringList{} << QString() << 1 << hoje;
-        QTest::addRow("after 1, 2 and 5") << QStringList{cliente(1, "A"), cliente(2, "B"), cliente(5, "E")} << QString()
-                                           << 6 << hoje;
+        QTest::addRow("after 1, 2 and 5")
+            << QStringList{cliente(1, "A"), cliente(2, "B"), cliente(5, "E")} << QString() << 6 << hoje;
         QStringList cinco;
         for (int i = 1; i <= 5; ++i)
             cinco << cliente(i, QStringLiteral("C%1").arg(i));
         QTest::addRow("1 to 5, client 3 deleted") << cinco << QStringLiteral("3") << 6 << hoje;
         // The clocks went forward at midnight: the day has no 00:00 here.
-        QTest::addRow("a day without a local midnight") << QStringList{} << QString() << 1 << QDate(2018, 11, 4);
+        QTest::addRow("a day without a local midnight")
+            << QStringList{} << QString() << 1 << QDate(2018, 11, 4);
     }
     void newClientCodes() {
         QFETCH(QStringList, linhas);
@@ -253,11 +254,12 @@ private slots:
         QCOMPARE(clientes().state(), DsState::Browse);
         QVERIFY(!botao("btngravar")->isEnabled());
         QVERIFY(Prompt::asked().isEmpty());
-        QCOMPARE(gravados(QStringLiteral("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = %1 AND NOMEFANTASIA = "
-                                         "'NOVA' AND NOME = 'Nova Empresa Ltda' AND DATA = '%2 00:00:00'")
-                              .arg(codigo)
-                              .arg(dia.toString(Qt::ISODate))),
-                 1);
+        QCOMPARE(
+            gravados(QStringLiteral("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = %1 AND NOMEFANTASIA = "
+                                    "'NOVA' AND NOME = 'Nova Empresa Ltda' AND DATA = '%2 00:00:00'")
+                         .arg(codigo)
+                         .arg(dia.toString(Qt::ISODate))),
+            1);
     }
 
     void navigationButtonsAndKeys() {
@@ -450,9 +452,11 @@ private slots:
     // ones left under an earlier name too), its agreement tickets and its payments. Receivables and the
     // delete guard then find its unpaid charges.
     void renameCarriesToEveryRow() {
-        abre({cliente(1, "ACME"), cliente(2, "BETA"), receber(1, 1, "ACME", "10", false), receber(2, 1, "ACME", "5", true),
-              receber(3, 1, "ACME ANTIGA", "7", false), receber(4, 2, "BETA", "3", false),
-              "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, CONVENIO, CODCLIENTE) VALUES (9, 'AAA0009', 'GOL', "
+        abre({cliente(1, "ACME"), cliente(2, "BETA"), receber(1, 1, "ACME", "10", false),
+              receber(2, 1, "ACME", "5", true), receber(3, 1, "ACME ANTIGA", "7", false),
+              receber(4, 2, "BETA", "3", false),
+              "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, CONVENIO, CODCLIENTE) VALUES (9, "
+              "'AAA0009', 'GOL', "
               "'C', 'ACME', 1)",
               "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (1, '2026-12-15', "
               "'Convênio', 'ACME', 5)"});
@@ -471,8 +475,9 @@ private slots:
         QVERIFY(clientes().locate("CODCLIENTE", 1.0));
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnexcluir")->click();
-        QCOMPARE(mensagens(), QStringList{"Este cliente tem 2 cobrança(s) de convênio em aberto, no total de R$ 17,00.\n"
-                                          "Receba-as antes de excluir o cliente."});
+        QCOMPARE(mensagens(),
+                 QStringList{"Este cliente tem 2 cobrança(s) de convênio em aberto, no total de R$ 17,00.\n"
+                             "Receba-as antes de excluir o cliente."});
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 1"), 1);
     }
 
