@@ -220,7 +220,8 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     default:
         break;
     }
-    return false;
+    // The cash and client boxes would act on them a second time (F4 opens the client list).
+    return funcao && (foco == m_t.ComboConvenio || foco == m_t.EditDinheiro);
 }
 
 void TFLancamento::focoEntrou(QWidget* w) {
