@@ -30,11 +30,15 @@ QString aFecharAte(const QDate& dia) {
     return data::sql::join({kAberto, kData + QStringLiteral(" < ") + data::sql::day(dia.addDays(1))});
 }
 
-QString fechados(const QDate& dia) {
-    return data::sql::join(
-        {QStringLiteral("Fechado=") + data::sql::text(QStringLiteral("S")),
-         QStringLiteral("(CodCaixa in (select Codigo from TbCaixa where %1) or (CodCaixa is null and %2))")
-             .arg(data::sql::period(kData, dia, dia), data::sql::period(kData, dia, dia))});
+QString fechados(const QDate& dia, const QList<qint64>& caixasDoDia) {
+    const QString antigos = data::sql::join({QStringLiteral("Fechado=") + data::sql::text(QStringLiteral("S")),
+                                             QStringLiteral("CodCaixa is null"), data::sql::period(kData, dia, dia)});
+    if (caixasDoDia.isEmpty())
+        return antigos;
+    QStringList numeros;
+    for (qint64 c : caixasDoDia)
+        numeros << QString::number(c);
+    return QStringLiteral("(CodCaixa in (%1) or (%2))").arg(numeros.join(QStringLiteral(", ")), antigos);
 }
 
 QString anteriores(const QDate& dia) {

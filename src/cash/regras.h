@@ -3,6 +3,7 @@
 #include "core/money.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,9 +22,10 @@ QString abertos(const QDate& d1, const QDate& d2);
 QString abertosNatureza(const QString& natureza, const QDate& d1, const QDate& d2);
 QString aFechar(const QDate& dia);    // open receipts of the day, what a closing takes
 QString aFecharAte(const QDate& dia); // open receipts of the day and of every day before it
-// Receipts taken by the closings of the day (and, from before closings named their receipts, the
-// closed receipts dated that day): what the printout covers.
-QString fechados(const QDate& dia);
+// Receipts taken by the closings of the day, given by their numbers (and, from before closings named
+// their receipts, the closed receipts dated that day): what the printout covers. The numbers are
+// written out so each part of the condition is read through its index.
+QString fechados(const QDate& dia, const QList<qint64>& caixasDoDia = {});
 QString anteriores(const QDate& dia); // open receipts before the day, left out unless a closing takes them
 QString caixas(const QDate& d1, const QDate& d2);
 } // namespace condicao
