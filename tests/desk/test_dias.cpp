@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
 #include <memory>
 #include <random>
 
@@ -81,7 +82,16 @@ class TestDias : public QObject {
     QStringList m_passos;
     int m_clientes = 0;
     int m_placas = 0;
+    QByteArray m_fuso; // the zone the run started with
 
+    // An empty zone is the system's own, not UTC.
+    static void usaFuso(const QByteArray& fuso) {
+        if (fuso.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", fuso);
+        tzset();
+    }
     int sorteia(int n) { return static_cast<int>(m_rng() % static_cast<quint64>(n)); }
     bool chance(int porCento) { return sorteia(100) < porCento; }
 
@@ -317,8 +327,13 @@ class TestDias : public QObject {
     void relogio() {
         if (chance(25)) {
             // To just after the next midnight: the evening's receipts are left open.
-            const QDateTime agora = Clock::now();
-            Clock::setFixed(QDateTime(agora.date().addDays(1), QTime(0, sorteia(30), sorteia(60))));
+            const QDate amanha = Clock::now().date().addDays(1);
+            const int m = sorteia(30), seg = sorteia(60);
+            QDateTime alvo(amanha, QTime(0, m, seg));
+            // A day whose clocks go forward at midnight starts at 01:00.
+            if (!alvo.isValid() || alvo.date() != amanha || alvo.time().hour() != 0)
+                alvo = QDateTime(amanha, QTime(1, m, seg));
+            Clock::setFixed(alvo);
         } else {
             Clock::advanceSeconds(60 * (5 + sorteia(180)));
         }
@@ -346,10 +361,12 @@ class TestDias : public QObject {
 
 private slots:
     void initTestCase() {
+        m_fuso = qgetenv("TZ");
         Prompt::setTestMode(true);
         m_modelo = teste::criaModelo(m_dir.filePath(QStringLiteral("modelo")));
     }
     void cleanup() {
+        usaFuso(m_fuso);
         B.fecha();
         A.fecha();
         Clock::reset();
@@ -358,21 +375,31 @@ private slots:
 
     void randomDays_data() {
         QTest::addColumn<quint64>("semente");
+        QTest::addColumn<QByteArray>("fuso");
+        QTest::addColumn<QDate>("inicio");
         const QByteArray fixa = qgetenv("TARVONA_SEMENTE");
+        const QByteArray fuso = qgetenv("TZ");
         if (!fixa.isEmpty()) {
-            QTest::addRow("semente %s", fixa.constData()) << fixa.toULongLong();
+            QTest::addRow("semente %s", fixa.constData())
+                << fixa.toULongLong() << fuso << QDate(2026, 12, 14);
             return;
         }
         for (quint64 s : {1ULL, 2ULL, 3ULL, 4ULL})
-            QTest::addRow("semente %llu", s) << s;
+            QTest::addRow("semente %llu", s) << s << fuso << QDate(2026, 12, 14);
+        // Days around one that has no local midnight (the clocks go forward at 00:00 on 08/03).
+        QTest::addRow("semente 11, Havana em março")
+            << 11ULL << QByteArray("America/Havana") << QDate(2026, 3, 7);
     }
     void randomDays() {
         QFETCH(quint64, semente);
+        QFETCH(QByteArray, fuso);
+        QFETCH(QDate, inicio);
+        usaFuso(fuso);
         m_semente = semente;
         m_rng.seed(semente);
         m_passos.clear();
         m_placas = 0;
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(7, 0)));
+        Clock::setFixed(QDateTime(inicio, QTime(7, 0)));
         abreCabines(m_dir.filePath(QStringLiteral("dias-%1").arg(semente)));
         for (int passo = 1; passo <= 120; ++passo) {
             Cabine& k = chance(50) ? A : B;
