@@ -249,7 +249,20 @@ void TFCaixa::BtnNaturezaClick(const QString& natureza) {
 void TFCaixa::BtnFecharCaixaClick() {
     // One reading of the clock: the day closed and the moment recorded agree, also around midnight.
     const QDateTime agora = m_servicos.agora();
-    aplica(condicao::aFechar(agora.date()));
+    // Receipts left open on earlier days (a closing made after midnight) are offered to this one, so
+    // no money stays outside every closing.
+    QString condicao = condicao::aFechar(agora.date());
+    const Parcela antes = anteriores(agora.date());
+    if (antes.qtd > 0 &&
+        ui::Prompt::message(
+            QStringLiteral("Há %1 recebimento(s) em aberto de dias anteriores, no total de %2.\r"
+                           "Incluí-los neste fechamento?")
+                .arg(antes.qtd)
+                .arg(fmt::currency(antes.valor)),
+            QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
+            ui::Prompt::Buttons::YesNo) == ui::Prompt::Answer::Yes)
+        condicao = condicao::aFecharAte(agora.date());
+    aplica(condicao);
     if (m_modulo.TBRecebimentos->isEmpty())
         ui::refuse(QStringLiteral("Sem lancamentos a fechar"));
     m_servicos.comando([&] { Totalizar(agora); });
@@ -262,9 +275,11 @@ void TFCaixa::Totalizar(const QDateTime& agora) {
     data::Table& r = *m_modulo.TBRecebimentos;
     data::Table& caixa = *m_modulo.TBCaixa;
     // Summed and closed under the same condition inside the one command, so the closing's total is
-    // exactly what it marks closed.
+    // exactly what it marks closed; the other booth may have closed them since the list was read.
     const QVector<QVariant> soma = r.aggregate({QStringLiteral("COUNT(*)"), QStringLiteral("SUM(VALOR)")});
     const qint64 qtd = soma.value(0).toLongLong();
+    if (qtd == 0)
+        ui::refuse(QStringLiteral("Sem lancamentos a fechar"));
     const qint64 codigo = m_modulo.proximoCodigo(QStringLiteral("Select max(Codigo) as Codigo from TbCaixa"));
     caixa.open();
     caixa.append();
@@ -272,9 +287,10 @@ void TFCaixa::Totalizar(const QDateTime& agora) {
     caixa.setValue(QStringLiteral("DATA"), agora);
     caixa.setValue(QStringLiteral("TOTAL"), QVariant::fromValue(dinheiro(soma.value(1))));
     caixa.post();
+    // The number saved: another booth may have taken the one read.
     data::Statement& fecha = m_modulo.db().statement(
-        QStringLiteral("UPDATE TBRECEBIMENTOS SET FECHADO = 'S' WHERE ") + r.condition());
-    fecha.bind({});
+        QStringLiteral("UPDATE TBRECEBIMENTOS SET FECHADO = 'S', CODCAIXA = ? WHERE ") + r.condition());
+    fecha.bind({caixa.value(QStringLiteral("CODIGO"))});
     const quint64 fechados = fecha.execute();
     if (static_cast<qint64>(fechados) != qtd)
         throw Error(
@@ -293,8 +309,12 @@ void TFCaixa::BtnImprimeClick() {
 
 void TFCaixa::ImprimeCaixa(const QDate& dia) {
     // The figures first: the grid then shows the receipts printed.
-    aplica(condicao::fechados(dia));
-    const ResumoCaixa resumo = resumoDe(m_modulo.TBRecebimentos->aggregate(expressoesResumo()));
+    QList<qint64> caixasDoDia;
+    for (const QString& c :
+         m_modulo.db().column(QStringLiteral("SELECT CODIGO FROM TBCAIXA WHERE ") + condicao::caixas(dia, dia)))
+        caixasDoDia << c.toLongLong();
+    aplica(condicao::fechados(dia, caixasDoDia));
+    const ResumoCaixa resumo = resumoDe(m_modulo.TBRecebimentos->aggregate(expressoesResumo(dia)));
     m_servicos.ImprimeCabecalho(QStringLiteral("N"));
     for (const QString& linha : linhasResumoCaixa(dia, resumo))
         m_servicos.ImprimeLinha(linha);
@@ -306,7 +326,7 @@ void TFCaixa::BtnResumoClick() {
     resumo.exec();
 }
 
-void TFCaixa::avisaAnteriores(const QDate& hoje) {
+Parcela TFCaixa::anteriores(const QDate& hoje) {
     data::Statement& s =
         m_modulo.db().statement(QStringLiteral("SELECT COUNT(*), SUM(VALOR) FROM TBRECEBIMENTOS WHERE ") +
                                 condicao::anteriores(hoje));
@@ -315,26 +335,32 @@ void TFCaixa::avisaAnteriores(const QDate& hoje) {
     QVector<QVariant> row;
     s.fetch(row);
     s.closeCursor();
-    const qint64 qtd = row.value(0).toLongLong();
-    if (qtd == 0) {
+    return {row.value(0).toLongLong(), dinheiro(row.value(1))};
+}
+
+void TFCaixa::avisaAnteriores(const QDate& hoje) {
+    const Parcela antes = anteriores(hoje);
+    if (antes.qtd == 0) {
         LabelAnteriores->hide();
         return;
     }
-    const QString valor = fmt::currency(dinheiro(row.value(1)));
+    const QString valor = fmt::currency(antes.valor);
     LabelAnteriores->setText(
-        qtd == 1
+        antes.qtd == 1
             ? QStringLiteral(
-                  "Há 1 recebimento em aberto de dias anteriores (%1), que nenhum fechamento de caixa "
-                  "inclui.")
+                  "Há 1 recebimento em aberto de dias anteriores (%1): o próximo fechamento de caixa "
+                  "pode incluí-lo.")
                   .arg(valor)
-            : QStringLiteral("Há %1 recebimentos em aberto de dias anteriores (%2), que nenhum fechamento de "
-                             "caixa inclui.")
-                  .arg(qtd)
+            : QStringLiteral("Há %1 recebimentos em aberto de dias anteriores (%2): o próximo fechamento de "
+                             "caixa pode incluí-los.")
+                  .arg(antes.qtd)
                   .arg(valor));
     LabelAnteriores->show();
 }
 
 void abreCaixa(Servicos& servicos, QWidget* parent) {
+    // A failed closing rolls back the shared transaction: the desk's unsaved ticket must not be there.
+    servicos.ErroCampoExecute();
     data::TModulo& m = servicos.modulo();
     data::preservaCondicao(*m.TBRecebimentos, [&] {
         data::preservaCondicao(*m.TBCaixa, [&] {

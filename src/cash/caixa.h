@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cash/regras.h"
 #include "services/servicos.h"
 
 #include <QDialog>
@@ -49,6 +50,7 @@ private:
     // Closes the open receipts of `agora`'s day into a new closing; runs inside one command.
     void Totalizar(const QDateTime& agora);
     void ImprimeCaixa(const QDate& dia);
+    Parcela anteriores(const QDate& hoje); // open receipts of earlier days
     void avisaAnteriores(const QDate& hoje);
     void fecha();
     void retiraCalculo() noexcept;

@@ -26,9 +26,19 @@ QString aFechar(const QDate& dia) {
     return abertos(dia, dia);
 }
 
-QString fechados(const QDate& dia) {
-    return data::sql::join({QStringLiteral("Fechado=") + data::sql::text(QStringLiteral("S")),
-                            data::sql::period(kData, dia, dia)});
+QString aFecharAte(const QDate& dia) {
+    return data::sql::join({kAberto, kData + QStringLiteral(" < ") + data::sql::day(dia.addDays(1))});
+}
+
+QString fechados(const QDate& dia, const QList<qint64>& caixasDoDia) {
+    const QString antigos = data::sql::join({QStringLiteral("Fechado=") + data::sql::text(QStringLiteral("S")),
+                                             QStringLiteral("CodCaixa is null"), data::sql::period(kData, dia, dia)});
+    if (caixasDoDia.isEmpty())
+        return antigos;
+    QStringList numeros;
+    for (qint64 c : caixasDoDia)
+        numeros << QString::number(c);
+    return QStringLiteral("(CodCaixa in (%1) or (%2))").arg(numeros.join(QStringLiteral(", ")), antigos);
 }
 
 QString anteriores(const QDate& dia) {
@@ -42,15 +52,22 @@ QString caixas(const QDate& d1, const QDate& d2) {
 } // namespace condicao
 
 Parcela ResumoCaixa::total() const {
-    return {particular.qtd + convenio.qtd + prePago.qtd, particular.valor + convenio.valor + prePago.valor};
+    return {particular.qtd + convenio.qtd + prePago.qtd + anteriores.qtd,
+            particular.valor + convenio.valor + prePago.valor + anteriores.valor};
 }
 
-QStringList expressoesResumo() {
+QStringList expressoesResumo(const QDate& dia) {
     QStringList e;
+    const QString doDia = dia.isValid() ? QStringLiteral(" AND DATA >= ") + data::sql::day(dia) : QString();
     for (const QString& n : {kParticular, kConvenio, kPrePago}) {
-        const QString caso = QStringLiteral("NATUREZA = ") + data::sql::text(n);
+        const QString caso = QStringLiteral("NATUREZA = ") + data::sql::text(n) + doDia;
         e << QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(caso)
           << QStringLiteral("SUM(CASE WHEN %1 THEN VALOR END)").arg(caso);
+    }
+    if (dia.isValid()) {
+        const QString antes = QStringLiteral("DATA < ") + data::sql::day(dia);
+        e << QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(antes)
+          << QStringLiteral("SUM(CASE WHEN %1 THEN VALOR END)").arg(antes);
     }
     return e;
 }
@@ -61,7 +78,7 @@ Money dinheiro(const QVariant& v) {
 
 ResumoCaixa resumoDe(const QVector<QVariant>& v) {
     auto parcela = [&v](int i) { return Parcela{v.value(i).toLongLong(), dinheiro(v.value(i + 1))}; };
-    return {parcela(0), parcela(2), parcela(4)};
+    return {parcela(0), parcela(2), parcela(4), v.size() > 6 ? parcela(6) : Parcela{}};
 }
 
 QStringList linhasResumoCaixa(const QDate& dia, const ResumoCaixa& r) {
@@ -69,7 +86,7 @@ QStringList linhasResumoCaixa(const QDate& dia, const ResumoCaixa& r) {
         return QLatin1String(rotulo) + alinhaDireita(QString::number(p.qtd), 6) + QString(8, u' ') +
                fmt::f8(p.valor);
     };
-    return {
+    QStringList linhas{
         kMargem + centraliza(QStringLiteral("RESUMO DO CAIXA"), kCampo),
         centraliza(QStringLiteral("De: ") + fmt::date(dia), kCampo),
         centraliza(QStringLiteral("Ate: ") + fmt::date(dia), kCampo),
@@ -79,9 +96,11 @@ QStringList linhasResumoCaixa(const QDate& dia, const ResumoCaixa& r) {
         linha("  Particular:      ", r.particular),
         linha("  Convenio:        ", r.convenio),
         linha("  Pre-Pago:        ", r.prePago),
-        regua(),
-        linha("  Total:           ", r.total()),
     };
+    if (r.anteriores.qtd > 0)
+        linhas << linha("  Dias anteriores: ", r.anteriores);
+    linhas << regua() << linha("  Total:           ", r.total());
+    return linhas;
 }
 
 } // namespace tarvona::cash

@@ -63,8 +63,70 @@ void TModulo::ConfirmaTransacao() {
     }
 }
 
+namespace {
+
+// A row another window is typing when a command starts: only in memory, so a rollback of the command
+// has no reason to take it.
+struct Pendente {
+    Table* tabela;
+    DsState estado;
+    Table::Bookmark marca;
+    QVector<QPair<QString, QVariant>> valores;
+};
+
+QVector<Pendente> pendentes(const QList<Table*>& tabelas) {
+    QVector<Pendente> out;
+    for (Table* t : tabelas) {
+        if (t->state() != DsState::Insert && t->state() != DsState::Edit)
+            continue;
+        // What the controls hold but have not written yet is part of the typing.
+        try {
+            emit t->updateRecord();
+        } catch (const std::exception& e) {
+            qWarning("Digitação em %s não lida: %s", qPrintable(t->tableName()), e.what());
+        }
+        Pendente p{t, t->state(), t->state() == DsState::Edit ? t->bookmark() : Table::Bookmark{}, {}};
+        for (const QString& f : t->fieldNames())
+            if (!t->isCalculated(f))
+                p.valores.append({f, t->value(f)});
+        out.append(p);
+    }
+    return out;
+}
+
+// Puts back what the rollback dropped; a row that cannot be put back is logged, never hidden.
+void restaura(const QVector<Pendente>& lista) {
+    for (const Pendente& p : lista) {
+        Table& t = *p.tabela;
+        if (!t.active() || t.state() == p.estado)
+            continue;
+        try {
+            if (p.estado == DsState::Insert) {
+                t.insert();
+            } else {
+                t.gotoBookmark(p.marca);
+                t.edit();
+            }
+            for (const auto& [campo, valor] : p.valores)
+                if (t.value(campo) != valor)
+                    t.setValue(campo, valor);
+        } catch (const std::exception& e) {
+            qWarning("Registro em digitação em %s não recuperado após a falha: %s", qPrintable(t.tableName()),
+                     e.what());
+        }
+    }
+}
+
+} // namespace
+
 void TModulo::comando(const std::function<void()>& writes) {
-    ConfirmaTransacao();
+    const QVector<Pendente> antes = pendentes(findChildren<Table*>(Qt::FindDirectChildrenOnly));
+    try {
+        ConfirmaTransacao();
+    } catch (...) {
+        restaura(antes);
+        throw;
+    }
     try {
         writes();
         m_db->commit();
@@ -74,6 +136,7 @@ void TModulo::comando(const std::function<void()>& writes) {
         } catch (const Error& e) {
             qWarning("Rollback após falha: %s", qPrintable(e.message()));
         }
+        restaura(antes);
         throw;
     }
 }
@@ -119,6 +182,12 @@ qint64 TModulo::proximoCodigo(const QString& maxSql) {
     const QVariant max = Query1->value(0);
     Query1->close();
     return max.isNull() ? 1 : max.toLongLong() + 1;
+}
+
+qint64 TModulo::proximaEntrada() {
+    return proximoCodigo(
+        QStringLiteral("select max(n) as codigo from (select max(EntradaN) as n from TbServico "
+                       "union all select max(EntradaN) from TbExclusoes)"));
 }
 
 QStringList TModulo::nomesClientes() {

@@ -41,6 +41,8 @@ public:
 
     // Next number for a numbering column: maximum + 1 through Query1 (1 for an empty table).
     qint64 proximoCodigo(const QString& maxSql);
+    // Next ticket number: above the tickets and the deleted ones, so no number is given twice.
+    qint64 proximaEntrada();
 
     // The client short names, in order, for the client choosers.
     QStringList nomesClientes();

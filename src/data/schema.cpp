@@ -84,6 +84,10 @@ const IndexDef kIndexes[] = {
     {"IX_RECEBER_SITUACAO_DATA", "CREATE INDEX IX_RECEBER_SITUACAO_DATA ON TBRECEBER (SITUACAO, DATA)"},
     {"IX_VEICULO", "CREATE INDEX IX_VEICULO ON TBVEICULO (VEICULO)"},
     {"IX_EXPORTACAO_ENTRADAN", "CREATE INDEX IX_EXPORTACAO_ENTRADAN ON TBEXPORTACAO (ENTRADAN)"},
+    // A ticket's charge, a closing's receipts and the highest deleted number, each by an index.
+    {"IX_RECEBER_ENTRADAN", "CREATE INDEX IX_RECEBER_ENTRADAN ON TBRECEBER (ENTRADAN)"},
+    {"IX_RECEBIMENTOS_CODCAIXA", "CREATE INDEX IX_RECEBIMENTOS_CODCAIXA ON TBRECEBIMENTOS (CODCAIXA)"},
+    {"IX_EXCLUSOES_ENTRADAN_D", "CREATE DESCENDING INDEX IX_EXCLUSOES_ENTRADAN_D ON TBEXCLUSOES (ENTRADAN)"},
 };
 
 // Tables added after the first release, as (table, DDL).
@@ -100,6 +104,10 @@ const char* const kColumns[][3] = {
     {"TBSERVICO", "HORAVENCPAGO", "TIME"},
     // Logs written before it hold only delivered exports: NULL is delivered.
     {"TBEXPORTACAO", "PENDENTE", "CHAR(1)"},
+    // The cash closing that took a receipt, so each closing's total is the sum of its own receipts.
+    {"TBRECEBIMENTOS", "CODCAIXA", "INTEGER"},
+    // The number of the deleted ticket, never given to another.
+    {"TBEXCLUSOES", "ENTRADAN", "INTEGER"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {

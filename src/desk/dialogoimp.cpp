@@ -26,7 +26,8 @@ TFDialogoImp::TFDialogoImp(TFLancamento& desk) : QDialog(&desk), m_desk(desk) {
     Label1 = destaque("Label1", "blue");
     Label3 = destaque("Label3", "blue");
     Label2 = destaque("Label2", "black");
-    Label2->setText(QStringLiteral("Se optar por imprimir será gerado um recebimento"));
+    // The payment is recorded before this dialog: only the paper is the choice here.
+    Label2->setText(QStringLiteral("O recebimento já foi registrado; escolha se o recibo será impresso"));
     lay->addWidget(Label1);
     lay->addWidget(Label3);
     lay->addWidget(Label2);

@@ -126,6 +126,8 @@ void TFLancamento::ligaComandos() {
 
 bool TFLancamento::executa(const std::function<void()>& comando) {
     ++m_emComando;
+    // Its boxes are the desk's, whatever window the system calls active meanwhile.
+    const Prompt::Dono dono(this);
     const bool ok = ui::guarded(comando);
     --m_emComando;
     return ok;
@@ -145,18 +147,21 @@ void TFLancamento::comandoDoAtendente(void (TFLancamento::*comando)()) {
 // True when the key is used up here; function and navigation keys go on to the control as well.
 bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     QWidget* foco = focusWidget();
-    if (foco == m_t.ComboConvenio)
+    // The function keys work from every control of the desk.
+    const bool funcao = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12;
+    if (foco == m_t.ComboConvenio && !funcao)
         return false;
     // The receipt again, also from the cash box: the money is taken while it prints.
     if (key->key() == Qt::Key_P && key->modifiers() == Qt::ControlModifier) {
         comandoDoAtendente(&TFLancamento::BtnReimprimeClick);
         return true;
     }
-    if (foco == m_t.EditDinheiro)
+    if (foco == m_t.EditDinheiro && !funcao)
         return teclaDinheiro(key);
     switch (key->key()) {
     case Qt::Key_F1:
         m_t.edt_NumSaida->setFocus(Qt::ShortcutFocusReason);
+        m_t.edt_NumSaida->selectAll(); // a new number replaces the one there
         break;
     case Qt::Key_F2:
     case Qt::Key_Insert:
@@ -215,7 +220,8 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     default:
         break;
     }
-    return false;
+    // The cash and client boxes would act on them a second time (F4 opens the client list).
+    return funcao && (foco == m_t.ComboConvenio || foco == m_t.EditDinheiro);
 }
 
 void TFLancamento::focoEntrou(QWidget* w) {
@@ -356,8 +362,9 @@ void TFLancamento::janelaAtiva(QWindow* w) {
             raise();
         return;
     }
-    if (w->transientParent() == windowHandle())
-        return; // the desk's own message boxes change nothing
+    // The desk's own message boxes and dialogs change nothing, also one that came up without a parent.
+    if (w->transientParent() == windowHandle() || m_emComando > 0)
+        return;
     if (w->type() == Qt::Window || w->type() == Qt::Dialog)
         m_recarregar = true;
 }
@@ -466,7 +473,7 @@ void TFLancamento::btnnovoClick() {
     limpaDinheiro();
     m_t.btngravar->setEnabled(true);
     m_t.btncancelar->setEnabled(true);
-    const qint64 numero = modulo().proximoCodigo(QStringLiteral("select max(EntradaN) as codigo from tbservico"));
+    const qint64 numero = modulo().proximaEntrada();
     const QDateTime agora = m_servicos.agora(); // date and time of one reading
     m_servico.insert();
     m_servico.setValue(c::ENTRADAN, numero);
@@ -499,9 +506,12 @@ void TFLancamento::BtnDeletaClick() {
     if (!m_servico.active() || m_servico.isNull(c::ENTRADAN))
         ui::refuse(QStringLiteral("Nenhum Registro a ser excluído."));
     if (Prompt::message(QStringLiteral("Deseja excluir esta entrada? "), QStringLiteral("Confirme"),
-                        Prompt::Icon::Question, Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
-        // The data module asks for the reason and audits; the audit, the receipt and the ticket go together.
+                        Prompt::Icon::Question, Prompt::Buttons::YesNo) == Prompt::Answer::Yes) {
+        // The data module asks for the reason and audits; the audit, the open receipt, the unpaid
+        // charge and the ticket go together.
         m_servicos.comando([this] { m_servico.remove(); });
+        m_t.edt_NumSaida->clear();
+    }
     m_t.btncancelar->setEnabled(false);
     m_t.btngravar->setEnabled(false);
     m_t.edt_NumSaida->setFocus();

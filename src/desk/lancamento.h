@@ -129,6 +129,7 @@ private:
     std::exception_ptr imprimeSo(qint64 entradaN, const std::function<void()>& imprime);
     void restauraLista(const QString& placa);
     void mostraFechado(qint64 entradaN);
+    void confirmaFechamento(); // asks, naming the ticket; stops on "Não"
     data::Table& valores();
 
     Servicos& m_servicos;
@@ -139,6 +140,7 @@ private:
     int m_emComando = 0;
     bool m_recarregar = false; // another window was in front: re-read when the desk comes back
     QString m_assinatura;      // newest entry and parked count when last read
+    qint64 m_ultimoFechado = 0; // the ticket last closed at this desk, what Reimprime prints
 };
 
 } // namespace tarvona::desk

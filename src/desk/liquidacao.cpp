@@ -167,7 +167,7 @@ qint64 Liquidacao::FechaPago(const QDateTime& agora) {
     // The time beyond the paid period is a private hourly ticket from the due moment.
     const QVariant placa = m_servico.value(c::PLACA);
     const QVariant veiculo = m_servico.value(c::VEICULO);
-    const qint64 numero = m_modulo.proximoCodigo(QStringLiteral("Select max(EntradaN) as EntradaN from TbServico"));
+    const qint64 numero = m_modulo.proximaEntrada();
     m_servico.insert();
     m_servico.setValue(c::ENTRADAN, numero);
     m_servico.setValue(c::DATAENTRADA, vence.date());

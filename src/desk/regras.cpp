@@ -1,5 +1,6 @@
 #include "desk/regras.h"
 
+#include "core/formats.h"
 #include "data/colunas.h"
 #include "desk/lancamento.h"
 #include "ui/guard.h"
@@ -22,15 +23,100 @@ bool RegistroIncompleto(const Table& servico) {
 
 namespace {
 
-// Runs inside the ticket's delete: the reason is asked first, and a refusal keeps the ticket.
+// A ticket whose money is already accounted for stays: a receipt in a cash closing, or a charge the
+// client paid. Checked before the reason is asked, and again once its open rows are gone, since the
+// other booth may close the cash meanwhile.
+void exigeExcluivel(data::Database& db, const QVariant& entrada) {
+    data::Statement& r = db.statement(
+        QStringLiteral("SELECT FIRST 1 r.VALOR, r.DATA, c.CODIGO, c.DATA FROM TBRECEBIMENTOS r LEFT JOIN "
+                       "TBCAIXA c ON c.CODIGO = "
+                       "r.CODCAIXA WHERE r.ENTRADAN = ? AND r.FECHADO IS NOT NULL ORDER BY r.CODIGO"));
+    r.bind({entrada});
+    r.open();
+    QVector<QVariant> row;
+    const bool fechado = r.fetch(row);
+    r.closeCursor();
+    if (fechado) {
+        const QDate dia = row[1].toDate();
+        QVariant numero = row[2], quando = row[3];
+        if (numero.isNull() && dia.isValid()) {
+            // Closings made before they named their receipts took the receipts of their own day.
+            data::Statement& c = db.statement(QStringLiteral(
+                "SELECT FIRST 1 CODIGO, DATA FROM TBCAIXA WHERE DATA >= ? AND DATA < ? ORDER BY CODIGO"));
+            c.bind({dia, dia.addDays(1)});
+            c.open();
+            QVector<QVariant> caixa;
+            if (c.fetch(caixa)) {
+                numero = caixa[0];
+                quando = caixa[1];
+            }
+            c.closeCursor();
+        }
+        const QString valor = fmt::currency(row[0].isNull() ? Money() : row[0].value<Money>());
+        if (numero.isNull())
+            ui::refuse(
+                QStringLiteral("Esta entrada não pode ser excluída: o seu recebimento (%1) já foi fechado no "
+                               "caixa.")
+                    .arg(valor));
+        ui::refuse(
+            QStringLiteral("Esta entrada não pode ser excluída: o seu recebimento (%1) está no fechamento de "
+                           "caixa nº %2, de %3.")
+                .arg(valor)
+                .arg(numero.toLongLong())
+                .arg(fmt::date(quando.toDateTime().date())));
+    }
+    data::Statement& p =
+        db.statement(QStringLiteral("SELECT FIRST 1 CODIGO, TOTAL FROM TBRECEBER WHERE ENTRADAN = ? AND "
+                                    "SITUACAO IS NOT NULL ORDER BY CODIGO"));
+    p.bind({entrada});
+    p.open();
+    const bool pago = p.fetch(row);
+    p.closeCursor();
+    if (pago)
+        ui::refuse(
+            QStringLiteral("Esta entrada não pode ser excluída: a sua cobrança de convênio nº %1 (%2) já foi "
+                           "recebida.")
+                .arg(row[0].toLongLong())
+                .arg(fmt::currency(row[1].isNull() ? Money() : row[1].value<Money>())));
+}
+
+// The unpaid charges of a ticket, for the deletion log; empty when there are none.
+QString cobrancasAbertas(data::Database& db, const QVariant& entrada) {
+    data::Statement& s = db.statement(QStringLiteral(
+        "SELECT CODIGO, TOTAL FROM TBRECEBER WHERE ENTRADAN = ? AND SITUACAO IS NULL ORDER BY CODIGO"));
+    s.bind({entrada});
+    s.open();
+    QStringList partes;
+    QVector<QVariant> row;
+    while (s.fetch(row))
+        partes << QStringLiteral("nº %1 (%2)")
+                      .arg(row[0].toLongLong())
+                      .arg(fmt::currency(row[1].isNull() ? Money() : row[1].value<Money>()));
+    s.closeCursor();
+    return partes.join(QStringLiteral(", "));
+}
+
+// Runs inside the ticket's delete: the reason is asked first, and a refusal keeps the ticket. The
+// ticket's open receipts and unpaid charge go with it.
 void auditaExclusao(Servicos& servicos, const Table& servico) {
     data::TModulo& m = servicos.modulo();
+    data::Database& db = m.db();
+    const QVariant entrada = servico.value(data::col::ENTRADAN);
+    if (!entrada.isNull())
+        exigeExcluivel(db, entrada);
     QString motivo;
     if (!ui::Prompt::input(QStringLiteral("Motivo da exclusão"), QStringLiteral("Digite o Motivo da exclusão do Registro."),
                            motivo))
         throw Abort();
     if (motivo.isEmpty())
         ui::refuse(QStringLiteral("É necessário digitar uma justificativa para Excluir o Registro."));
+    QString justificativa = motivo;
+    if (!entrada.isNull()) {
+        const QString cobrancas = cobrancasAbertas(db, entrada);
+        if (!cobrancas.isEmpty())
+            justificativa +=
+                QStringLiteral("\r\nCobrança de convênio não paga excluída com a entrada: ") + cobrancas;
+    }
 
     Table& exclusoes = *m.TBExclusoes;
     const QDateTime agora = servicos.agora();
@@ -41,10 +127,11 @@ void auditaExclusao(Servicos& servicos, const Table& servico) {
             const qint64 codigo = m.proximoCodigo(QStringLiteral("select max(Codigo) as codigo from tbExclusoes"));
             exclusoes.insert();
             exclusoes.setValue(data::col::CODIGO, codigo);
+            exclusoes.setValue(data::col::ENTRADAN, entrada);
             exclusoes.setValue(QStringLiteral("DATAEXCLUSAO"), agora.date());
             exclusoes.setValue(QStringLiteral("HORAEXCLUSAO"), agora.time());
             exclusoes.setValue(data::col::VALOR, servico.value(data::col::TOTAL));
-            exclusoes.setValue(QStringLiteral("JUSTIFICATIVA"), motivo);
+            exclusoes.setValue(QStringLiteral("JUSTIFICATIVA"), justificativa);
             exclusoes.setValue(data::col::VEICULO, servico.value(data::col::VEICULO));
             exclusoes.setValue(data::col::PLACA, servico.value(data::col::PLACA));
             exclusoes.post();
@@ -54,25 +141,17 @@ void auditaExclusao(Servicos& servicos, const Table& servico) {
             m.Query1->close();
         });
 
-    // The ticket's receipt is looked for among all receipts: the condition another window left on
-    // the dataset (the cash closing's open receipts of a day) would hide a receipt outside it.
-    const QVariant entrada = servico.value(data::col::ENTRADAN);
+    // By the ticket's number among all rows, whatever condition another window left on its dataset.
+    // Agreement payments carry no entry number: never matched.
     if (entrada.isNull())
-        return; // agreement payments carry no entry number: never match them
-    Table& recebimentos = *m.TBRecebimentos;
-    const bool filtrado = recebimentos.filtered();
-    recebimentos.close();
-    recebimentos.setFiltered(false);
-    ui::sempre(
-        [&] {
-            recebimentos.open();
-            if (recebimentos.locate(data::col::ENTRADAN, entrada))
-                recebimentos.remove();
-        },
-        [&] {
-            recebimentos.close();
-            recebimentos.setFiltered(filtrado);
-        });
+        return;
+    for (const char* sql : {"DELETE FROM TBRECEBIMENTOS WHERE ENTRADAN = ? AND FECHADO IS NULL",
+                            "DELETE FROM TBRECEBER WHERE ENTRADAN = ? AND SITUACAO IS NULL"}) {
+        data::Statement& s = db.statement(QLatin1String(sql));
+        s.bind({entrada});
+        s.execute();
+    }
+    exigeExcluivel(db, entrada);
 }
 
 void gravaCancela(const QPointer<TFLancamento>& desk, bool on) {

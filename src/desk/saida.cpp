@@ -56,16 +56,11 @@ void TFLancamento::BtnFecharClick() {
         FechaPago();
         throw Abort();
     }
+    const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     // What can be checked is checked before the exit is stamped.
     if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
         ui::refuse(QStringLiteral("Selecione o Cliente, antes de Fechar."));
-    const qint64 entradaN = m_servico.integer(c::ENTRADAN);
-    if (Prompt::message(QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº %1 - Placa %2")
-                            .arg(entradaN)
-                            .arg(m_servico.text(c::PLACA)),
-                        QStringLiteral("Fechamento"), Prompt::Icon::Question,
-                        Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
-        throw Abort();
+    confirmaFechamento();
     const QDateTime agora = m_servicos.agora();
     Table& v = valores();
     try {
@@ -97,6 +92,8 @@ void TFLancamento::BtnFecharClick() {
     }
     // Committed: a printer failure now loses nothing, and the closed ticket stays in front with its
     // total, the cash box ready.
+    m_ultimoFechado = entradaN;
+    m_t.edt_NumSaida->clear();
     const std::exception_ptr falha = imprimeSo(entradaN, [this] { ImprimeCupomSaida(); });
     mostraFechado(entradaN);
     if (falha)
@@ -133,16 +130,45 @@ void TFLancamento::mostraFechado(qint64 entradaN) {
     m_t.EditDinheiro->setFocus();
 }
 
+void TFLancamento::confirmaFechamento() {
+    if (Prompt::message(QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº %1 - Placa %2")
+                            .arg(m_servico.integer(c::ENTRADAN))
+                            .arg(m_servico.text(c::PLACA)),
+                        QStringLiteral("Fechamento"), Prompt::Icon::Question,
+                        Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        throw Abort();
+}
+
+// The receipt of the ticket last closed at this desk, wherever the list is; the current ticket's
+// when none was closed here yet.
 void TFLancamento::BtnReimprimeClick() {
-    if (!m_servico.active() || m_servico.isEmpty())
-        return;
     if (editando())
         ErroCampo();
+    if (m_ultimoFechado != 0 && m_servico.active() &&
+        (m_servico.isEmpty() || m_servico.integer(c::ENTRADAN) != m_ultimoFechado) &&
+        !m_servico.locate(c::ENTRADAN, m_ultimoFechado)) {
+        setRadioGroup2Index(1);
+        RadioGroup2Click();
+        if (!m_servico.locate(c::ENTRADAN, m_ultimoFechado)) {
+            const qint64 sumiu = m_ultimoFechado;
+            m_ultimoFechado = 0;
+            ui::refuse(QStringLiteral("A entrada Nº %1, a última fechada aqui, foi excluída.").arg(sumiu),
+                       QStringLiteral("Reimprime"));
+        }
+    }
+    if (!m_servico.active() || m_servico.isEmpty())
+        return;
     const bool prepago = m_servico.text(c::TIPO) == QLatin1String("G") && !m_servico.isNull(c::VENCPAGO);
     if (m_servico.isNull(c::DATASAIDA) && !prepago)
         ui::refuse(QStringLiteral("Esta conta ainda não foi fechada: não há recibo de pagamento."),
                    QStringLiteral("Reimprime"));
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
+    if (Prompt::message(QStringLiteral("Reimprimir o recibo da Entrada Nº %1 - Placa %2?")
+                            .arg(entradaN)
+                            .arg(m_servico.text(c::PLACA)),
+                        QStringLiteral("Reimprime"), Prompt::Icon::Question,
+                        Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        throw Abort();
     const std::exception_ptr falha = imprimeSo(entradaN, [this] { ImprimeCupomSaida(); });
     mostraFechado(entradaN);
     if (falha)
@@ -210,6 +236,9 @@ void TFLancamento::FechaPago() {
     if (!m_liquidacao.vencimento().isValid())
         ui::refuse(QStringLiteral("Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
                                   "fechamento."));
+    // Named before it closes, as every other ticket; an overdue one before its renewal.
+    confirmaFechamento();
+    const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     const QDateTime agora = m_servicos.agora();
     qint64 renovacao = 0;
     try {
@@ -220,6 +249,8 @@ void TFLancamento::FechaPago() {
         habilitaGravaCancela(false);
         throw;
     }
+    m_ultimoFechado = entradaN;
+    m_t.edt_NumSaida->clear();
     if (renovacao == 0) {
         Prompt::info(QStringLiteral("Fechamento efetuado com sucesso."), QStringLiteral("Fechamento"));
         return;

@@ -134,8 +134,8 @@ Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, co
     p.codigo = modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos"));
     data::Statement& ins = db.statement(QStringLiteral(
         "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
-    ins.bind(
-        {p.codigo, QDateTime(hoje, QTime(0, 0)), kNatureza.toString(), nome, QVariant::fromValue(p.valor)});
+    ins.bind({p.codigo, hoje, kNatureza.toString(), nome,
+              QVariant::fromValue(p.valor)}); // a day, never a local midnight
     ins.execute();
 
     data::Statement& marca = db.statement(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = ") +

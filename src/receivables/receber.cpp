@@ -361,6 +361,8 @@ void TFReceber::BtnExtratoClick() {
 }
 
 void abreReceber(Servicos& servicos, QWidget* parent) {
+    // A payment's rollback would take the desk's unsaved ticket with it.
+    servicos.ErroCampoExecute();
     data::preservaCondicao(*servicos.modulo().TBReceber, [&] {
         TFReceber janela(servicos, parent ? parent : QApplication::activeWindow());
         janela.exec();

@@ -184,7 +184,7 @@ QWidget* TFCadastro::montaConvenios() {
                     if (!d.isValid())
                         throw Error(QStringLiteral("\"%1\" não é uma data válida. Digite a data como dd/mm/aaaa.")
                                         .arg(e->text().trimmed()));
-                    return QDateTime(d, QTime(0, 0));
+                    return d; // a day: some days have no local midnight
                 },
                 [e](const QVariant& v) { e->setText(v.isNull() ? QString() : fmt::date(v.toDate())); });
             connect(e, &QLineEdit::textEdited, link, [link] { link->edited(); });

@@ -58,7 +58,19 @@ void TFCadastro::gravaCliente() {
     if (!editandoCliente())
         return;
     validaCliente();
-    m_servicos.comando([this] { m_cliente.post(); });
+    const bool renomeia = m_cliente.state() == DsState::Edit;
+    m_servicos.comando([this, renomeia] {
+        const QVariant codigo = m_cliente.value(kCodigo);
+        // The name as saved, read in the command that replaces it.
+        const QVariant antigo =
+            renomeia ? m_modulo.db().scalar(
+                           QStringLiteral("SELECT NOMEFANTASIA FROM TBCLIENTE WHERE CODCLIENTE = ?"),
+                           {codigo.toDouble()})
+                     : QVariant();
+        m_cliente.post();
+        if (!antigo.isNull())
+            renomeiaCliente(m_modulo.db(), codigo, antigo.toString(), m_cliente.text(kNomeFantasia));
+    });
 }
 
 void TFCadastro::saiuDoNome() {
@@ -116,7 +128,8 @@ void TFCadastro::btnnovoClick() {
     m_cliente.setValue(kCodigo, static_cast<double>(codigo));
     if (codigo > 1)
         navegacao(true, true);
-    m_cliente.setValue(QStringLiteral("DATA"), QDateTime(m_servicos.agora().date(), QTime(0, 0)));
+    // A day, not a local midnight: some days have none.
+    m_cliente.setValue(QStringLiteral("DATA"), m_servicos.agora().date());
     m_nomeOficial->setFocus(Qt::OtherFocusReason);
 }
 

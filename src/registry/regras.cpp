@@ -25,9 +25,11 @@ Pendencias pendencias(data::Database& db, const QVariant& codigo) {
         db.scalar(QStringLiteral("SELECT NOMEFANTASIA FROM TBCLIENTE WHERE CODCLIENTE = ?"), {codigo.toDouble()});
     if (nome.isNull())
         return p;
-    data::Statement& s = db.statement(
-        QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE FANTASIA = ? AND SITUACAO IS NULL"));
-    s.bind({nome});
+    // Also by code: a charge left under an earlier name by an older version still counts.
+    data::Statement& s =
+        db.statement(QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE (FANTASIA = ? OR "
+                                    "CODCLIENTE = ?) AND SITUACAO IS NULL"));
+    s.bind({nome, qRound64(codigo.toDouble())});
     s.open();
     QVector<QVariant> row;
     if (s.fetch(row)) {
@@ -37,6 +39,26 @@ Pendencias pendencias(data::Database& db, const QVariant& codigo) {
     }
     s.closeCursor();
     return p;
+}
+
+void renomeiaCliente(data::Database& db, const QVariant& codigo, const QString& antigo, const QString& novo) {
+    if (antigo == novo)
+        return;
+    const qint64 c = qRound64(codigo.toDouble());
+    const struct {
+        const char* sql;
+        QVector<QVariant> params;
+    } passos[] = {
+        {"UPDATE TBRECEBER SET FANTASIA = ? WHERE FANTASIA = ? OR CODCLIENTE = ?", {novo, antigo, c}},
+        {"UPDATE TBSERVICO SET CONVENIO = ? WHERE TIPO = 'C' AND (CONVENIO = ? OR CODCLIENTE = ?)",
+         {novo, antigo, c}},
+        {"UPDATE TBRECEBIMENTOS SET CLIENTE = ? WHERE NATUREZA = 'Convênio' AND CLIENTE = ?", {novo, antigo}},
+    };
+    for (const auto& p : passos) {
+        data::Statement& s = db.statement(QString::fromUtf8(p.sql));
+        s.bind(p.params);
+        s.execute();
+    }
 }
 
 Recusa erroParametros(const Estacao& e) {

@@ -22,6 +22,10 @@ struct Pendencias {
 };
 Pendencias pendencias(data::Database& db, const QVariant& codigo);
 
+// A client's new short name carried to every row that names it: its charges, its agreement tickets
+// and the cash receipts of its payments. Runs inside the command that saves the client.
+void renomeiaCliente(data::Database& db, const QVariant& codigo, const QString& antigo, const QString& novo);
+
 // Why the workstation parameters cannot be saved, empty when they can: store code and terminal go
 // into fixed-width fields of three characters, and the printer port must be one the port layer reads.
 struct Recusa {

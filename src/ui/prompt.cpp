@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <deque>
@@ -41,12 +42,40 @@ bool takeQueued(T& out, const QString& what) {
     return true;
 }
 
-QWidget* parentWidget() { return QApplication::activeWindow(); }
+QPointer<QWidget> g_dono;
+
+QWidget* parentWidget() {
+    return Prompt::janela();
+}
+
+QString nomeDaJanela() {
+    const QWidget* w = parentWidget();
+    return w ? w->objectName() : QString();
+}
 
 } // namespace
 
+Prompt::Dono::Dono(QWidget* janela) : m_anterior(g_dono) {
+    g_dono = janela;
+}
+
+Prompt::Dono::~Dono() {
+    g_dono = m_anterior;
+}
+
+QWidget* Prompt::janela() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (g_dono && g_dono->isVisible()) {
+        // A dialog the command opened goes on holding its own boxes.
+        if (modal && modal != g_dono->window() && g_dono->window()->isAncestorOf(modal))
+            return modal;
+        return g_dono->window();
+    }
+    return modal ? modal : QApplication::activeWindow();
+}
+
 Prompt::Answer Prompt::message(const QString& text, const QString& title, Icon icon, Buttons buttons) {
-    g_asked << Asked{QStringLiteral("message"), text, title, icon, buttons};
+    g_asked << Asked{QStringLiteral("message"), text, title, icon, buttons, nomeDaJanela()};
     Answer a;
     if (takeQueued(a, text))
         return a;
@@ -110,7 +139,7 @@ bool Prompt::yes(const QString& text, const QString& title) {
 }
 
 bool Prompt::input(const QString& caption, const QString& prompt, QString& value) {
-    g_asked << Asked{QStringLiteral("input"), prompt, caption, Icon::None, Buttons::OkCancel};
+    g_asked << Asked{QStringLiteral("input"), prompt, caption, Icon::None, Buttons::OkCancel, nomeDaJanela()};
     InputAnswer a;
     if (takeQueued(a, prompt)) {
         if (a.accepted)
@@ -130,7 +159,7 @@ bool Prompt::input(const QString& caption, const QString& prompt, QString& value
 }
 
 QString Prompt::openFile(const QString& caption, const QString& dir, const QString& filter) {
-    g_asked << Asked{QStringLiteral("open"), dir, caption, Icon::None, Buttons::OkCancel};
+    g_asked << Asked{QStringLiteral("open"), dir, caption, Icon::None, Buttons::OkCancel, nomeDaJanela()};
     FileAnswer a;
     if (takeQueued(a, caption))
         return a.path;
@@ -138,7 +167,7 @@ QString Prompt::openFile(const QString& caption, const QString& dir, const QStri
 }
 
 QString Prompt::saveFile(const QString& caption, const QString& dir, const QString& filter) {
-    g_asked << Asked{QStringLiteral("save"), dir, caption, Icon::None, Buttons::OkCancel};
+    g_asked << Asked{QStringLiteral("save"), dir, caption, Icon::None, Buttons::OkCancel, nomeDaJanela()};
     FileAnswer a;
     if (takeQueued(a, caption))
         return a.path;

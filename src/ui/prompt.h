@@ -28,6 +28,21 @@ public:
     static QString openFile(const QString& caption, const QString& dir, const QString& filter);
     static QString saveFile(const QString& caption, const QString& dir, const QString& filter);
 
+    // The window a command runs for, while it runs: its boxes belong to it, whichever window the
+    // system calls active (none, or another one, while a printer or a dialog has just gone).
+    class Dono {
+    public:
+        explicit Dono(QWidget* janela);
+        ~Dono();
+        Dono(const Dono&) = delete;
+        Dono& operator=(const Dono&) = delete;
+
+    private:
+        QWidget* m_anterior;
+    };
+    // The window a box opened now belongs to (null: none).
+    static QWidget* janela();
+
     // --- for tests ---------------------------------------------------------------------------
     struct Asked {
         QString kind; // "message", "input", "open", "save"
@@ -35,6 +50,7 @@ public:
         QString title;
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
+        QString janela; // objectName of the window the box belongs to
     };
     static void setTestMode(bool on);
     static void queueAnswer(Answer a);

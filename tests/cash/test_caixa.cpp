@@ -8,6 +8,7 @@
 #include "services/servicos.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
+#include "verificacao.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using namespace tarvona;
 using namespace tarvona::data;
@@ -169,27 +171,40 @@ private slots:
         QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   12,00")); // the last closing
         QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("13/12/2026"));
 
+        // Yesterday's open receipt is offered; declined, it stays open.
+        Prompt::queueAnswer(Prompt::Answer::No);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(mensagens(), QStringList{});
+        QCOMPARE(mensagens(),
+                 QStringList{"Há 1 recebimento(s) em aberto de dias anteriores, no total de R$ 7,00.\r"
+                             "Incluí-los neste fechamento?"});
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 8 AND DATA = '2026-12-14 18:30:15' AND "
                          "TOTAL = 45.50"),
                  1);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO = 'S'"), 4);
+        // The closing names the receipts it took.
+        QCOMPARE(
+            campo("SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM TBRECEBIMENTOS WHERE CODCAIXA = 8 ORDER BY "
+                  "CODIGO)")
+                .toString(),
+            QStringLiteral("1,2,3"));
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 4 AND FECHADO IS NULL"), 1);
         QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   45,50"));
         QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("14/12/2026"));
         QCOMPARE(coluna(w), QStringList{});
 
         // Nothing new since: a second closing writes nothing.
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::No);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(mensagens(), QStringList{"Sem lancamentos a fechar"});
+        QCOMPARE(mensagens().value(1), QStringLiteral("Sem lancamentos a fechar"));
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA"), 2);
 
         // A receipt taken after the first closing goes into a closing of its own.
         m->db().executeImmediate(recebimento(6, "2026-12-14", "Particular", "3.25"));
         m->ConfirmaTransacao();
         Clock::advanceSeconds(600);
+        Prompt::queueAnswer(Prompt::Answer::No);
         clica(w, "BtnFecharCaixa");
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 9 AND DATA = '2026-12-14 18:40:15' AND "
                          "TOTAL = 3.25"),
@@ -328,15 +343,15 @@ private slots:
                               << "";
         QTest::addRow("one")
             << QStringList{recebimento(1, "2026-12-10", "Particular", "7.00")}
-            << "Há 1 recebimento em aberto de dias anteriores (R$ 7,00), que nenhum fechamento de "
-               "caixa inclui.";
+            << "Há 1 recebimento em aberto de dias anteriores (R$ 7,00): o próximo fechamento de caixa pode "
+               "incluí-lo.";
         QTest::addRow("several, one without amount")
             << QStringList{recebimento(1, "2025-01-02", "Pré-Pago", "1200.00"),
                            recebimento(2, "2026-12-13 23:59:59", "Convênio", "30.50"),
                            recebimento(3, "2026-12-13", "Particular", "NULL"),
                            recebimento(4, "2026-12-14", "Particular", "10.00")}
-            << "Há 3 recebimentos em aberto de dias anteriores (R$ 1.230,50), que nenhum fechamento de caixa "
-               "inclui.";
+            << "Há 3 recebimentos em aberto de dias anteriores (R$ 1.230,50): o próximo fechamento de caixa "
+               "pode incluí-los.";
     }
     void avisoDeDiasAnteriores() {
         QFETCH(QStringList, linhas);
@@ -344,30 +359,90 @@ private slots:
         TFCaixa* w = abreCaixa(linhas);
         auto* label = filho<QLabel>(w, "LabelAnteriores");
         QCOMPARE(label->isVisible() ? label->text() : QString(), aviso);
-        // Closing today leaves them where they were.
-        if (conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA >= '2026-12-14'") > 0)
+        // Closing today without them leaves them where they were.
+        if (conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA >= '2026-12-14'") > 0) {
+            if (!aviso.isEmpty())
+                Prompt::queueAnswer(Prompt::Answer::No);
             clica(w, "BtnFecharCaixa");
+        }
         QCOMPARE(label->isVisible() ? label->text() : QString(), aviso);
     }
 
     // The attendant opens the window before midnight and closes after it: the closing takes the new
-    // day's receipts, records the moment of the click, and yesterday's stay open and are announced.
+    // day's receipts and records the moment of the click; yesterday's are offered, by count and amount.
+    // Declined, they stay open and announced; accepted, the same closing takes them and its printout
+    // shows them on a line of their own.
+    void fechamentoDepoisDaMeiaNoite_data() {
+        QTest::addColumn<bool>("inclui");
+        QTest::addRow("declined") << false;
+        QTest::addRow("accepted") << true;
+    }
     void fechamentoDepoisDaMeiaNoite() {
+        QFETCH(bool, inclui);
         Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 50)));
         TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00"),
-                                recebimento(2, "2026-12-14", "Particular", "5.50"),
+                                recebimento(2, "2026-12-14", "Pré-Pago", "5.50"),
                                 recebimento(3, "2026-12-15", "Particular", "6.00")});
         QCOMPARE(coluna(w), (QStringList{"1", "2"}));
         QVERIFY(filho<QLabel>(w, "LabelAnteriores")->isHidden());
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(0, 0, 10)));
+        Prompt::queueAnswer(inclui ? Prompt::Answer::Yes : Prompt::Answer::No);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 1 AND DATA = '2026-12-15 00:00:10' AND "
-                         "TOTAL = 6"),
-                 1);
-        QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO IS NULL"), 2);
-        QCOMPARE(texto(w, "LabelAnteriores"), "Há 2 recebimentos em aberto de dias anteriores (R$ 15,50), "
-                                              "que nenhum fechamento de caixa inclui.");
+        QCOMPARE(mensagens(),
+                 QStringList{"Há 2 recebimento(s) em aberto de dias anteriores, no total de R$ 15,50.\r"
+                             "Incluí-los neste fechamento?"});
+        QCOMPARE(
+            gravado(QStringLiteral("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 1 AND DATA = '2026-12-15 "
+                                   "00:00:10' AND TOTAL = %1")
+                        .arg(inclui ? "21.50" : "6")),
+            1);
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO IS NULL"), inclui ? 0 : 2);
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODCAIXA = 1"), inclui ? 3 : 1);
+        QCOMPARE(filho<QLabel>(w, "LabelAnteriores")->isVisible() ? texto(w, "LabelAnteriores") : QString(),
+                 inclui
+                     ? QString()
+                     : QStringLiteral("Há 2 recebimentos em aberto de dias anteriores (R$ 15,50): o próximo "
+                                      "fechamento de caixa pode incluí-los."));
         QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("15/12/2026"));
+
+        // The day's printout covers what its closings took.
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        clica(w, "BtnImprime");
+        const QString cupom = QString::fromLatin1(conteudo(m_cupom));
+        QVERIFY2(cupom.contains("  Particular:           1            6,00\n"), qPrintable(cupom));
+        QCOMPARE(cupom.contains("  Dias anteriores:      2           15,50\n"), inclui);
+        QVERIFY2(cupom.contains(inclui ? "  Total:                3           21,50\n"
+                                       : "  Total:                1            6,00\n"),
+                 qPrintable(cupom));
+        const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
+        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
+    }
+
+    // Two booths press "Fechar Caixa" together: the second finds nothing left once its command runs,
+    // says so and writes no empty closing.
+    void duasCabinesFechamAoMesmoTempo() {
+        TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00"),
+                                recebimento(2, "2026-12-14", "Particular", "5.50")});
+        // The other booth: its own connection to the same database, its own window.
+        TModulo outroModulo(connectionSettings(m_servicos->dataDir()));
+        Servicos outros(outroModulo, m_servicos->dataDir());
+        bool uma = true;
+        m->TBRecebimentos->afterOpen.add([&](Table&) {
+            // Right after this booth read the day's receipts, before its command.
+            if (!std::exchange(uma, false))
+                return;
+            TFCaixa outra(outros);
+            outra.BtnFecharCaixaClick();
+        });
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        clica(w, "BtnFecharCaixa");
+        QCOMPARE(mensagens(), QStringList{"Sem lancamentos a fechar"});
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA"), 1);
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE TOTAL = 15.50"), 1);
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODCAIXA = 1"), 2);
+        const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
+        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
     }
 
     void resumoSomaOsFechamentosDoPeriodo_data() {

@@ -1,13 +1,17 @@
 #include "app/principal.h"
+#include "cash/caixa.h"
 #include "core/clock.h"
 #include "core/money.h"
 #include "data/paths.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
+#include "receivables/receber.h"
 #include "support/aceleradores.h"
 #include "support/balcao.h"
 #include "ui/dbcontrols.h"
+#include "ui/guard.h"
 #include "ui/prompt.h"
+#include "verificacao.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -437,18 +442,29 @@ private slots:
         QCOMPARE(d->tela().ComboConvenio->count(), 1);
     }
 
-    void keysAreOffInCashAndClientBoxes() {
+    // The desk's function keys work from the cash box too (after a closing the focus is there);
+    // Enter there still reckons the change.
+    void functionKeysWorkFromTheCashBox() {
         abre({ticket(1, "AAA0001")});
         d->tela().EditDinheiro->setFocus();
-        tecla(Qt::Key_F2);
-        QCOMPARE(servico().state(), DsState::Browse);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_Return); // the change of nothing typed: refused, the box keeps the focus
         QCOMPARE(mensagens(), QStringList{"'' não é um valor válido."});
         QCOMPARE(foco(), d->tela().EditDinheiro);
-        tecla(Qt::Key_Insert); // Insert in the cash box starts a ticket all the same
+        tecla(Qt::Key_F2);
         QCOMPARE(servico().state(), DsState::Insert);
         QCOMPARE(foco(), d->tela().EditPlaca);
+        d->tela().btncancelar->click();
+        d->tela().EditDinheiro->setFocus();
+        tecla(Qt::Key_Insert); // Insert in the cash box starts a ticket all the same
+        QCOMPARE(servico().state(), DsState::Insert);
+        d->tela().btncancelar->click();
+        // F1 goes to the exit-number box with its text selected, so a new number replaces it.
+        d->tela().edt_NumSaida->setText(QStringLiteral("1"));
+        d->tela().EditDinheiro->setFocus();
+        tecla(Qt::Key_F1);
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
+        QCOMPARE(d->tela().edt_NumSaida->selectedText(), QStringLiteral("1"));
     }
 
     void navigationAndButtonStates() {
@@ -556,6 +572,58 @@ private slots:
         QCOMPARE(servico().integer("ENTRADAN"), 50);
     }
 
+    // Windows that write refuse to open over a ticket being typed at the desk; and a command that fails
+    // elsewhere keeps that ticket as typed, though its rollback reaches the desk's dataset.
+    void typedTicketSurvivesOtherWindows() {
+        abre({ticket(1, "AAA0001")});
+        tecla(Qt::Key_F2);
+        digita("new1234");
+        QCOMPARE(servico().state(), DsState::Insert);
+        // A window left open by a fault is closed, so the test goes on to fail instead of waiting.
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QVERIFY(!ui::guarded([this] { cash::abreCaixa(*m_servicos, m_principal.get()); }));
+        QVERIFY(!ui::guarded([this] { receivables::abreReceber(*m_servicos, m_principal.get()); }));
+        QCOMPARE(mensagens(), (QStringList{kPendente, kPendente}));
+
+        QVERIFY_THROWS_EXCEPTION(DbError, m_servicos->comando([this] {
+            m->db().executeImmediate(QStringLiteral("UPDATE TBSERVICO SET ENTRADAN = 1 WHERE ENTRADAN = 1"));
+            m->db().executeImmediate(QStringLiteral("UPDATE TBNENHUMA SET X = 1"));
+        }));
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(servico().text("PLACA"), QStringLiteral("NEW1234"));
+        QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("NEW1234"));
+        d->tela().EditVeiculo->setFocus();
+        digita("gol");
+        tecla(Qt::Key_F3);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'NEW1234' AND VEICULO = 'GOL'"), 1);
+    }
+
+    // A window that comes and goes while a desk command runs (a box without a parent, a printer's
+    // message) is the desk's own: the desk stays on its ticket. Its boxes belong to the desk whatever
+    // window the system calls active.
+    void theDeskStaysOnItsTicketThroughItsOwnBoxes() {
+        abre({ticket(1, "AAA0001"), ticket(2, "BBB0002")});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        QWidget outra;
+        outra.setObjectName("Outra");
+        d->executa([&] {
+            outra.show();
+            ativa(&outra);
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+            d->BtnReimprimeClick();
+        });
+        outra.close();
+        ativa(d);
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QCOMPARE(Prompt::asked().size(), 1);
+        QCOMPARE(Prompt::asked().first().janela, QStringLiteral("FLancamento"));
+    }
+
     void deletionRefused_data() {
         QTest::addColumn<bool>("cancela");
         QTest::addColumn<QStringList>("esperado");
@@ -585,14 +653,104 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
     }
 
+    // What goes with a deleted ticket and what keeps it: an open receipt and an unpaid charge go in the
+    // same command (the log names the charge); a receipt already in a cash closing, or a charge paid,
+    // refuse the deletion naming why.
+    void deletionKeepsTheLedger_data() {
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QString>("recusa");        // empty: deleted
+        QTest::addColumn<QString>("justificativa"); // the log's text when deleted
+        const QString t7 = ticket(7, "ZZZ0007", "CIVIC", "2026-12-14");
+        const QString t6 = ticket(6, "AAA0006", "GOL", "2026-12-14");
+        const QString total = QStringLiteral("UPDATE TBSERVICO SET TOTAL = 12.50 WHERE ENTRADAN = 7");
+        const QString recebido6 =
+            "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
+            "VALUES (2, 6, '2026-12-14', 'Particular', 10, %1)";
+        const QString recebido7 =
+            "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
+            "VALUES (1, 7, '2026-12-14', 'Particular', 12.50, %1)";
+        const QString caixa =
+            "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (1, '2026-12-14 19:00:00', 22.50)";
+        QTest::addRow("open receipt goes with its ticket")
+            << QStringList{t6, t7, total, recebido6.arg("NULL, NULL"), recebido7.arg("NULL, NULL")}
+            << QString() << "placa digitada errada";
+        QTest::addRow("receipt in a closing")
+            << QStringList{t6, t7, total, caixa, recebido6.arg("'S', 1"), recebido7.arg("'S', 1")}
+            << "Esta entrada não pode ser excluída: o seu recebimento (R$ 12,50) está no fechamento de caixa "
+               "nº 1, "
+               "de 14/12/2026."
+            << QString();
+        QTest::addRow("receipt closed before closings named their receipts")
+            << QStringList{t6, t7, total, caixa, recebido6.arg("'S', NULL"), recebido7.arg("'S', NULL")}
+            << "Esta entrada não pode ser excluída: o seu recebimento (R$ 12,50) está no fechamento de caixa "
+               "nº 1, "
+               "de 14/12/2026."
+            << QString();
+        const QStringList convenio{
+            "INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME')",
+            t6,
+            recebido6.arg("NULL, NULL"),
+            ticket(7, "ZZZ0007", "CIVIC", "2026-12-14", "C"),
+            total,
+            "UPDATE TBSERVICO SET CONVENIO = 'ACME', CODCLIENTE = 1 WHERE ENTRADAN = 7"};
+        const QString cobranca =
+            "INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, ENTRADAN, TOTAL, SITUACAO, DATA) "
+            "VALUES (4, 1, 'ACME', 7, 12.50, %1, '2026-12-14')";
+        QTest::addRow("unpaid charge goes with its ticket")
+            << convenio + QStringList{cobranca.arg("NULL")} << QString()
+            << "placa digitada errada\r\nCobrança de convênio não paga excluída com a entrada: nº 4 (R$ "
+               "12,50)";
+        QTest::addRow("paid charge") << convenio + QStringList{cobranca.arg("'OK'")}
+                                     << "Esta entrada não pode ser excluída: a sua cobrança de convênio nº 4 "
+                                        "(R$ 12,50) já foi recebida."
+                                     << QString();
+    }
+    void deletionKeepsTheLedger() {
+        QFETCH(QStringList, linhas);
+        QFETCH(QString, recusa);
+        QFETCH(QString, justificativa);
+        abre(linhas);
+        mostraSelecao();
+        clica("RadioTodos");
+        QVERIFY(servico().locate("ENTRADAN", 7));
+        const qint64 antes =
+            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER");
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        if (recusa.isEmpty())
+            Prompt::queueInput(QStringLiteral("placa digitada errada"));
+        else
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F7);
+        m->db().rollback(); // what was committed
+        if (!recusa.isEmpty()) {
+            QCOMPARE(mensagens(), (QStringList{"Deseja excluir esta entrada? ", recusa}));
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER"),
+                     antes);
+        } else {
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 0);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7"), 0);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = 7"), 0);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 6"), 1);
+            QCOMPARE(m->db().scalar("SELECT JUSTIFICATIVA FROM TBEXCLUSOES WHERE ENTRADAN = 7").toString(),
+                     justificativa);
+        }
+        const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
+        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
+    }
+
     void deletionAuditedAndReceiptRemoved() {
-        abre({ticket(6, "AAA0006"), ticket(7, "ZZZ0007", "CIVIC"), "UPDATE TBSERVICO SET TOTAL = 12.50 WHERE ENTRADAN = 7",
-              "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR, FECHADO) VALUES (1, 7, 12.50, 'S')",
+        abre({ticket(6, "AAA0006"), ticket(7, "ZZZ0007", "CIVIC"),
+              "UPDATE TBSERVICO SET TOTAL = 12.50 WHERE ENTRADAN = 7",
               "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR) VALUES (2, 7, 12.50)",
               "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR) VALUES (3, 6, 4)"});
         // The cash closing left its condition on the receipts: open ones only.
         m->TBRecebimentos->setFilter("Fechado is null");
         m->TBRecebimentos->setFiltered(true);
+        // Found by its exit number, then deleted.
+        d->tela().edt_NumSaida->setFocus();
+        digita("7");
         QCOMPARE(servico().integer("ENTRADAN"), 7);
 
         Prompt::queueAnswer(Prompt::Answer::Yes);
@@ -607,29 +765,41 @@ private slots:
         QCOMPARE(pedidos[1].text, QStringLiteral("Digite o Motivo da exclusão do Registro."));
 
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 0);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 1 AND DATAEXCLUSAO = '2026-12-14' AND "
-                       "HORAEXCLUSAO = '09:15:30' AND VALOR = 12.50 AND VEICULO = 'CIVIC' AND PLACA = 'ZZZ0007'"),
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 1 AND ENTRADAN = 7 AND DATAEXCLUSAO "
+                       "= '2026-12-14' "
+                       "AND HORAEXCLUSAO = '09:15:30' AND VALOR = 12.50 AND VEICULO = 'CIVIC' AND PLACA = "
+                       "'ZZZ0007'"),
                  1);
         QCOMPARE(m->db().scalar("SELECT JUSTIFICATIVA FROM TBEXCLUSOES").toString(), QStringLiteral("placa digitada errada"));
-        // Only the first receipt of the ticket goes, though the closing's condition hid it.
-        QCOMPARE(m->db().scalar("SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM TBRECEBIMENTOS ORDER BY CODIGO)").toString(),
-                 QStringLiteral("2,3"));
+        // The ticket's receipt goes, though the closing's condition hid nothing of it.
+        QCOMPARE(
+            m->db()
+                .scalar("SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM TBRECEBIMENTOS ORDER BY CODIGO)")
+                .toString(),
+            QStringLiteral("3"));
         QVERIFY(m->TBRecebimentos->filtered());
         QCOMPARE(m->TBRecebimentos->filter(), QStringLiteral("Fechado is null"));
 
         QCOMPARE(servico().integer("ENTRADAN"), 6); // the last ticket
         QCOMPARE(foco(), d->tela().edt_NumSaida);
+        QCOMPARE(d->tela().edt_NumSaida->text(), QString()); // ready for the next number
         QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled());
 
-        // The highest number is free again, and a second deletion is audited as 2 with no value.
+        // The deleted number is never given again: the log keeps it.
         tecla(Qt::Key_F2);
-        QCOMPARE(servico().integer("ENTRADAN"), 7);
+        QCOMPARE(servico().integer("ENTRADAN"), 8);
         d->tela().btncancelar->click();
         Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueInput(QStringLiteral(" "));
         d->tela().BtnDeleta->click();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 2 AND VALOR IS NULL AND PLACA = 'AAA0006'"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 2 AND ENTRADAN = 6 AND VALOR IS NULL AND "
+                  "PLACA = 'AAA0006'"),
+            1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        tecla(Qt::Key_F2);
+        QCOMPARE(servico().integer("ENTRADAN"), 8);
+        d->tela().btncancelar->click();
 
         Prompt::clear();
         Prompt::queueAnswer(Prompt::Answer::Ok);

@@ -10,6 +10,7 @@
 #include "support/pty.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
+#include "verificacao.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -96,6 +97,9 @@ class TestSaida : public QObject {
             auto* dlg = qobject_cast<desk::TFDialogoImp*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Deseja Imprimir Recibo?"));
+            // The payment is written before the dialog, printed or not: the text says so.
+            QCOMPARE(dlg->Label2->text(),
+                     QStringLiteral("O recebimento já foi registrado; escolha se o recibo será impresso"));
             QTest::mouseClick(imprime ? dlg->Button1 : dlg->Button2, Qt::LeftButton);
         });
     }
@@ -318,19 +322,31 @@ private slots:
         if (!impressoraFalha)
             return;
 
-        // The printer is back: Ctrl+P prints the receipt of the closed ticket again.
+        // The printer is back: Ctrl+P prints the receipt of the closed ticket again, naming it.
         QVERIFY(m_pty->available().isEmpty());
         m_servicos->impressora().impressora().setPorta(m_pty->path());
         Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         QTest::keyClick(foco(), Qt::Key_P, Qt::ControlModifier);
         const QByteArray cupom = m_pty->available();
         QVERIFY(cupom.contains("COMPROVANTE DE PAGAMENTO"));
         QVERIFY(cupom.contains("Total: R$ 7,00"));
-        QVERIFY(Prompt::asked().isEmpty());
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo da Entrada Nº 1 - Placa ABC1234?"});
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1); // printing again writes nothing
 
-        // A ticket still parked has no payment receipt yet.
+        // Wherever the list went, "Reimprime" is for the ticket last closed here, never the one shown.
+        QVERIFY(servico().locate("ENTRADAN", 2));
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::No);
+        d->tela().BtnReimprime->click();
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo da Entrada Nº 1 - Placa ABC1234?"});
+        QVERIFY(m_pty->available().isEmpty());
+    }
+
+    // A desk that closed nothing yet reprints the ticket shown: a parked one has no receipt.
+    void reprintOfAParkedTicket() {
+        abre({ticket(1, "ABC1234", "P"), ticket(2, "XYZ0001", "P")});
         QVERIFY(servico().locate("ENTRADAN", 2));
         Prompt::queueAnswer(Prompt::Answer::Ok);
         d->tela().BtnReimprime->click();
@@ -355,6 +371,8 @@ private slots:
         Prompt::queueAnswer(mensagem.startsWith("Deseja") ? Prompt::Answer::Yes : Prompt::Answer::Ok);
         tecla(Qt::Key_Return);
         QCOMPARE(mensagens(), QStringList{mensagem});
+        // Emptied once its ticket is closed; a wrong number stays to be corrected.
+        QCOMPARE(d->tela().edt_NumSaida->text(), numero == "1" ? QString() : numero);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DATASAIDA IS NULL"), 1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), numero == "1" ? 1 : 0);
     }
@@ -387,19 +405,30 @@ private slots:
         QCOMPARE(d->RadioGroup2Index(), 0);
         QCOMPARE(servico().integer("ENTRADAN"), 7);
 
+        // Closed by its exit number, named first as any other ticket (an overdue one before its renewal).
         Prompt::clear();
         Clock::setFixed(QDateTime(QDate(2026, 12, 14), saida));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(renova ? Prompt::Answer::Yes : Prompt::Answer::Ok);
-        d->tela().BtnFechar->click();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTest::keyClick(d->tela().EditPlaca, Qt::Key_F1);
+        QTest::keyClicks(foco(), "7");
+        tecla(Qt::Key_Return);
         QCOMPARE(campo("SELECT HORASAIDA FROM TBSERVICO WHERE ENTRADAN = 7").toTime(), saida);
+        QCOMPARE(d->tela().edt_NumSaida->text(), QString());
+        const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
+        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
         if (!renova) {
-            QCOMPARE(mensagens(), QStringList{"Fechamento efetuado com sucesso."});
+            QCOMPARE(mensagens(), (QStringList{"Deseja registrar Fechamento?\rEntrada Nº 7 - Placa PRE0001",
+                                               "Fechamento efetuado com sucesso."}));
             QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
             QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
             return;
         }
         // The extra time, 13:00 to 15:30, is a private ticket closed at once at the working-day rates.
-        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 8 - Placa PRE0001"});
+        QCOMPARE(mensagens(), (QStringList{"Deseja registrar Fechamento?\rEntrada Nº 7 - Placa PRE0001",
+                                           "Deseja registrar Fechamento?\rEntrada Nº 8 - Placa PRE0001"}));
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 8 AND PLACA = 'PRE0001' AND TIPO = 'P' AND "
                        "ESPECIE = 'H' AND DATAENTRADA = '2026-12-14' AND HORAENTRADA = '13:00:00' AND "
                        "HORASAIDA = '15:30:00' AND QTDHORA = 2.30 AND VRHORA = 7 AND TOTAL = 7"),
@@ -433,6 +462,8 @@ private slots:
         respondeDialogo(false);
         tecla(Qt::Key_F4);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago'"),
+                 1);
         QVERIFY(Prompt::asked().isEmpty());
 
         d->activateWindow();

@@ -1,6 +1,7 @@
 #include "data/database.h"
 #include "data/modulo.h"
 #include "gerador.h"
+#include "verificacao.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +73,12 @@ private slots:
         QVERIFY(g.resumo.receipts > 2000 && g.resumo.receivables > 100);
         QVERIFY(g.num("SELECT COUNT(DISTINCT PLACA) FROM TBSERVICO") < 1000); // vehicles come back
         QCOMPARE(g.num("SELECT COUNT(DISTINCT TIPO) FROM TBSERVICO"), 3);
-        QVERIFY(g.num("SELECT COUNT(*) FROM TBCAIXA") > 3000);
+        // One closing for each evening with receipts to close, of exactly those receipts.
+        QCOMPARE(g.num("SELECT COUNT(*) FROM TBCAIXA"),
+                 g.num("SELECT COUNT(DISTINCT CAST(DATA AS DATE)) FROM TBRECEBIMENTOS WHERE FECHADO = 'S'"));
+        QVERIFY(g.num("SELECT COUNT(*) FROM TBCAIXA") > 1000);
+        const QVector<tools::Violacao> v = tools::verificaBanco(g.modulo->db());
+        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
         QCOMPARE(g.num("SELECT COUNT(*) FROM TBVALOR"), 1);
         // The indexes switched off for loading are back on.
         QCOMPARE(g.num("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_INACTIVE = 1"), 0);

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
 #include <memory>
 
 #include <unistd.h>
@@ -280,6 +281,8 @@ private slots:
         Clock::setFixed(kAgora);
     }
     void cleanup() {
+        qputenv("TZ", "America/New_York");
+        tzset();
         delete w;
         w = nullptr;
         m_servicos.reset();
@@ -429,6 +432,25 @@ private slots:
                                        QStringList{"  DEF5678     UNO                     25,00 ",
                                                    "  GHI9012     PALIO                   15,00 ", kTraco,
                                                    kTraco, "              Total:             R$   40,00"}));
+    }
+
+    // In Havana the clocks go from 23:59:59 to 01:00 on this day: a payment is dated by its day all the
+    // same, never by a midnight that does not exist.
+    void paymentOnADayWithoutLocalMidnight() {
+        qputenv("TZ", "America/Havana");
+        tzset();
+        QVERIFY(!QDateTime(QDate(2026, 3, 8), QTime(0, 0)).isValid() ||
+                QDateTime(QDate(2026, 3, 8), QTime(0, 0)).time() != QTime(0, 0));
+        abre();
+        digita("ACME");
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        clica("BtnReceber");
+        QCOMPARE(mensagens(), QStringList{"Deseja mesmo gerar recebimento?"});
+        m->db().rollback();
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA = '2026-03-08 00:00:00' AND VALOR = 40"),
+            1);
+        QCOMPARE(situacoes(), marcas({1, 2, 3, 7, 12}));
     }
 
     void paymentOfApostropheName() {

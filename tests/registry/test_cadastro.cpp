@@ -9,6 +9,7 @@
 #include "support/balcao.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
+#include "verificacao.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -205,18 +206,25 @@ private slots:
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<QString>("apaga"); // a client deleted first, by code
         QTest::addColumn<int>("codigo");
-        QTest::addRow("first of an empty register") << QStringList{} << QString() << 1;
-        QTest::addRow("after 1, 2 and 5") << QStringList{cliente(1, "A"), cliente(2, "B"), cliente(5, "E")} << QString()
-                                           << 6;
+        QTest::addColumn<QDate>("dia");
+        const QDate hoje(2026, 12, 16);
+        QTest::addRow("first of an empty register") << QStringList{} << QString() << 1 << hoje;
+        QTest::addRow("after 1, 2 and 5")
+            << QStringList{cliente(1, "A"), cliente(2, "B"), cliente(5, "E")} << QString() << 6 << hoje;
         QStringList cinco;
         for (int i = 1; i <= 5; ++i)
             cinco << cliente(i, QStringLiteral("C%1").arg(i));
-        QTest::addRow("1 to 5, client 3 deleted") << cinco << QStringLiteral("3") << 6;
+        QTest::addRow("1 to 5, client 3 deleted") << cinco << QStringLiteral("3") << 6 << hoje;
+        // The clocks went forward at midnight: the day has no 00:00 here.
+        QTest::addRow("a day without a local midnight")
+            << QStringList{} << QString() << 1 << QDate(2018, 11, 4);
     }
     void newClientCodes() {
         QFETCH(QStringList, linhas);
         QFETCH(QString, apaga);
         QFETCH(int, codigo);
+        QFETCH(QDate, dia);
+        Clock::setFixed(QDateTime(dia, QTime(9, 15, 30)));
         abre(linhas);
         if (!apaga.isEmpty()) {
             aba("TabConvenios");
@@ -233,7 +241,7 @@ private slots:
         QCOMPARE(abas()->currentWidget(), w("TabConvenios"));
         QCOMPARE(clientes().state(), DsState::Insert);
         QCOMPARE(edit("EditCliCodigo")->text(), QString::number(codigo));
-        QCOMPARE(edit("EditCliData")->text(), QStringLiteral("16/12/2026"));
+        QCOMPARE(edit("EditCliData")->text(), dia.toString(QStringLiteral("dd/MM/yyyy")));
         QCOMPARE(foco(), edit("EditCliNomeOficial"));
         QVERIFY(botao("btngravar")->isEnabled() && botao("btncancelar")->isEnabled());
         QVERIFY(navegacao(codigo > 1, codigo > 1));
@@ -246,10 +254,12 @@ private slots:
         QCOMPARE(clientes().state(), DsState::Browse);
         QVERIFY(!botao("btngravar")->isEnabled());
         QVERIFY(Prompt::asked().isEmpty());
-        QCOMPARE(gravados(QStringLiteral("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = %1 AND NOMEFANTASIA = "
-                                         "'NOVA' AND NOME = 'Nova Empresa Ltda' AND DATA = '2026-12-16 00:00:00'")
-                              .arg(codigo)),
-                 1);
+        QCOMPARE(
+            gravados(QStringLiteral("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = %1 AND NOMEFANTASIA = "
+                                    "'NOVA' AND NOME = 'Nova Empresa Ltda' AND DATA = '%2 00:00:00'")
+                         .arg(codigo)
+                         .arg(dia.toString(Qt::ISODate))),
+            1);
     }
 
     void navigationButtonsAndKeys() {
@@ -438,6 +448,39 @@ private slots:
     }
 
     // Unpaid charges would be left with no client to head their statement.
+    // A new short name reaches every row that names the client, in the same command: its charges (the
+    // ones left under an earlier name too), its agreement tickets and its payments. Receivables and the
+    // delete guard then find its unpaid charges.
+    void renameCarriesToEveryRow() {
+        abre({cliente(1, "ACME"), cliente(2, "BETA"), receber(1, 1, "ACME", "10", false),
+              receber(2, 1, "ACME", "5", true), receber(3, 1, "ACME ANTIGA", "7", false),
+              receber(4, 2, "BETA", "3", false),
+              "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, CONVENIO, CODCLIENTE) VALUES (9, "
+              "'AAA0009', 'GOL', "
+              "'C', 'ACME', 1)",
+              "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (1, '2026-12-15', "
+              "'Convênio', 'ACME', 5)"});
+        aba("TabConvenios");
+        QVERIFY(clientes().locate("CODCLIENTE", 1.0));
+        preenche("EditCliNome", "ACME NOVA");
+        tecla(Qt::Key_F2);
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBRECEBER WHERE FANTASIA = 'ACME NOVA'"), 3);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBRECEBER WHERE FANTASIA = 'BETA'"), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBSERVICO WHERE CONVENIO = 'ACME NOVA'"), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CLIENTE = 'ACME NOVA'"), 1);
+        const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
+        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
+
+        QVERIFY(clientes().locate("CODCLIENTE", 1.0));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnexcluir")->click();
+        QCOMPARE(mensagens(),
+                 QStringList{"Este cliente tem 2 cobrança(s) de convênio em aberto, no total de R$ 17,00.\n"
+                             "Receba-as antes de excluir o cliente."});
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 1"), 1);
+    }
+
     void deleteClient_data() {
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<Prompt::Answer>("resposta"); // Ok: no question expected

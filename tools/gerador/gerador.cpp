@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <map>
 #include <random>
 
 namespace tarvona::tools {
@@ -103,6 +104,7 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
     const QDateTime start(o.today.addYears(-o.years), QTime(7, 0), Qt::UTC);
     const qint64 span = start.secsTo(QDateTime(o.today, QTime(7, 0), Qt::UTC));
     const QDate openDay = o.today.addDays(-1);
+    std::map<QDate, qint64> fechadosDoDia; // cents of the closed receipts of each day
     for (qint64 n = 1; n <= o.tickets; ++n) {
         const auto& [placa, marca] = frota[rng.upTo(static_cast<int>(frota.size()))];
         const QDateTime entrada = start.addSecs(span * (n - 1) / std::max<qint64>(1, o.tickets) + rng.upTo(3600));
@@ -159,11 +161,15 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
                       QStringLiteral("Particular"), money(total),
                       saida.date() < openDay ? QVariant(QStringLiteral("S")) : QVariant()});
             rec.execute();
+            if (saida.date() < openDay)
+                fechadosDoDia[saida.date()] += total;
         }
     }
+    // One closing an evening that had receipts, of exactly the receipts it closed (as closings were
+    // made before they named their receipts: the day's).
     data::Statement& cx = db.statement(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (?, ?, ?)"));
-    for (QDate d = start.date(); d < openDay; d = d.addDays(1)) {
-        cx.bind({++resumo.closings, QDateTime(d, QTime(19, 0), Qt::UTC), money(100000 + rng.upTo(50000))});
+    for (const auto& [d, cents] : fechadosDoDia) {
+        cx.bind({++resumo.closings, QDateTime(d, QTime(19, 0), Qt::UTC), money(cents)});
         cx.execute();
     }
     db.commit();

@@ -1,0 +1,128 @@
+#include "data/modulo.h"
+#include "verificacao.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvona;
+
+namespace {
+
+QString entrada(int n, const QString& tipo, bool fechada) {
+    return QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, DATAENTRADA, DATASAIDA, VENCPAGO) "
+                          "VALUES (%1, 'AAA%1', 'GOL', '%2', '2026-12-14', %3, %4)")
+        .arg(n)
+        .arg(tipo, fechada ? QStringLiteral("'2026-12-14'") : QStringLiteral("NULL"),
+             tipo == QLatin1String("G") ? QStringLiteral("'2026-12-14'") : QStringLiteral("NULL"));
+}
+
+QString recebimento(int codigo, const QString& entrada, const QString& natureza, const QString& valor,
+                    const QString& caixa = {}) {
+    return QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
+                          "VALUES (%1, %2, '2026-12-14', '%3', %4, %5, %6)")
+        .arg(codigo)
+        .arg(entrada, natureza, valor, caixa.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'S'"),
+             caixa.isEmpty() || caixa == QLatin1String("-") ? QStringLiteral("NULL") : caixa);
+}
+
+QString caixa(int codigo, const QString& total) {
+    return QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (%1, '2026-12-14 19:00:00', %2)")
+        .arg(codigo)
+        .arg(total);
+}
+
+QString cobranca(int codigo, const QString& entrada, int cliente, const QString& nome, bool paga) {
+    return QStringLiteral("INSERT INTO TBRECEBER (CODIGO, ENTRADAN, CODCLIENTE, FANTASIA, TOTAL, SITUACAO, DATA) "
+                          "VALUES (%1, %2, %3, '%4', 10, %5, '2026-12-14')")
+        .arg(codigo)
+        .arg(entrada)
+        .arg(cliente)
+        .arg(nome, paga ? QStringLiteral("'OK'") : QStringLiteral("NULL"));
+}
+
+const QString kCliente = QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME')");
+
+} // namespace
+
+// Each rule of the ledger, broken once, is found and named with its rows; a sound ledger passes.
+class TestVerificacao : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+
+private slots:
+    void regras_data() {
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QStringList>("violacoes"); // "rule: detail", in order
+
+        const QStringList sao{kCliente,
+                              entrada(1, "P", true),
+                              recebimento(1, "1", "Particular", "10", "1"),
+                              entrada(2, "C", true),
+                              cobranca(1, "2", 1, "ACME", false),
+                              entrada(3, "G", false),
+                              recebimento(2, "3", "Pré-Pago", "5"),
+                              entrada(4, "P", false),
+                              recebimento(3, "NULL", "Convênio", "7", "1"),
+                              caixa(1, "17")};
+        QTest::addRow("a sound ledger") << sao << QStringList{};
+        QTest::addRow("closed private ticket without its receipt")
+            << QStringList{entrada(1, "P", true)}
+            << QStringList{"entrada liquidada de forma errada: entrada 1 (tipo P, fechada): 0 recebimento(s) "
+                           "Particular, 0 Pré-Pago, 0 de outra natureza, 0 cobrança(s) de convênio"};
+        QTest::addRow("settled twice")
+            << QStringList{kCliente, entrada(1, "C", true), cobranca(1, "1", 1, "ACME", false),
+                           recebimento(1, "1", "Particular", "10")}
+            << QStringList{"entrada liquidada de forma errada: entrada 1 (tipo C, fechada): 1 recebimento(s) "
+                           "Particular, 0 Pré-Pago, 0 de outra natureza, 1 cobrança(s) de convênio"};
+        QTest::addRow("receipt of a deleted ticket")
+            << QStringList{recebimento(1, "9", "Particular", "12.50")}
+            << QStringList{"recebimento de entrada inexistente: recebimento 1 (R$ 12,50) da entrada 9"};
+        QTest::addRow("closing total not its receipts")
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "1"), caixa(1, "22.50")}
+            << QStringList{"total do fechamento diferente dos seus recebimentos: fechamento 1 de 14/12/2026: total "
+                           "R$ 22,50, 1 recebimento(s) somando R$ 10,00"};
+        QTest::addRow("older closings of a day against its closed receipts")
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "-"), caixa(1, "22.50")}
+            << QStringList{"fechamentos do dia diferentes dos recebimentos fechados: dia 14/12/2026: 1 "
+                           "fechamento(s) somando R$ 22,50, recebimentos fechados somando R$ 10,00"};
+        QTest::addRow("an empty closing") << QStringList{caixa(1, "0")}
+                                          << QStringList{"fechamentos do dia diferentes dos recebimentos fechados: "
+                                                         "dia 14/12/2026: 1 fechamento(s) (R$ 0,00) sem nenhum "
+                                                         "recebimento"};
+        QTest::addRow("open receipt tied to a closing")
+            << QStringList{"INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, VALOR, CODCAIXA) VALUES (1, "
+                           "'2026-12-14', 'Convênio', 3, 1)",
+                           caixa(1, "3")}
+            << QStringList{"recebimento fora de fechamento: recebimento 1 (R$ 3,00) em aberto, mas ligado ao "
+                           "fechamento 1"};
+        QTest::addRow("charges under a name no client has now")
+            << QStringList{"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME NOVA')",
+                           cobranca(1, "NULL", 1, "ACME", false)}
+            << QStringList{"cobrança não paga sem cliente com o seu nome: cobrança 1 (R$ 10,00) em nome de "
+                           "\"ACME\", cliente 1",
+                           "cobrança com nome antigo do cliente: cobrança 1 em nome de \"ACME\", mas o cliente 1 "
+                           "chama-se \"ACME NOVA\""};
+        QTest::addRow("a deleted ticket's number given again")
+            << QStringList{entrada(1, "P", false), "INSERT INTO TBEXCLUSOES (CODIGO, ENTRADAN) VALUES (1, 1)"}
+            << QStringList{"número repetido: entrada (entradas e exclusões) nº 1 usado 2 vezes"};
+    }
+    void regras() {
+        QFETCH(QStringList, linhas);
+        QFETCH(QStringList, violacoes);
+        data::ConnectionSettings cs;
+        cs.database = m_dir.filePath(QStringLiteral("v%1.fdb").arg(++m_n));
+        cs.asyncWrites = true;
+        data::TModulo m(cs);
+        for (const QString& sql : linhas)
+            m.db().executeImmediate(sql);
+        m.db().commit();
+        QStringList achadas;
+        for (const tools::Violacao& v : tools::verificaBanco(m.db()))
+            achadas << v.regra + QStringLiteral(": ") + v.detalhe;
+        QCOMPARE(achadas, violacoes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVerificacao)
+#include "test_verificacao.moc"

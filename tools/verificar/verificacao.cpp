@@ -1,0 +1,253 @@
+#include "verificacao.h"
+
+#include "core/formats.h"
+#include "core/money.h"
+#include "data/database.h"
+
+#include <functional>
+
+namespace tarvona::tools {
+
+namespace {
+
+bool temColuna(data::Database& db, const char* tabela, const char* coluna) {
+    return db.scalar(
+                 QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND "
+                                "RDB$FIELD_NAME = ?"),
+                 {QString::fromLatin1(tabela), QString::fromLatin1(coluna)})
+               .toLongLong() > 0;
+}
+
+// Each row the query returns is one violation of `regra`, described by `detalhe`.
+void linhas(data::Database& db, const QString& sql, const QString& regra,
+            const std::function<QString(const QVector<QVariant>&)>& detalhe, QVector<Violacao>& out) {
+    data::Statement& s = db.statement(sql);
+    s.bind({});
+    s.open();
+    QVector<QVariant> row;
+    while (s.fetch(row))
+        out.append({regra, detalhe(row)});
+    s.closeCursor();
+}
+
+QString valor(const QVariant& v) {
+    return fmt::currency(v.isNull() ? Money() : v.value<Money>());
+}
+
+QString n(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("(vazio)") : QString::number(v.toLongLong());
+}
+
+QString dia(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("(sem data)") : fmt::date(v.toDate());
+}
+
+void liquidacoes(data::Database& db, QVector<Violacao>& out) {
+    // Counted per ticket in one pass over each table; only the tickets that break the rule come back.
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT * FROM (SELECT s.ENTRADAN, s.TIPO, s.DATASAIDA, s.VENCPAGO, COALESCE(r.P, 0) AS P, "
+            "COALESCE(r.G, 0) AS G, COALESCE(r.O, 0) AS O, COALESCE(c.N, 0) AS N FROM TBSERVICO s "
+            "LEFT JOIN (SELECT ENTRADAN, SUM(IIF(NATUREZA = 'Particular', 1, 0)) AS P, "
+            "SUM(IIF(NATUREZA = 'Pré-Pago', 1, 0)) AS G, "
+            "SUM(IIF(NATUREZA IN ('Particular', 'Pré-Pago'), 0, 1)) AS O "
+            "FROM TBRECEBIMENTOS WHERE ENTRADAN IS NOT NULL GROUP BY ENTRADAN) r ON r.ENTRADAN = s.ENTRADAN "
+            "LEFT JOIN (SELECT ENTRADAN, COUNT(*) AS N FROM TBRECEBER WHERE ENTRADAN IS NOT NULL GROUP BY "
+            "ENTRADAN) c ON c.ENTRADAN = s.ENTRADAN) x "
+            "WHERE NOT (O = 0 AND (CASE "
+            // Prepaid: its receipt is written when the stay is paid, at entry.
+            "WHEN TIPO = 'G' AND (VENCPAGO IS NOT NULL OR DATASAIDA IS NOT NULL) "
+            "THEN IIF(G = 1 AND P = 0 AND N = 0, 1, 0) "
+            "WHEN TIPO = 'G' OR DATASAIDA IS NULL THEN IIF(G + P + N = 0, 1, 0) "
+            "WHEN TIPO = 'C' THEN IIF(N = 1 AND G + P = 0, 1, 0) "
+            "ELSE IIF(P = 1 AND G + N = 0, 1, 0) END) = 1) "
+            "ORDER BY ENTRADAN"),
+        QStringLiteral("entrada liquidada de forma errada"),
+        [](const QVector<QVariant>& r) {
+            const QString tipo = r[1].toString();
+            const QString estado = r[2].isNull() ? QStringLiteral("estacionada") : QStringLiteral("fechada");
+            return QStringLiteral(
+                       "entrada %1 (tipo %2, %3%4): %5 recebimento(s) Particular, %6 Pré-Pago, %7 de "
+                       "outra natureza, %8 cobrança(s) de convênio")
+                .arg(n(r[0]), tipo.isEmpty() ? QStringLiteral("?") : tipo, estado,
+                     tipo == QLatin1String("G") && r[3].isNull() ? QStringLiteral(", não paga") : QString())
+                .arg(r[4].toLongLong())
+                .arg(r[5].toLongLong())
+                .arg(r[6].toLongLong())
+                .arg(r[7].toLongLong());
+        },
+        out);
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT r.CODIGO, r.ENTRADAN, r.VALOR FROM TBRECEBIMENTOS r WHERE r.ENTRADAN IS NOT NULL "
+            "AND NOT EXISTS (SELECT 1 FROM TBSERVICO s WHERE s.ENTRADAN = r.ENTRADAN) ORDER BY r.CODIGO"),
+        QStringLiteral("recebimento de entrada inexistente"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("recebimento %1 (%2) da entrada %3").arg(n(r[0]), valor(r[2]), n(r[1]));
+        },
+        out);
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT c.CODIGO, c.ENTRADAN, c.TOTAL FROM TBRECEBER c WHERE c.ENTRADAN IS NOT NULL AND NOT "
+            "EXISTS (SELECT 1 FROM TBSERVICO s WHERE s.ENTRADAN = c.ENTRADAN) ORDER BY c.CODIGO"),
+        QStringLiteral("cobrança de entrada inexistente"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("cobrança %1 (%2) da entrada %3").arg(n(r[0]), valor(r[2]), n(r[1]));
+        },
+        out);
+}
+
+void fechamentos(data::Database& db, QVector<Violacao>& out) {
+    const bool ligados = temColuna(db, "TBRECEBIMENTOS", "CODCAIXA");
+    // Closings that name no receipt (all of them in an older database) took the closed receipts of their day.
+    const QString semLigados =
+        ligados ? QStringLiteral("NOT EXISTS (SELECT 1 FROM TBRECEBIMENTOS r WHERE r.CODCAIXA = "
+                                 "c.CODIGO)")
+                : QStringLiteral("1 = 1");
+    const QString antigos = QStringLiteral("r.FECHADO IS NOT NULL") +
+                            (ligados ? QStringLiteral(" AND r.CODCAIXA IS NULL") : QString());
+    if (ligados) {
+        linhas(
+            db,
+            QStringLiteral(
+                "SELECT r.CODIGO, r.VALOR, r.CODCAIXA, r.FECHADO FROM TBRECEBIMENTOS r WHERE "
+                "r.CODCAIXA IS NOT NULL AND (r.FECHADO IS NULL OR NOT EXISTS (SELECT 1 FROM TBCAIXA c "
+                "WHERE c.CODIGO = r.CODCAIXA)) ORDER BY r.CODIGO"),
+            QStringLiteral("recebimento fora de fechamento"),
+            [](const QVector<QVariant>& r) {
+                return r[3].isNull()
+                           ? QStringLiteral("recebimento %1 (%2) em aberto, mas ligado ao fechamento %3")
+                                 .arg(n(r[0]), valor(r[1]), n(r[2]))
+                           : QStringLiteral("recebimento %1 (%2) fechado no fechamento %3, que não existe")
+                                 .arg(n(r[0]), valor(r[1]), n(r[2]));
+            },
+            out);
+        linhas(
+            db,
+            QStringLiteral(
+                "SELECT c.CODIGO, c.DATA, c.TOTAL, x.N, x.SOMA FROM TBCAIXA c JOIN (SELECT CODCAIXA, "
+                "COUNT(*) AS N, SUM(COALESCE(VALOR, 0)) AS SOMA FROM TBRECEBIMENTOS WHERE CODCAIXA IS "
+                "NOT NULL GROUP BY CODCAIXA) x ON x.CODCAIXA = c.CODIGO WHERE c.TOTAL IS DISTINCT FROM "
+                "x.SOMA ORDER BY c.CODIGO"),
+            QStringLiteral("total do fechamento diferente dos seus recebimentos"),
+            [](const QVector<QVariant>& r) {
+                return QStringLiteral("fechamento %1 de %2: total %3, %4 recebimento(s) somando %5")
+                    .arg(n(r[0]), dia(r[1]), valor(r[2]))
+                    .arg(r[3].toLongLong())
+                    .arg(valor(r[4]));
+            },
+            out);
+    }
+    // Older closings: all of a day's together against the day's closed receipts that name no closing.
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT DIA, SUM(CAIXAS), SUM(RECEBIDO), SUM(NCAIXAS), SUM(NRECEB) FROM ("
+            "SELECT CAST(c.DATA AS DATE) AS DIA, COALESCE(c.TOTAL, 0) AS CAIXAS, 0 AS RECEBIDO, 1 AS "
+            "NCAIXAS, 0 AS NRECEB FROM TBCAIXA c WHERE %1 "
+            "UNION ALL SELECT CAST(r.DATA AS DATE), 0, COALESCE(r.VALOR, 0), 0, 1 FROM TBRECEBIMENTOS r "
+            "WHERE %2) GROUP BY DIA HAVING SUM(CAIXAS) <> SUM(RECEBIDO) OR SUM(NCAIXAS) = 0 OR "
+            "SUM(NRECEB) = 0 ORDER BY DIA")
+            .arg(semLigados, antigos),
+        QStringLiteral("fechamentos do dia diferentes dos recebimentos fechados"),
+        [](const QVector<QVariant>& r) {
+            if (r[3].toLongLong() == 0)
+                return QStringLiteral("dia %1: %2 recebimento(s) fechado(s) (%3) sem fechamento de caixa")
+                    .arg(dia(r[0]))
+                    .arg(r[4].toLongLong())
+                    .arg(valor(r[2]));
+            if (r[4].toLongLong() == 0)
+                return QStringLiteral("dia %1: %2 fechamento(s) (%3) sem nenhum recebimento")
+                    .arg(dia(r[0]))
+                    .arg(r[3].toLongLong())
+                    .arg(valor(r[1]));
+            return QStringLiteral("dia %1: %2 fechamento(s) somando %3, recebimentos fechados somando %4")
+                .arg(dia(r[0]))
+                .arg(r[3].toLongLong())
+                .arg(valor(r[1]), valor(r[2]));
+        },
+        out);
+}
+
+void clientes(data::Database& db, QVector<Violacao>& out) {
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT c.CODIGO, c.FANTASIA, c.CODCLIENTE, c.TOTAL FROM TBRECEBER c WHERE c.SITUACAO IS NULL "
+            "AND NOT EXISTS (SELECT 1 FROM TBCLIENTE k WHERE k.NOMEFANTASIA = c.FANTASIA) ORDER BY "
+            "c.CODIGO"),
+        QStringLiteral("cobrança não paga sem cliente com o seu nome"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("cobrança %1 (%2) em nome de \"%3\", cliente %4")
+                .arg(n(r[0]), valor(r[3]), r[1].toString(), n(r[2]));
+        },
+        out);
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT c.CODIGO, c.FANTASIA, c.CODCLIENTE, k.NOMEFANTASIA FROM TBRECEBER c JOIN TBCLIENTE k "
+            "ON k.CODCLIENTE = c.CODCLIENTE WHERE k.NOMEFANTASIA IS DISTINCT FROM c.FANTASIA ORDER BY "
+            "c.CODIGO"),
+        QStringLiteral("cobrança com nome antigo do cliente"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("cobrança %1 em nome de \"%2\", mas o cliente %3 chama-se \"%4\"")
+                .arg(n(r[0]), r[1].toString(), n(r[2]), r[3].toString());
+        },
+        out);
+}
+
+void numeros(data::Database& db, QVector<Violacao>& out) {
+    const QString entradas =
+        temColuna(db, "TBEXCLUSOES", "ENTRADAN")
+            ? QStringLiteral("SELECT ENTRADAN AS N FROM TBSERVICO UNION ALL SELECT ENTRADAN FROM "
+                             "TBEXCLUSOES WHERE ENTRADAN IS NOT NULL")
+            : QStringLiteral("SELECT ENTRADAN AS N FROM TBSERVICO");
+    const struct {
+        QString origem;
+        QString nome;
+    } listas[] = {
+        {entradas, QStringLiteral("entrada (entradas e exclusões)")},
+        {QStringLiteral("SELECT CODIGO AS N FROM TBRECEBIMENTOS"), QStringLiteral("recebimento")},
+        {QStringLiteral("SELECT CODIGO AS N FROM TBCAIXA"), QStringLiteral("fechamento de caixa")},
+        {QStringLiteral("SELECT CODIGO AS N FROM TBRECEBER"), QStringLiteral("cobrança de convênio")},
+        {QStringLiteral("SELECT CODIGO AS N FROM TBEXCLUSOES"), QStringLiteral("exclusão")},
+    };
+    for (const auto& l : listas)
+        linhas(
+            db,
+            QStringLiteral(
+                "SELECT N, COUNT(*) FROM (%1) GROUP BY N HAVING COUNT(*) > 1 OR N IS NULL ORDER BY N")
+                .arg(l.origem),
+            QStringLiteral("número repetido"),
+            [nome = l.nome](const QVector<QVariant>& r) {
+                return r[0].isNull()
+                           ? QStringLiteral("%1 sem número: %2 linha(s)").arg(nome).arg(r[1].toLongLong())
+                           : QStringLiteral("%1 nº %2 usado %3 vezes")
+                                 .arg(nome, n(r[0]))
+                                 .arg(r[1].toLongLong());
+            },
+            out);
+}
+
+} // namespace
+
+QVector<Violacao> verificaBanco(data::Database& db) {
+    QVector<Violacao> out;
+    liquidacoes(db, out);
+    fechamentos(db, out);
+    clientes(db, out);
+    numeros(db, out);
+    return out;
+}
+
+QString descreve(const QVector<Violacao>& violacoes) {
+    QString texto;
+    for (const Violacao& v : violacoes)
+        texto += v.regra + QStringLiteral(": ") + v.detalhe + QLatin1Char('\n');
+    return texto;
+}
+
+} // namespace tarvona::tools

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace tarvona::data {
+class Database;
+}
+
+namespace tarvona::tools {
+
+// One broken rule of the ledger, with the rows involved.
+struct Violacao {
+    QString regra;   // which rule, in a few words
+    QString detalhe; // the rows, by their numbers
+};
+
+// Checks the rules the ledger keeps on every database, whatever wrote it:
+// - each closed ticket settled exactly once as its type requires (a private ticket by one cash
+//   receipt, an agreement ticket by one charge, a prepaid one by one prepaid receipt), and no
+//   receipt or charge naming a ticket that is not there;
+// - each closed receipt in exactly one cash closing, and each closing's total the sum of its
+//   receipts (closings from before receipts named them: per day);
+// - each charge reachable by its client's current short name;
+// - no number used twice: tickets with the deletion log, receipts, closings, charges.
+// Reads only; works on databases made before the closing number or the deleted number were kept.
+QVector<Violacao> verificaBanco(data::Database& db);
+
+// The violations as the command-line tool prints them, one a line; empty when there are none.
+QString descreve(const QVector<Violacao>& violacoes);
+
+} // namespace tarvona::tools
