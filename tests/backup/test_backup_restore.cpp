@@ -372,8 +372,11 @@ private slots:
         const QByteArray bytes = header(2, qint32(db.size() + ini.size())) +
                                  entry("c:\\tarvona\\arquivos\\DbTarvona.fdb", blocks(db)) +
                                  entry("c:\\tarvona\\arquivos\\tarv.ini", blocks(ini)) + le32(0);
+        // Every block but the random one is a stream; at level 0 only the two short ones fit.
         const auto archived = blocksOf(bytes, true);
-        QVERIFY(std::any_of(archived.begin(), archived.end(), [](const auto& b) { return b.first > 0; }));
+        const auto streams =
+            std::count_if(archived.begin(), archived.end(), [](const auto& b) { return b.first > 0; });
+        QCOMPARE(int(streams), level == 0 ? 2 : 5);
 
         for (const int threads : {1, 2}) {
             TBackupFile r;
