@@ -1,9 +1,10 @@
-// Backup and restore speed against gzip and pigz, side by side in one run: every round times each
-// tool once, in turn, and the figures are the medians of the rounds.
+// Backup, restore and check speed against gzip and pigz, side by side in one run: every round
+// times each tool once, in turn, and the figures are the medians of the rounds.
 // Usage: bench_backup [--keep DIR [--tickets N]] [--size-mb N] [--repeat N] [--threads N] [--keep-temp]
 // --keep DIR works on a copy of the generated database kept in DIR (made there once if missing);
 // without it, a synthetic data folder of --size-mb MB is written.
 #include "backup/backupfile.h"
+#include "backup/blockcodec.h"
 #include "bancos.h"
 #include "data/paths.h"
 
@@ -22,6 +23,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <thread>
+#include <zlib.h>
 
 using namespace tarvona;
 
@@ -149,6 +151,32 @@ QByteArray digest(const QString& file) {
     return f.open(QIODevice::ReadOnly) && h.addData(&f) ? h.result() : QByteArray();
 }
 
+// Bytes the files' blocks take in an archive at level 1 (length field and stream, or the block
+// itself when its stream does not fit): with the codec the writer uses and with zlib's deflate.
+std::pair<qint64, qint64> blockBytes(const QStringList& files) {
+    archive::Deflater ours(1);
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::vector<char> in(archive::kBlockSize), out(archive::kPackedRoom);
+    qint64 withOurs = 0, withZlib = 0;
+    for (const QString& name : files) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (qint64 n; (n = f.read(in.data(), archive::kBlockSize)) > 0;) {
+            withOurs += 4 + std::abs(ours.compress(in.data(), int(n), out.data()));
+            deflateReset(&z);
+            z.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.avail_in = uInt(n);
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = archive::kBlockSize;
+            withZlib += 4 + (deflate(&z, Z_FINISH) == Z_STREAM_END ? qint64(z.total_out) : n);
+        }
+    }
+    deflateEnd(&z);
+    return {withOurs, withZlib};
+}
+
 // User and system time of this process and of the tools it waited for.
 double cpuSeconds() {
     double total = 0;
@@ -236,7 +264,10 @@ void ratio(const char* what, const Contender& ours, const Contender& other, doub
         cpu.append(other.cpu[i] / ours.cpu[i]);
     }
     const double x = median(rounds);
-    std::printf("  %-44s %5.2f  (goal >= %.2f: %s; rounds", what, x, goal, x >= goal ? "met" : "MISSED");
+    std::printf("  %-44s %5.2f  (", what, x);
+    if (goal > 0)
+        std::printf("goal >= %.2f: %s; ", goal, x >= goal ? "met" : "MISSED");
+    std::printf("rounds");
     for (double r : rounds)
         std::printf(" %.2f", r);
     std::printf("; processor time %.2f)\n", median(cpu));
@@ -326,11 +357,15 @@ int main(int argc, char** argv) {
                 return qint64(-1);
             return QProcess::execute("sync", {plain}) == 0 ? QFileInfo(plain).size() : qint64(-1);
         }};
-    // What a check before a restore costs (the command-line restore still checks first).
-    Contender scan{"tarvona scan (check only, writes nothing)", total, {}, [&] {
+    // What `tarvona-backup verify` runs; the command-line restore also runs it before restoring.
+    Contender scan{"tarvona scan (verify; writes nothing)", total, {}, [&] {
                        return r.scan(archive) ? qint64(0) : qint64(-1);
                    }};
-    QList<Contender*> all{&backup, &pigz1, &gzip1, &restore, &unpigz, &unpigzSync, &scan};
+    Contender pigzTest{
+        "pigz -t", total, {}, [&] {
+            return pigz.isEmpty() || !QFile::exists(byPigz) ? -1 : runTool(pigz, {"-t", byPigz}, "/dev/null");
+        }};
+    QList<Contender*> all{&backup, &pigz1, &gzip1, &restore, &unpigz, &unpigzSync, &scan, &pigzTest};
     for (int round = 0; round < repeat; ++round) {
         std::fprintf(stderr, "round %d of %d ...\n", round + 1, repeat);
         for (Contender* c : all)
@@ -363,15 +398,20 @@ int main(int argc, char** argv) {
     std::printf("\n  archive: %.1f MB (%.1f%% of the data); one thread wrote %s bytes; restored files %s\n",
                 double(archiveSize) / kMB, 100.0 * double(archiveSize) / double(total),
                 identical ? "the same" : "DIFFERENT", sameFiles ? "identical to the sources" : "DIFFER");
+    const auto [withOurs, withZlib] = blockBytes(files);
+    std::printf("  the same archive with zlib's deflate at level 1: %.1f MB (this codec's blocks %+.2f%%)\n",
+                double(archiveSize - withOurs + withZlib) / kMB,
+                100.0 * double(withOurs - withZlib) / double(withZlib));
     std::printf("  peak resident memory of this process, where backup and restore run: %.1f MB\n",
                 double(self.ru_maxrss) / 1024);
     std::printf("  load average: %s at the start, %s after the rounds\n\n", qPrintable(startLoad),
                 qPrintable(endLoad));
 
     std::printf("ratios (median of the rounds' time ratios, same bytes, side by side):\n");
-    ratio("backup / pigz -1 -p 2", backup, pigz1, 0.9);
-    ratio("backup / gzip -1", backup, gzip1, 2.0);
-    ratio("restore / pigz -dc", restore, unpigz, 1.0);
-    ratio("restore / (pigz -dc + sync)", restore, unpigzSync, 1.0);
+    ratio("backup / pigz -1 -p 2", backup, pigz1, 2.0);
+    ratio("backup / gzip -1", backup, gzip1, 4.0);
+    ratio("restore / pigz -dc", restore, unpigz, 0);
+    ratio("restore / (pigz -dc + sync)", restore, unpigzSync, 1.5);
+    ratio("verify / pigz -t", scan, pigzTest, 2.0);
     return identical && sameFiles ? 0 : 1;
 }

@@ -1,55 +1,43 @@
 #include "backup/blockcodec.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 
 namespace tarvona::archive {
 
-Deflater::Deflater(int level) {
-    m_ready = deflateInit(&m_z, level) == Z_OK;
-}
+// The compressor's levels follow zlib's: at 1, 6 and 9 each is at least as fast as zlib's and its
+// output of a database's pages no larger. zlib's default (-1) is 6.
+Deflater::Deflater(int level) : m_c(libdeflate_alloc_compressor(level < 0 ? 6 : level)) {}
 
 Deflater::~Deflater() {
-    if (m_ready)
-        deflateEnd(&m_z);
+    if (m_c)
+        libdeflate_free_compressor(m_c);
 }
 
 int Deflater::compress(const char* in, int n, char* out) {
-    if (!m_ready || deflateReset(&m_z) != Z_OK)
+    if (!m_c)
         return 0;
-    m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
-    m_z.avail_in = uInt(n);
-    m_z.next_out = reinterpret_cast<Bytef*>(out);
-    m_z.avail_out = kBlockSize;
-    switch (deflate(&m_z, Z_FINISH)) {
-    case Z_STREAM_END:
-        return int(m_z.total_out);
-    case Z_OK:
-        return -n;
-    default:
-        return 0;
-    }
+    const size_t length = libdeflate_zlib_compress(m_c, in, size_t(n), out, kPackedRoom);
+    return length > 0 && length <= kBlockSize ? int(length) : -n;
 }
 
-Inflater::Inflater() {
-    m_ready = inflateInit(&m_z) == Z_OK;
-}
+Inflater::Inflater() : m_d(libdeflate_alloc_decompressor()) {}
 
 Inflater::~Inflater() {
-    if (m_ready)
-        inflateEnd(&m_z);
+    if (m_d)
+        libdeflate_free_decompressor(m_d);
 }
 
 int Inflater::decompress(const char* in, int n, char* out) {
-    if (!m_ready || inflateReset(&m_z) != Z_OK)
+    size_t length = 0;
+    if (!m_d || n <= 0 ||
+        libdeflate_zlib_decompress(m_d, in, size_t(n), out, kBlockSize, &length) != LIBDEFLATE_SUCCESS)
         return -1;
-    m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
-    m_z.avail_in = uInt(n);
-    m_z.next_out = reinterpret_cast<Bytef*>(out);
-    m_z.avail_out = kBlockSize;
-    return inflate(&m_z, Z_NO_FLUSH) == Z_STREAM_END ? int(m_z.total_out) : -1;
+    return int(length);
 }
 
-// One thread's zlib state for the pipeline's direction.
+// One thread's codec for the pipeline's direction, made once when the thread starts.
 struct BlockPipeline::Codec {
     Codec(Direction direction, int level) {
         if (direction == Direction::Compress)

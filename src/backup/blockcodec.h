@@ -2,32 +2,38 @@
 
 #include "backup/archive.h"
 
-#include <zlib.h>
-
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+struct libdeflate_compressor;
+struct libdeflate_decompressor;
+
 namespace tarvona::archive {
 
-// One deflate stream reused for every block: deflateReset gives the same bytes as a stream set up
-// and released per block, without faulting zlib's state in again for each block.
+// Room for a block's stream: the compressor gives up on a stream that comes within a few bytes of
+// the end of its buffer, so a stream of up to kBlockSize bytes needs more than kBlockSize of room.
+constexpr int kPackedRoom = kBlockSize + 64;
+
+// One compressor per thread, set up once and used for every block. Each block becomes a complete
+// zlib stream (header, deflate data, Adler-32) that any zlib inflates.
 class Deflater {
 public:
+    // `level` on zlib's scale: 0 stores, 1 is the fastest, -1 zlib's default, 9 the smallest.
     explicit Deflater(int level);
     ~Deflater();
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
     // The block's archive length: above 0 for a zlib stream of that size written to `out`
-    // (kBlockSize bytes), below 0 when the block must be stored as it is, 0 when zlib failed.
+    // (kPackedRoom bytes), below 0 when the stream does not fit into kBlockSize bytes and the
+    // block must be stored as it is, 0 when the compressor could not be set up.
     int compress(const char* in, int n, char* out);
 
 private:
-    z_stream m_z{};
-    bool m_ready = false;
+    libdeflate_compressor* m_c = nullptr;
 };
 
 class Inflater {
@@ -42,13 +48,12 @@ public:
     int decompress(const char* in, int n, char* out);
 
 private:
-    z_stream m_z{};
-    bool m_ready = false;
+    libdeflate_decompressor* m_d = nullptr;
 };
 
 struct Block {
     char data[kBlockSize];   // the file's bytes
-    char packed[kBlockSize]; // the block as the archive holds it
+    char packed[kPackedRoom]; // the block as the archive holds it
     int size = 0;            // bytes in data; -1 when they could not be decoded
     int length = 0;          // archive length: above 0 compressed, below 0 stored, 0 when deflate failed
     bool failed = false;     // the block could not be read: reported when its turn comes

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <unistd.h>
@@ -156,38 +157,82 @@ private slots:
         QCOMPARE(ar::wildcardMatch(pattern, name), match);
     }
 
-    // The writer reuses one stream per thread; each block must still be exactly what a stream set
-    // up and released for that block alone gives.
-    void resetStreamMatchesFreshStream_data() {
+    // Every compressed block is one complete zlib stream that zlib's own inflate decodes to the
+    // file's bytes, taking all of the block's length; the header tells zlib's level class.
+    void blocksInflateWithZlib_data() {
         QTest::addColumn<int>("level");
-        QTest::newRow("fastest") << 1;
-        QTest::newRow("none") << 0;
-        QTest::newRow("default") << -1;
-        QTest::newRow("max") << 9;
+        QTest::addColumn<QByteArray>("zlibHeader");
+        QTest::newRow("fastest") << int(clFastest) << QByteArray("\x78\x01");
+        QTest::newRow("none") << int(clNone) << QByteArray("\x78\x01");
+        QTest::newRow("default") << int(clDefault) << QByteArray("\x78\x9c");
+        QTest::newRow("max") << int(clMax) << QByteArray("\x78\xda");
     }
-    void resetStreamMatchesFreshStream() {
+    void blocksInflateWithZlib() {
         QFETCH(int, level);
-        ar::Deflater reused(level);
-        const QList<QByteArray> blocks = {textBytes(ar::kBlockSize), randomBytes(ar::kBlockSize),
-                                          textBytes(700), randomBytes(300), textBytes(ar::kBlockSize)};
-        for (const QByteArray& block : blocks) {
-            QByteArray fresh(ar::kBlockSize, 0);
-            z_stream z{};
-            QCOMPARE(deflateInit(&z, level), Z_OK);
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData()));
-            z.avail_in = uInt(block.size());
-            z.next_out = reinterpret_cast<Bytef*>(fresh.data());
-            z.avail_out = uInt(fresh.size());
-            const int rc = deflate(&z, Z_FINISH);
-            const int expected = rc == Z_STREAM_END ? int(z.total_out) : -int(block.size());
-            deflateEnd(&z);
+        QFETCH(QByteArray, zlibHeader);
+        const QByteArray page =
+            textBytes(9000) + QByteArray(3000, '\0') + randomBytes(ar::kBlockSize - 12000);
+        const QByteArray data = textBytes(ar::kBlockSize) + randomBytes(ar::kBlockSize) +
+                                QByteArray(ar::kBlockSize, '\0') + page + page + randomBytes(300, 9) +
+                                textBytes(1234);
+        writeFile(path("d/DbTarvona.fdb"), data);
+        TBackupFile b;
+        b.setCompressionLevel(TCompressionLevel(level));
+        const QByteArray bytes = archiveOf(b, {path("d/DbTarvona.fdb")});
+        QCOMPARE(b.errorCode(), 0);
 
+        QByteArray restored;
+        int compressed = 0;
+        for (const auto& [length, payload] : blocksOf(bytes, true)) {
+            if (length < 0) {
+                restored += payload;
+                continue;
+            }
+            ++compressed;
+            QCOMPARE(payload.left(2), zlibHeader);
             QByteArray out(ar::kBlockSize, 0);
-            const int length = reused.compress(block.constData(), int(block.size()), out.data());
-            QCOMPARE(length, expected);
-            if (length > 0)
-                QCOMPARE(out.left(length), fresh.left(length));
+            z_stream z{};
+            QCOMPARE(inflateInit(&z), Z_OK);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.constData()));
+            z.avail_in = uInt(payload.size());
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            const int rc = inflate(&z, Z_FINISH);
+            const uInt left = z.avail_in;
+            const qsizetype size = qsizetype(z.total_out);
+            inflateEnd(&z);
+            QCOMPARE(rc, Z_STREAM_END);
+            QCOMPARE(left, 0u);
+            restored += out.left(size);
         }
+        QVERIFY(compressed > 0);
+        QCOMPARE(restored, data);
+    }
+
+    // A block is stored only when its stream does not fit into the block. The compressor gives up
+    // on a stream that ends in the last bytes of its buffer, so streams that only just fit are
+    // where a block would wrongly be stored.
+    void streamsThatJustFitAreKept() {
+        libdeflate_compressor* unlimited = libdeflate_alloc_compressor(1);
+        QVERIFY(unlimited);
+        ar::Deflater deflater(1);
+        QByteArray room(2 * ar::kBlockSize, 0);
+        QByteArray out(ar::kPackedRoom, 0);
+        int nearTheEnd = 0;
+        for (int k = 0; k < 120; ++k) {
+            const QByteArray block = QByteArray(k, 'a') + randomBytes(ar::kBlockSize - k, quint32(k));
+            const size_t stream = libdeflate_zlib_compress(unlimited, block.constData(), size_t(block.size()),
+                                                           room.data(), size_t(room.size()));
+            const bool fits = stream > 0 && stream <= size_t(ar::kBlockSize);
+            if (fits && stream > size_t(ar::kBlockSize - 16))
+                ++nearTheEnd;
+            const int length = deflater.compress(block.constData(), int(block.size()), out.data());
+            QCOMPARE(length, fits ? int(stream) : -ar::kBlockSize);
+            if (fits)
+                QCOMPARE(out.left(length), room.left(length));
+        }
+        libdeflate_free_compressor(unlimited);
+        QVERIFY(nearTheEnd > 0);
     }
 
     void selectionMatchingNothing_data() {
@@ -446,6 +491,12 @@ private slots:
                 volumes[i] << readFile(ar::volumeName(archive, ar::diskNumberText(d)));
         }
         QVERIFY(volumes[0].size() > 3);
+        // The list's entry carries the time the list was written, which two runs may not share.
+        for (QList<QByteArray>& v : volumes) {
+            const qsizetype at = v[0].indexOf("FILE:LIST");
+            QVERIFY(at > 0);
+            v[0].replace(at + 9, 4, QByteArray(4, '\0'));
+        }
         QCOMPARE(volumes[1], volumes[0]);
         for (QStringList& e : events)
             e.replaceInStrings(QRegularExpression("/FID\\w+"), "/FID");

@@ -29,6 +29,30 @@ QByteArray zlibStream(const QByteArray& data, int level = 9) {
     return out;
 }
 
+// One block as another zlib writer may have made it: any level, window, memory level and strategy,
+// the input fed in pieces of `piece` bytes with a sync flush after each.
+QByteArray zlibBlock(const QByteArray& data, int level, int windowBits, int memLevel, int strategy,
+                     int piece) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, windowBits, memLevel, strategy) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 64 * (data.size() / piece + 1), '\0');
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    qsizetype at = 0;
+    int rc = Z_OK;
+    do {
+        const qsizetype n = std::min(qsizetype(piece), data.size() - at);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData() + at));
+        z.avail_in = uInt(n);
+        at += n;
+        rc = deflate(&z, at < data.size() ? Z_SYNC_FLUSH : Z_FINISH);
+    } while (at < data.size() && rc == Z_OK);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
 QByteArray header(qint32 count = 1, qint32 total = 0) {
     return text("Back-up") + le32(total) + le32(count);
 }
@@ -305,6 +329,74 @@ private slots:
                  QStringList({"Tarvona/Arquivos/DbTarvona.fdb", "Tarvona/Arquivos/relatório.txt"}));
     }
 
+    // Archives written by zlib itself, as this program wrote them before and the Windows
+    // installation still does, restore and check through the reader, whatever zlib's settings.
+    void archiveWrittenWithZlib_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("windowBits");
+        QTest::addColumn<int>("memLevel");
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<int>("piece");
+        const int whole = ar::kBlockSize;
+        QTest::newRow("level 1") << 1 << 15 << 8 << Z_DEFAULT_STRATEGY << whole;
+        QTest::newRow("default level") << Z_DEFAULT_COMPRESSION << 15 << 8 << Z_DEFAULT_STRATEGY << whole;
+        QTest::newRow("level 9") << 9 << 15 << 8 << Z_DEFAULT_STRATEGY << whole;
+        QTest::newRow("level 0, stored deflate blocks") << 0 << 15 << 8 << Z_DEFAULT_STRATEGY << whole;
+        QTest::newRow("512-byte window") << 6 << 9 << 8 << Z_DEFAULT_STRATEGY << whole;
+        QTest::newRow("memory level 1") << 6 << 15 << 1 << Z_DEFAULT_STRATEGY << whole;
+        QTest::newRow("Huffman only") << 6 << 15 << 8 << Z_HUFFMAN_ONLY << whole;
+        QTest::newRow("run lengths") << 6 << 15 << 8 << Z_RLE << whole;
+        QTest::newRow("fixed codes") << 6 << 15 << 8 << Z_FIXED << whole;
+        QTest::newRow("sync flush every 1000 bytes") << 1 << 15 << 8 << Z_DEFAULT_STRATEGY << 1000;
+    }
+    void archiveWrittenWithZlib() {
+        QFETCH(int, level);
+        QFETCH(int, windowBits);
+        QFETCH(int, memLevel);
+        QFETCH(int, strategy);
+        QFETCH(int, piece);
+        const QByteArray page =
+            textBytes(9000) + QByteArray(3000, '\0') + randomBytes(ar::kBlockSize - 12000);
+        const QByteArray db = textBytes(ar::kBlockSize) + page + randomBytes(ar::kBlockSize) +
+                              QByteArray(ar::kBlockSize, '\0') + textBytes(5000);
+        const QByteArray ini = "[Impressora]\r\nPorta=COM1\r\n";
+        // As the writer does: a stream that does not fit into a block is replaced by the bytes.
+        const auto blocks = [&](const QByteArray& data) {
+            QByteArray out;
+            for (qsizetype at = 0; at < data.size(); at += ar::kBlockSize) {
+                const QByteArray source = data.mid(at, ar::kBlockSize);
+                const QByteArray z = zlibBlock(source, level, windowBits, memLevel, strategy, piece);
+                out += z.isEmpty() || z.size() > ar::kBlockSize ? block(source, false) : block(z, true);
+            }
+            return out;
+        };
+        const QByteArray bytes = header(2, qint32(db.size() + ini.size())) +
+                                 entry("c:\\tarvona\\arquivos\\DbTarvona.fdb", blocks(db)) +
+                                 entry("c:\\tarvona\\arquivos\\tarv.ini", blocks(ini)) + le32(0);
+        // Every block but the random one is a stream; at level 0 only the two short ones fit.
+        const auto archived = blocksOf(bytes, true);
+        const auto streams =
+            std::count_if(archived.begin(), archived.end(), [](const auto& b) { return b.first > 0; });
+        QCOMPARE(int(streams), level == 0 ? 2 : 5);
+
+        for (const int threads : {1, 2}) {
+            TBackupFile r;
+            r.setThreads(threads);
+            QDir(path("dst")).removeRecursively();
+            QCOMPARE(restoreBytes(bytes, path("dst"), r), QStringLiteral("ok"));
+            QCOMPARE(readFile(path("dst/DbTarvona.fdb")), db);
+            QCOMPARE(readFile(path("dst/tarv.ini")), ini);
+
+            QStringList entries;
+            QVERIFY(r.scan(path("in.bck"), [&](const TArchiveEntry& e) {
+                entries << QStringLiteral("%1 %2").arg(e.name).arg(e.size);
+            }));
+            QCOMPARE(entries,
+                     QStringList({QStringLiteral("c:\\tarvona\\arquivos\\DbTarvona.fdb %1").arg(db.size()),
+                                  QStringLiteral("c:\\tarvona\\arquivos\\tarv.ini %1").arg(ini.size())}));
+        }
+    }
+
     // Names made here keep their case, so two files that differ only in case stay two files.
     void namesDifferingInCase() {
         writeFile(path("src/A.txt"), "upper");
@@ -357,6 +449,20 @@ private slots:
             << header() + entry(name, block(zlibStream(textBytes(16385)), true)) + le32(0) << "error 6";
         QTest::addRow("stream cut short")
             << header() + entry(name, block(z.left(z.size() - 6), true)) + le32(0) << "error 6";
+        QByteArray badAdler = z;
+        badAdler[badAdler.size() - 1] = char(badAdler[badAdler.size() - 1] ^ 1);
+        QTest::addRow("wrong Adler-32")
+            << header() + entry(name, block(badAdler, true)) + le32(0) << "error 6";
+        QByteArray badCheck = z;
+        badCheck[1] = char(badCheck[1] ^ 1);
+        QTest::addRow("header check fails")
+            << header() + entry(name, block(badCheck, true)) + le32(0) << "error 6";
+        // 0x88 asks for a 64 KB window, beyond deflate's; 0x79 names a method other than deflate.
+        // The second byte makes each header's check add up.
+        QTest::addRow("window above 32 KB")
+            << header() + entry(name, block(QByteArray("\x88\x1c") + z.mid(2), true)) + le32(0) << "error 6";
+        QTest::addRow("method other than deflate")
+            << header() + entry(name, block(QByteArray("\x79\x18") + z.mid(2), true)) + le32(0) << "error 6";
         QTest::addRow("stream with a dictionary")
             << header() + entry(name, block(QByteArray::fromHex("78bb0000000100"), true)) + le32(0)
             << "error 6";

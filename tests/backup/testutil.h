@@ -137,4 +137,38 @@ inline QString describe(const QByteArray& bytes, bool firstVolume) {
     return out.join(QStringLiteral(" | "));
 }
 
+// The blocks of every segment in a volume, in order: archive length and the bytes as stored.
+inline QList<QPair<qint32, QByteArray>> blocksOf(const QByteArray& bytes, bool firstVolume) {
+    QList<QPair<qint32, QByteArray>> out;
+    qsizetype pos = 0;
+    auto int32 = [&]() -> qint32 {
+        if (pos + 4 > bytes.size())
+            return 0;
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + pos);
+        pos += 4;
+        return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+    };
+    auto segment = [&] {
+        pos += 4;
+        for (qint32 l = int32(); l != 0 && pos + std::abs(l) <= bytes.size(); l = int32()) {
+            out.append({l, bytes.mid(pos, std::abs(l))});
+            pos += std::abs(l);
+        }
+    };
+    if (firstVolume) {
+        const qint32 title = int32();
+        pos += title + 8;
+    } else {
+        segment();
+    }
+    while (pos < bytes.size()) {
+        const qint32 n = int32();
+        if (n <= 0 || pos + n > bytes.size() || bytes.mid(pos, n).startsWith("NEXT:DISK"))
+            break;
+        pos += n + 4;
+        segment();
+    }
+    return out;
+}
+
 } // namespace testutil
