@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
         });
         servicos->registra(Servicos::Janela::Convenio, [&] { receivables::abreReceber(*servicos, principal.get()); });
         servicos->registra(Servicos::Janela::Cadastro, [&servicos, &principal, lancamento] {
+            // Its commands commit and roll back the shared transaction: not over the desk's unsaved ticket.
+            servicos->ErroCampoExecute();
             registry::TFCadastro cadastro(*servicos, principal.get());
             QObject::connect(&cadastro, &registry::TFCadastro::veiculosAlterados, lancamento,
                              [lancamento] { ui::guarded([lancamento] { lancamento->FormShow(); }); });
