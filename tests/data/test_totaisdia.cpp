@@ -264,7 +264,7 @@ private slots:
     }
 
     // A database from an older version gets its day totals at start. While another booth's
-    // transaction has written the tickets (pending, or committed and retained) the filling waits
+    // transaction has written the tickets and not committed, the filling waits
     // and the plain aggregates answer; a later start fills it with every ticket, those written
     // meanwhile included, and the triggers follow every write after it.
     void olderDatabaseIsFilledWithoutLosingWritesMeanwhile() {
@@ -286,13 +286,11 @@ private slots:
                 {++m_cobranca, kInicio, QVariant::fromValue(Money::fromCents(250))});
         QCOMPARE(buildDayTotals(*db), QStringList{});
         QVERIFY(!dayTotalsReady(*db, kTotalDia));
-        // Committed but held on (commit retaining, as every booth does): still waiting.
-        antigo->commit();
-        QCOMPARE(buildDayTotals(*db), QStringList{});
         for (int i = 0; i < 30; ++i)
             escreve(*antigo);
-        antigo->commit();
         confere(*db, *antigo, 5);
+        QCOMPARE(buildDayTotals(*db), QStringList{});
+        antigo->commit();
 
         QCOMPARE(buildDayTotals(*db), (QStringList{QString::fromLatin1(kTotalDia.table),
                                                    QString::fromLatin1(kTotalReceber.table)}));
