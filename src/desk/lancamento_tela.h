@@ -62,6 +62,7 @@ struct TelaLancamento {
     ui::DbText* DBText1;
     QLineEdit* EditDinheiro;
     QLabel* LBTroco;
+    QLabel* LBQrPix; // the PIX charge beside the change, hidden until there is one
 };
 
 } // namespace tarvona::desk
