@@ -100,6 +100,8 @@ const char* const kColumns[][3] = {
     {"TBSERVICO", "HORAVENCPAGO", "TIME"},
     // Logs written before it hold only delivered exports: NULL is delivered.
     {"TBEXPORTACAO", "PENDENTE", "CHAR(1)"},
+    // How a private customer paid: 'P' for PIX; NULL is cash, as every receipt written before it.
+    {"TBRECEBIMENTOS", "FORMA", "CHAR(1)"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {

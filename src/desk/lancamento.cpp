@@ -2,6 +2,7 @@
 
 #include "data/colunas.h"
 #include "data/sqltext.h"
+#include "desk/formapagamento.h"
 #include "desk/leitor.h"
 #include "desk/qrpix.h"
 #include "desk/regras.h"
@@ -126,6 +127,7 @@ void TFLancamento::ligaComandos() {
     };
     // After the key preview, so that a scanner's burst is taken before the desk sees its keys.
     new LeitorCodigo(this, m_t.edt_NumSaida);
+    new FormaPagamento(m_servicos, m_servico, m_t.EditDinheiro, m_t.LBFormaPagamento);
 }
 
 bool TFLancamento::executa(const std::function<void()>& comando) {

@@ -305,6 +305,9 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     LBQrPix->setObjectName(QStringLiteral("LBQrPix"));
     LBQrPix->hide();
     rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBQrPix);
+    LBFormaPagamento = new QLabel(janela);
+    LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
+    rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);
 
     for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
         b->setEnabled(false);

@@ -606,6 +606,9 @@ private slots:
 
         // On the desk, beside the change: read back from the screen by a QR decoder.
         QVERIFY(d->tela().LBQrPix->isVisible());
+        const QSize minimo = d->minimumSizeHint(); // the code does not push the desk past 1024x768
+        QVERIFY2(minimo.width() <= 1024 && minimo.height() <= 768,
+                 qPrintable(QStringLiteral("%1x%2").arg(minimo.width()).arg(minimo.height())));
         const QString png = m_dir.filePath("qr.png");
         QVERIFY(d->tela().LBQrPix->grab().save(png));
         QProcess zbar;
@@ -690,6 +693,57 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 1);
         QVERIFY(d->tela().Edit2->text().isEmpty()); // none of the digits landed where the focus was
         QCOMPARE(foco(), d->tela().EditDinheiro);
+    }
+
+    // At a private closing the cash box says how the customer paid: Dinheiro until '*' marks PIX,
+    // stored with the receipt; '*' again goes back. Nothing else takes the key.
+    void paymentKindInTheCashBox() {
+        abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50"), ticket(2, "XYZ0001", "P")});
+        const QString forma = "SELECT COALESCE(FORMA, '-') FROM TBRECEBIMENTOS WHERE ENTRADAN = 1";
+        fecha(1);
+        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QLabel* rotulo = d->tela().LBFormaPagamento;
+        QVERIFY(rotulo->isVisible());
+        QVERIFY2(rotulo->text().startsWith("Pago em: Dinheiro"), qPrintable(rotulo->text()));
+        QCOMPARE(campo(forma).toString(), QStringLiteral("-"));
+
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QVERIFY2(rotulo->text().startsWith("Pago em: PIX"), qPrintable(rotulo->text()));
+        m->db().rollback(); // committed by the key itself
+        QCOMPARE(campo(forma).toString(), QStringLiteral("P"));
+        QVERIFY(d->tela().EditDinheiro->text().isEmpty());
+        QTest::keyClicks(foco(), "20");
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QVERIFY2(rotulo->text().startsWith("Pago em: Dinheiro"), qPrintable(rotulo->text()));
+        QCOMPARE(campo(forma).toString(), QStringLiteral("-"));
+        QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("20"));
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QCOMPARE(campo(forma).toString(), QStringLiteral("P"));
+        QVERIFY(mensagens().size() == 1); // the closing question only
+
+        tecla(Qt::Key_Tab); // the next vehicle
+        QVERIFY(!rotulo->isVisible());
+
+        // A ticket still parked has no receipt to mark: said, and nothing written.
+        QVERIFY(servico().locate("ENTRADAN", 2));
+        d->tela().EditDinheiro->setFocus(Qt::TabFocusReason);
+        QVERIFY(!rotulo->isVisible());
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QCOMPARE(mensagens().size(), 2);
+        QVERIFY2(mensagens().last().startsWith("A forma de pagamento é marcada no caixa"), qPrintable(mensagens().last()));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FORMA IS NOT NULL"), 1);
+
+        // Once the day's cash is closed the mark stays as counted.
+        m->db().executeImmediate("UPDATE TBRECEBIMENTOS SET FECHADO = 'S'");
+        m->ConfirmaTransacao();
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        d->tela().EditDinheiro->setFocus(Qt::TabFocusReason);
+        QVERIFY(!rotulo->isVisible());
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QCOMPARE(mensagens().size(), 3);
+        QCOMPARE(campo(forma).toString(), QStringLiteral("P"));
     }
 
     // Quick digits with no Enter after them are typing: held only until the pause, then in the box.
