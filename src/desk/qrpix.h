@@ -16,7 +16,7 @@ namespace tarvona::desk {
 
 // `dados` as a QR code (error correction M), `escala` pixels per module, with the four-module quiet
 // zone; a null image when the data does not fit a symbol.
-QImage imagemQrCode(const QByteArray& dados, int escala = 3);
+QImage imagemQrCode(const QByteArray& dados, int escala = 2);
 
 // The charge's QR code in `rotulo`, shown; an empty payload hides it.
 void mostraQrPix(QLabel* rotulo, const QByteArray& payload);

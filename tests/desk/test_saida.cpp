@@ -606,9 +606,19 @@ private slots:
 
         // On the desk, beside the change: read back from the screen by a QR decoder.
         QVERIFY(d->tela().LBQrPix->isVisible());
-        const QSize minimo = d->minimumSizeHint(); // the code does not push the desk past 1024x768
-        QVERIFY2(minimo.width() <= 1024 && minimo.height() <= 768,
-                 qPrintable(QStringLiteral("%1x%2").arg(minimo.width()).arg(minimo.height())));
+        // The code fits the desk's bottom strip: no taller than 768, no wider than without it.
+        d->tela().LBQrPix->hide();
+        QApplication::processEvents();
+        const QSize sem = d->minimumSizeHint();
+        d->tela().LBQrPix->show();
+        QApplication::processEvents();
+        const QSize com = d->minimumSizeHint();
+        QVERIFY2(com.height() <= 768 && com.width() == sem.width(),
+                 qPrintable(QStringLiteral("%1x%2, sem o código %3x%4")
+                                .arg(com.width())
+                                .arg(com.height())
+                                .arg(sem.width())
+                                .arg(sem.height())));
         const QString png = m_dir.filePath("qr.png");
         QVERIFY(d->tela().LBQrPix->grab().save(png));
         QProcess zbar;
