@@ -21,6 +21,11 @@ FormaPagamento::FormaPagamento(Servicos& servicos, data::Table& servico, QLineEd
     qApp->installEventFilter(this);
 }
 
+void mostraFormaPagamento(QLineEdit* caixa) {
+    if (auto* f = caixa->findChild<FormaPagamento*>(QString(), Qt::FindDirectChildrenOnly))
+        ui::guarded([f] { f->mostra(); });
+}
+
 FormaPagamento::~FormaPagamento() {
     qApp->removeEventFilter(this);
 }

@@ -25,6 +25,9 @@ public:
     FormaPagamento(Servicos& servicos, data::Table& servico, QLineEdit* caixa, QLabel* rotulo);
     ~FormaPagamento() override;
 
+    // Shows the current ticket's mark, or hides it when the ticket has none to mark.
+    void mostra();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -32,7 +35,6 @@ private:
     // The current ticket's open private receipt, or 0 when it has none (not closed, agreement,
     // prepaid, or its cash already closed).
     qint64 recebimento() const;
-    void mostra();
     void alterna();
 
     Servicos& m_servicos;
@@ -40,6 +42,11 @@ private:
     QLineEdit* m_caixa;
     QLabel* m_rotulo;
 };
+
+// The mark of the ticket just closed, shown by the cash box's FormaPagamento. Without a window
+// manager the window may not be active when the closing hands the focus to the box, and the focus-in
+// that shows it otherwise comes only later.
+void mostraFormaPagamento(QLineEdit* caixa);
 
 // The words the desk shows for a receipt's FORMA.
 QString nomeForma(const QVariant& forma);

@@ -5,6 +5,7 @@
 #include "data/colunas.h"
 #include "desk/conta.h"
 #include "desk/dialogoimp.h"
+#include "desk/formapagamento.h"
 #include "desk/lancamento.h"
 #include "desk/qrpix.h"
 #include "desk/rules/cupom.h"
@@ -133,6 +134,7 @@ void TFLancamento::mostraFechado(qint64 entradaN) {
     m_servico.locate(c::ENTRADAN, entradaN);
     mostraQrPix(m_t.LBQrPix, payloadDoTicket(m_servicos, m_servico));
     m_t.EditDinheiro->setFocus();
+    mostraFormaPagamento(m_t.EditDinheiro);
 }
 
 void TFLancamento::BtnReimprimeClick() {
