@@ -1,5 +1,6 @@
 #include "cash/caixa.h"
 
+#include "cash/formas.h"
 #include "cash/regras.h"
 #include "cash/resumo.h"
 #include "core/formats.h"
@@ -226,7 +227,8 @@ void TFCaixa::aplica(const QString& condicao) {
 
 void TFCaixa::SomaFiltro() {
     const Money soma = dinheiro(m_modulo.TBRecebimentos->aggregate({QStringLiteral("SUM(VALOR)")}).value(0));
-    TextTotal->setText(fmt::reais(soma));
+    const Parcela pix = pixDe(m_modulo.TBRecebimentos->aggregate(expressoesPix()));
+    TextTotal->setText(fmt::reais(soma) + textoFormas(soma, pix));
     LabelPeriodo->setText(QStringLiteral("De: ") + fmt::date(DataInicial->date()) + QStringLiteral(" A: ") +
                           fmt::date(DataFinal->date()));
     m_modulo.TBRecebimentos->first();
@@ -315,8 +317,11 @@ void TFCaixa::ImprimeCaixa(const QDate& dia) {
         caixasDoDia << c.toLongLong();
     aplica(condicao::fechados(dia, caixasDoDia));
     const ResumoCaixa resumo = resumoDe(m_modulo.TBRecebimentos->aggregate(expressoesResumo(dia)));
+    const Parcela pix = pixDe(m_modulo.TBRecebimentos->aggregate(expressoesPix()));
     m_servicos.ImprimeCabecalho(QStringLiteral("N"));
     for (const QString& linha : linhasResumoCaixa(dia, resumo))
+        m_servicos.ImprimeLinha(linha);
+    for (const QString& linha : linhasFormas(resumo, pix))
         m_servicos.ImprimeLinha(linha);
     m_servicos.FinalizaCupom();
 }

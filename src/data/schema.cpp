@@ -108,6 +108,8 @@ const char* const kColumns[][3] = {
     {"TBRECEBIMENTOS", "CODCAIXA", "INTEGER"},
     // The number of the deleted ticket, never given to another.
     {"TBEXCLUSOES", "ENTRADAN", "INTEGER"},
+    // How a private customer paid: 'P' for PIX; NULL is cash, as every receipt written before it.
+    {"TBRECEBIMENTOS", "FORMA", "CHAR(1)"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {

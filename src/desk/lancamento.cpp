@@ -2,6 +2,9 @@
 
 #include "data/colunas.h"
 #include "data/sqltext.h"
+#include "desk/formapagamento.h"
+#include "desk/leitor.h"
+#include "desk/qrpix.h"
 #include "desk/regras.h"
 #include "ui/guard.h"
 #include "ui/keypreview.h"
@@ -122,6 +125,9 @@ void TFLancamento::ligaComandos() {
         if (w == m_t.LbEntrada)
             executa([this] { LocalizarEntrada(); });
     };
+    // After the key preview, so that a scanner's burst is taken before the desk sees its keys.
+    new LeitorCodigo(this, m_t.edt_NumSaida);
+    new FormaPagamento(m_servicos, m_servico, m_t.EditDinheiro, m_t.LBFormaPagamento);
 }
 
 bool TFLancamento::executa(const std::function<void()>& comando) {
@@ -240,6 +246,7 @@ void TFLancamento::focoEntrou(QWidget* w) {
 void TFLancamento::limpaDinheiro() {
     m_t.EditDinheiro->clear();
     m_t.LBTroco->clear();
+    mostraQrPix(m_t.LBQrPix, {});
 }
 
 void TFLancamento::focoSaiu(QWidget* w, Qt::FocusReason razao) {

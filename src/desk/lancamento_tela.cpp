@@ -301,6 +301,13 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
                                       rotulo(QStringLiteral("Troco"), janela), LBTroco, BitBtn1})
         rodape->addWidget(w);
     rodape->addStretch();
+    LBQrPix = new QLabel(janela);
+    LBQrPix->setObjectName(QStringLiteral("LBQrPix"));
+    LBQrPix->hide();
+    rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBQrPix);
+    LBFormaPagamento = new QLabel(janela);
+    LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
+    rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);
 
     for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
         b->setEnabled(false);

@@ -5,7 +5,9 @@
 #include "data/colunas.h"
 #include "desk/conta.h"
 #include "desk/dialogoimp.h"
+#include "desk/formapagamento.h"
 #include "desk/lancamento.h"
+#include "desk/qrpix.h"
 #include "desk/rules/cupom.h"
 #include "export/exportacao.h"
 #include "ui/guard.h"
@@ -127,7 +129,9 @@ void TFLancamento::mostraFechado(qint64 entradaN) {
     setRadioGroup2Index(1);
     RadioGroup2Click();
     m_servico.locate(c::ENTRADAN, entradaN);
+    mostraQrPix(m_t.LBQrPix, payloadDoTicket(m_servicos, m_servico));
     m_t.EditDinheiro->setFocus();
+    mostraFormaPagamento(m_t.EditDinheiro);
 }
 
 void TFLancamento::confirmaFechamento() {
@@ -269,6 +273,7 @@ void TFLancamento::ImprimeCupomEntrada() {
     const Campos ticket = [this](const QString& f) { return m_servico.value(f); };
     const Campos ajustes = [&v](const QString& f) { return v.value(f); };
     m_servicos.ImprimeCabecalho(QStringLiteral("S"));
+    m_servicos.ImprimeCodigoBarras();
     for (const QString& l : corpoCupomEntrada(ticket, ajustes))
         m_servicos.ImprimeLinha(l);
     m_servicos.FinalizaCupom();
@@ -285,6 +290,7 @@ void TFLancamento::ImprimeCupomSaida(const QString& rodape) {
     m_servicos.ImprimeCabecalho(QStringLiteral("S"));
     for (const QString& l : corpoCupomSaida(ticket, ajustes))
         m_servicos.ImprimeLinha(l);
+    m_servicos.ImprimeQrPix();
     m_servicos.FinalizaCupom();
 }
 

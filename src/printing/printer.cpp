@@ -93,6 +93,18 @@ void Printer::enviaComando(const QByteArray& texto) {
     }
 }
 
+void Printer::enviaBruto(const QByteArray& bytes) {
+    try {
+        if (!ativo())
+            throw PrinterError(QStringLiteral("A impressora não está ativa."));
+        registra(QStringLiteral("TX ") + QString::fromLatin1(legivel(bytes)));
+        envia(bytes);
+    } catch (const PrinterError& e) {
+        registra(QStringLiteral("ERRO ") + e.message());
+        throw;
+    }
+}
+
 void Printer::encerra(const QByteArray& finais) {
     try {
         if (!ativo())

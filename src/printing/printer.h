@@ -57,6 +57,8 @@ public:
     bool ativo() const { return m_port != nullptr; }
     // Prints `texto` (bytes as they go to the printer) as one line; returns when the printer took it all.
     void enviaComando(const QByteArray& texto);
+    // Sends `bytes` exactly as they are (an image command whose data may hold any byte).
+    void enviaBruto(const QByteArray& bytes);
     // Ends a receipt: sends `finais` as they are (a paper cut), waits until the printer has taken every
     // byte of the receipt, then closes the port. Throws, leaving the port open, when it does not.
     void encerra(const QByteArray& finais = {});

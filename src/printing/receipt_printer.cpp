@@ -1,5 +1,7 @@
 #include "printing/receipt_printer.h"
 
+#include "printing/codigos.h"
+
 #include <QRegularExpression>
 
 namespace tarvona {
@@ -66,6 +68,18 @@ void ReceiptPrinter::imprimeCabecalho(const QString& flag, const CabecalhoDados&
     m_impressora.ativar();
     for (const QString& linha : linhasCabecalho(flag, dados, entradaN))
         imprimeLinha(linha);
+}
+
+void ReceiptPrinter::imprimeQrCode(const QByteArray& dados) {
+    const QByteArray comando = comandoQrCode(dados);
+    if (!comando.isEmpty())
+        m_impressora.enviaBruto(comando);
+}
+
+void ReceiptPrinter::imprimeCodigoBarras(const QByteArray& dados) {
+    const QByteArray comando = comandoCodigoBarras(dados);
+    if (!comando.isEmpty())
+        m_impressora.enviaBruto(comando);
 }
 
 void ReceiptPrinter::finalizaCupom() {

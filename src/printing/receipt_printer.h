@@ -37,6 +37,10 @@ public:
     void imprimeLinha(const QString& text);
     // (Re)activates the printer and prints the header; flag "N" leaves out the entry-number line.
     void imprimeCabecalho(const QString& flag, const CabecalhoDados& dados, qint64 entradaN);
+    // The charge's QR code (a PIX payload) and the entry number's barcode, centred on their own lines;
+    // nothing for empty data.
+    void imprimeQrCode(const QByteArray& dados);
+    void imprimeCodigoBarras(const QByteArray& dados);
     // Ten blank lines to feed the paper, the paper cut when set, then deactivates the printer once it
     // has taken the whole receipt.
     void finalizaCupom();

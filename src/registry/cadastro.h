@@ -18,6 +18,8 @@ class FieldLink;
 
 namespace tarvona::registry {
 
+class GrupoPix;
+
 class GradeVeiculos;
 
 // The registrations: agreement clients, rates and wash prices, receipt texts, the workstation's
@@ -113,6 +115,7 @@ private:
     QList<ui::FieldLink*> m_linksCliente;
     QLineEdit *m_porta = nullptr, *m_computador = nullptr, *m_drive = nullptr, *m_caminho = nullptr,
               *m_loja = nullptr, *m_terminal = nullptr;
+    GrupoPix* m_pix = nullptr;
     GradeVeiculos* m_grade = nullptr;
     int m_abaAnterior = -1;
     bool m_fechando = false;

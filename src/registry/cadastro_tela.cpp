@@ -3,6 +3,7 @@
 
 #include "core/formats.h"
 #include "data/table.h"
+#include "registry/pixparametros.h"
 #include "registry/regras.h"
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
@@ -353,6 +354,8 @@ QWidget* TFCadastro::montaParametros() {
     c->addRow(QStringLiteral("Loja"), m_loja);
     c->addRow(QStringLiteral("Terminal"), m_terminal);
     lay->addWidget(caixa);
+    m_pix = new GrupoPix(aba);
+    lay->addWidget(m_pix);
     lay->addStretch();
     lay->addLayout(rodape(
         botao(aba, "btnGravarParametros", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarParametrosClick),

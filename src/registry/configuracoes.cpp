@@ -3,6 +3,7 @@
 #include "registry/cadastro.h"
 
 #include "data/paths.h"
+#include "registry/pixparametros.h"
 #include "registry/regras.h"
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
@@ -63,6 +64,7 @@ void TFCadastro::mostraParametros() {
     m_caminho->setText(e.CaixaVornexCaminho);
     m_loja->setText(e.CaixaVornexLoja);
     m_terminal->setText(e.CaixaVornexTerminal);
+    m_pix->mostra(e);
 }
 
 void TFCadastro::GravarParametrosClick() {
@@ -73,6 +75,7 @@ void TFCadastro::GravarParametrosClick() {
     e.CaixaVornexCaminho = m_caminho->text();
     e.CaixaVornexLoja = m_loja->text();
     e.CaixaVornexTerminal = m_terminal->text();
+    m_pix->preenche(e);
     const Recusa r = erroParametros(e);
     if (!r.mensagem.isEmpty()) {
         const std::pair<QString Estacao::*, QLineEdit*> editores[] = {
@@ -82,6 +85,7 @@ void TFCadastro::GravarParametrosClick() {
                 editor->setFocus(Qt::OtherFocusReason);
                 editor->selectAll();
             }
+        m_pix->foca(r.campo);
         ui::refuse(r.mensagem);
     }
     gravaEstacao(data::iniPath(m_servicos.dataDir()), e);

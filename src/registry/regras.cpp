@@ -75,6 +75,13 @@ Recusa erroParametros(const Estacao& e) {
                               "(porta serial), /dev/... (dispositivo), endereço:porta (impressora de rede, por "
                               "exemplo 192.168.0.50:9100) ou file:CAMINHO (arquivo). Vazia, vale COM2.")
             .arg(e.Porta), &Estacao::Porta};
+    // The PIX receiver, when given or when the receipts are to carry its QR code.
+    if (!e.PixChave.trimmed().isEmpty() || ligado(e.QrPix).value_or(false)) {
+        QString Estacao::*campo = nullptr;
+        const QString erro = erroPix(e, &campo);
+        if (!erro.isEmpty())
+            return {erro, campo};
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "services/servicos.h"
 
 #include "core/clock.h"
+#include "core/pix.h"
 #include "data/inifile.h"
 #include "data/paths.h"
 #include "ui/guard.h"
@@ -87,6 +88,12 @@ Estacao leEstacao(const QString& iniPath) {
     e.CaixaVornexPasta = ini.read(vornex, QStringLiteral("CaixaVornexPasta"));
     e.CaixaVornexPorta = ini.read(vornex, QStringLiteral("CaixaVornexPorta"));
     e.CaixaVornexLimite = ini.read(vornex, QStringLiteral("CaixaVornexLimite"));
+    e.CodigoBarras = ini.read(impressora, QStringLiteral("CodigoBarras"));
+    e.QrPix = ini.read(impressora, QStringLiteral("QrPix"));
+    const QString pix = QStringLiteral("Pix");
+    e.PixChave = ini.read(pix, QStringLiteral("Chave"));
+    e.PixNome = ini.read(pix, QStringLiteral("Nome"));
+    e.PixCidade = ini.read(pix, QStringLiteral("Cidade"));
     return e;
 }
 
@@ -94,13 +101,99 @@ void gravaEstacao(const QString& iniPath, const Estacao& estacao) {
     data::IniFile ini(iniPath);
     for (const Chave& c : kChaves)
         ini.write(QLatin1String(c.secao), QLatin1String(c.nome), estacao.*c.campo);
+    // The codes and PIX keys only when changed: a file without them stays as it was while they are off.
+    const Chave novas[] = {{"Impressora", "CodigoBarras", &Estacao::CodigoBarras},
+                           {"Impressora", "QrPix", &Estacao::QrPix},
+                           {"Pix", "Chave", &Estacao::PixChave},
+                           {"Pix", "Nome", &Estacao::PixNome},
+                           {"Pix", "Cidade", &Estacao::PixCidade}};
+    for (const Chave& c : novas) {
+        const QString atual = ini.read(QLatin1String(c.secao), QLatin1String(c.nome));
+        const QString novo = estacao.*c.campo;
+        const bool chaveSN = c.campo == &Estacao::CodigoBarras || c.campo == &Estacao::QrPix;
+        if (atual == novo || (chaveSN && ligado(atual) && ligado(atual) == ligado(novo)))
+            continue;
+        ini.write(QLatin1String(c.secao), QLatin1String(c.nome), novo);
+    }
 }
 
 void Servicos::carregaEstacao() {
     m_estacao = leEstacao(data::iniPath(m_dataDir));
     if (!m_estacao.Porta.isEmpty())
         m_printer.impressora().setPorta(m_estacao.Porta);
-    m_printer.configura(m_estacao.PaginaCodigo, m_estacao.TabelaCodigo, m_estacao.Corte);
+    const QString erro = m_printer.configura(m_estacao.PaginaCodigo, m_estacao.TabelaCodigo, m_estacao.Corte);
+    // Codes asked for without what they need refuse every receipt, as other printer settings do.
+    m_codigoBarras = ligado(m_estacao.CodigoBarras).value_or(false);
+    m_qrPix = ligado(m_estacao.QrPix).value_or(false);
+    const QString erroCod = erroCodigos(m_estacao);
+    if (erro.isEmpty() && !erroCod.isEmpty())
+        m_printer.impressora().setErroConfiguracao(erroCod);
+}
+
+std::optional<bool> ligado(const QString& valor) {
+    const QString v = valor.trimmed().toUpper();
+    if (v.isEmpty() || v == QLatin1String("N") || v == QLatin1String("NÃO") || v == QLatin1String("NAO") ||
+        v == QLatin1String("0"))
+        return false;
+    if (v == QLatin1String("S") || v == QLatin1String("SIM") || v == QLatin1String("1"))
+        return true;
+    return std::nullopt;
+}
+
+QString erroCodigos(const Estacao& e) {
+    const auto invalido = [](const char* chave, const QString& valor) {
+        return QStringLiteral("Valor inválido para %1 em tarv.ini: \"%2\" (use S ou N).")
+            .arg(QLatin1String(chave), valor);
+    };
+    if (!ligado(e.CodigoBarras))
+        return invalido("CodigoBarras", e.CodigoBarras);
+    if (!ligado(e.QrPix))
+        return invalido("QrPix", e.QrPix);
+    return *ligado(e.QrPix) ? erroPix(e) : QString();
+}
+
+QString erroPix(const Estacao& e, QString Estacao::** campo) {
+    QString erro;
+    const auto em = [campo](QString Estacao::*c) {
+        if (campo)
+            *campo = c;
+    };
+    em(&Estacao::PixChave);
+    if (!pix::validaChave(e.PixChave, &erro))
+        return erro;
+    em(&Estacao::PixNome);
+    if (pix::reduzTexto(e.PixNome, pix::kNomeMax).isEmpty())
+        return QStringLiteral("Informe o nome de quem recebe o PIX (até %1 letras).").arg(pix::kNomeMax);
+    em(&Estacao::PixCidade);
+    if (pix::reduzTexto(e.PixCidade, pix::kCidadeMax).isEmpty())
+        return QStringLiteral("Informe a cidade de quem recebe o PIX (até %1 letras).").arg(pix::kCidadeMax);
+    return {};
+}
+
+QByteArray Servicos::payloadPix(qint64 entradaN, Money total) const {
+    if (m_estacao.PixChave.trimmed().isEmpty() || !erroPix(m_estacao).isEmpty())
+        return {};
+    return pix::payload({m_estacao.PixChave, m_estacao.PixNome, m_estacao.PixCidade, total, entradaN});
+}
+
+void Servicos::ImprimeCodigoBarras() {
+    data::Table* servico = m_modulo.TBServico;
+    if (!m_codigoBarras || !servico->active() || servico->isEmpty())
+        return;
+    // Six digits at least: a scanner's burst is told from typing by its length too.
+    m_printer.imprimeCodigoBarras(
+        QByteArray::number(servico->integer(QStringLiteral("ENTRADAN"))).rightJustified(6, '0'));
+}
+
+void Servicos::ImprimeQrPix() {
+    data::Table* servico = m_modulo.TBServico;
+    if (!m_qrPix || !servico->active() || servico->isEmpty() ||
+        servico->text(QStringLiteral("TIPO")) != QLatin1String("P") || servico->isNull(QStringLiteral("TOTAL")))
+        return;
+    const Money total = servico->value(QStringLiteral("TOTAL")).value<Money>();
+    if (total <= Money())
+        return;
+    m_printer.imprimeQrCode(payloadPix(servico->integer(QStringLiteral("ENTRADAN")), total));
 }
 
 QDateTime Servicos::agora() const { return Clock::now(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.h"
 #include "data/modulo.h"
 #include "printing/receipt_printer.h"
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tarvona {
@@ -21,12 +23,26 @@ struct Estacao {
     // Delivery of the export: smbclient credentials file (path only), a local folder instead of the
     // share, the share's port, and the bound in seconds on each network step.
     QString CaixaVornexCredenciais, CaixaVornexPasta, CaixaVornexPorta, CaixaVornexLimite;
+    // Codes on the receipts ("S" prints them; empty or "N" leaves them out): the entry number as a
+    // barcode on the entry receipt, the PIX charge as a QR code on a private customer's payment receipt.
+    QString CodigoBarras, QrPix;
+    // Receiver of PIX payments (section Pix): key, name and city as the payer's bank shows them.
+    QString PixChave, PixNome, PixCidade;
 };
+
+// What is wrong with the code and PIX settings, in Portuguese; empty when they are sound. A receipt
+// code switched on needs its data: the QR code a valid key, a name and a city.
+QString erroCodigos(const Estacao& estacao);
+// What is wrong with the PIX receiver (key by its kind, name, city); empty when sound.
+QString erroPix(const Estacao& estacao, QString Estacao::** campo = nullptr);
+// Whether a code setting is on: "S"/"Sim"/"1"; off when empty, "N"/"Não"/"0".
+std::optional<bool> ligado(const QString& valor);
 
 // The settings of a tarv.ini, missing ones empty.
 Estacao leEstacao(const QString& iniPath);
-// Writes the parameters page's six keys (Porta and the five Vornex ones) in order, every other line
-// of the file kept; throws Error naming the file, and the keys after a failing one are not written.
+// Writes the parameters page's six keys (Porta and the five Vornex ones) in order, then the code and
+// PIX keys that changed, every other line of the file kept; throws Error naming the file, and the keys
+// after a failing one are not written.
 void gravaEstacao(const QString& iniPath, const Estacao& estacao);
 
 // What every window reaches the rest of the program through: the data module and its commits, the
@@ -61,6 +77,13 @@ public:
     void ImprimeCabecalho(const QString& flag); // shop header; "N" leaves out the entry number
     void ImprimeLinha(const QString& text) { m_printer.imprimeLinha(text); }
     void FinalizaCupom() { m_printer.finalizaCupom(); }
+    // The current ticket's number as a barcode, when the setting is on.
+    void ImprimeCodigoBarras();
+    // The current ticket's PIX charge as a QR code, when the setting is on and it is a private
+    // customer's ticket with a total to pay.
+    void ImprimeQrPix();
+    // The PIX payload for `total` of ticket `entradaN`; empty when PIX is not set up.
+    QByteArray payloadPix(qint64 entradaN, Money total) const;
 
     // Windows opened from the menu and from other windows. Start-up registers each; a window that is
     // not there says so instead of doing nothing.
@@ -86,6 +109,8 @@ private:
     data::TModulo& m_modulo;
     QString m_dataDir;
     Estacao m_estacao;
+    bool m_codigoBarras = false;
+    bool m_qrPix = false;
     ReceiptPrinter m_printer;
     std::map<Janela, std::function<void()>> m_janelas;
     std::vector<std::function<bool()>> m_fechamento;

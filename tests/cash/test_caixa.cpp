@@ -335,6 +335,36 @@ private slots:
         QCOMPARE(coluna(w), (QStringList{"1", "2", "3", "4", "5"}));
     }
 
+    // Receipts marked PIX split the total: the drawer is counted against the cash alone. Receipts
+    // without the mark, as every one written before it, are cash.
+    void resumoSeparaDinheiroEPix() {
+        TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00", "'S'"),
+                                recebimento(2, "2026-12-14", "Particular", "12.50", "'S'"),
+                                recebimento(3, "2026-12-14", "Pré-Pago", "20.00", "'S'"),
+                                recebimento(4, "2026-12-14", "Particular", "4.00"),
+                                recebimento(5, "2026-12-14", "Particular", "6.00"),
+                                "UPDATE TBRECEBIMENTOS SET FORMA = 'P' WHERE CODIGO IN (2, 5)"});
+        escolhePeriodo(w, QDate(2026, 12, 14), QDate(2026, 12, 14));
+        clica(w, "BtnFiltroData");
+        QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   10,00  (dinheiro R$ 4,00, PIX R$ 6,00)"));
+
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        clica(w, "BtnImprime");
+        const QString regua = QString(8, ' ') + QString(34, '-') + QString(6, ' ');
+        const QByteArray cupom = conteudo(m_cupom);
+        const QByteArray esperado = ("  Total:                3           42,50\n" + regua +
+                                     "\n  Em dinheiro:          2           30,00"
+                                     "\n  Em PIX:               1           12,50\n")
+                                        .toLatin1();
+        QVERIFY2(cupom.contains(esperado), cupom.right(400).constData());
+
+        // The closing takes both kinds.
+        clica(w, "BtnFecharCaixa");
+        QCOMPARE(mensagens().size(), 1); // the printing question only
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO = 'S'"), 5);
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FORMA = 'P'"), 2);
+    }
+
     void avisoDeDiasAnteriores_data() {
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<QString>("aviso");

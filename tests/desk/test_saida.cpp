@@ -1,6 +1,8 @@
 #include "app/principal.h"
 #include "core/clock.h"
 #include "core/money.h"
+#include "core/pix.h"
+#include "data/inifile.h"
 #include "data/paths.h"
 #include "desk/dialogoimp.h"
 #include "desk/lancamento.h"
@@ -16,14 +18,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 #include <ctime>
 
@@ -65,6 +70,16 @@ class TestSaida : public QObject {
     TFLancamento* d = nullptr;
     std::unique_ptr<Pty> m_pty;
 
+    // Settings of tarv.ini ("Secao/Chave" to value) written before the program starts.
+    void abre(const QStringList& linhas, const QList<std::pair<QString, QString>>& ini) {
+        const QString pasta = m_dir.filePath(QString::number(m_n + 1));
+        QVERIFY(QDir().mkpath(pasta));
+        IniFile arquivo(iniPath(pasta));
+        for (const auto& [chave, valor] : ini)
+            arquivo.write(chave.section('/', 0, 0), chave.section('/', 1), valor);
+        abre(linhas);
+        m_servicos->carregaEstacao(); // as the main window does when it first shows
+    }
     void abre(const QStringList& linhas) {
         m_pty = std::make_unique<Pty>();
         d = teste::abreBalcao(m_modelo, m_dir.filePath(QString::number(++m_n)), QStringList{kValores} + linhas,
@@ -83,6 +98,22 @@ class TestSaida : public QObject {
         return out;
     }
     void tecla(Qt::Key k) { QTest::keyClick(foco(), k); }
+    // Keys as a keyboard or a scanner sends them: each with its time, `intervalo` ms after the one
+    // before, Enter ("\r") `intervaloEnter` after the last digit.
+    void teclasComHora(const QString& texto, int intervalo, int intervaloEnter) {
+        quint64 t = 1000000;
+        for (const QChar c : texto) {
+            const bool enter = c == QLatin1Char('\r');
+            t += enter ? intervaloEnter : intervalo;
+            const int key = enter ? Qt::Key_Return : Qt::Key_0 + (c.unicode() - '0');
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            press.setTimestamp(t);
+            QApplication::sendEvent(foco(), &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            release.setTimestamp(t + 3);
+            QApplication::sendEvent(foco(), &release);
+        }
+    }
     // Fecha on a ticket, answering Sim; `depois` answers what follows.
     void fecha(qint64 entradaN, const QList<Prompt::Answer>& depois = {}) {
         QVERIFY(servico().locate("ENTRADAN", entradaN));
@@ -571,6 +602,199 @@ private slots:
         QCOMPARE(d->tela().DBGrid1->model()->rowCount(), 2);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         QCOMPARE(foco(), d->tela().edt_NumSaida);
+    }
+
+    // With the codes on: the entry number as a barcode right under the header, the PIX charge as a QR
+    // code at the foot of a private customer's payment receipt and beside the change on the desk.
+    void receiptCodes() {
+        abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50")},
+             {{"Impressora/CodigoBarras", "S"},
+              {"Impressora/QrPix", "S"},
+              {"Pix/Chave", "529.982.247-25"},
+              {"Pix/Nome", "Estacionamento Central"},
+              {"Pix/Cidade", "São Gonçalo"}});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        tecla(Qt::Key_F4);
+        const QByteArray entrada = m_pty->available();
+        const QByteArray regra = "  " + QByteArray(6, ' ') + QByteArray(34, '-') + QByteArray(6, ' ') + "\n";
+        const QByteArray barras = QByteArray("\x1b" "a\x01\x1dH\x02\x1dh\x50\x1dw\x02\x1dk\x49\x08{B000001\n\x1b" "a\x00", 28);
+        const int numero = entrada.indexOf("Entrada n*:  1" + QByteArray(5, ' ') + "\x1b\x14\n" + regra + barras);
+        QVERIFY2(numero > 0, entrada.toHex(' ').constData());
+        QVERIFY(entrada.indexOf("COMPROVANTE DE ESTACIONAMENTO") > numero);
+        QVERIFY(!d->tela().LBQrPix->isVisible());
+
+        fecha(1);
+        const QByteArray saida = m_pty->available();
+        const QByteArray payload =
+            pix::payload({"52998224725", "Estacionamento Central", "Sao Goncalo", Money::fromCents(1950), 1});
+        QVERIFY(payload.contains("540519.50") && payload.contains("6011Sao Goncalo"));
+        const int n = payload.size() + 3;
+        const QByteArray guarda = QByteArray("\x1d(k", 3) + char(n % 256) + char(n / 256) + "1P0" + payload;
+        const int qr = saida.indexOf(guarda);
+        QVERIFY2(qr > saida.indexOf("  Volte sempre\n"), saida.toHex(' ').constData());
+        QVERIFY(saida.endsWith(QByteArray("\x1d(k\x03\x00" "1Q0\n\x1b" "a\x00", 12) + QByteArray(" \n").repeated(10)));
+
+        // On the desk, beside the change: read back from the screen by a QR decoder.
+        QVERIFY(d->tela().LBQrPix->isVisible());
+        // The code fits the desk's bottom strip: no taller than 768, no wider than without it.
+        d->tela().LBQrPix->hide();
+        QApplication::processEvents();
+        const QSize sem = d->minimumSizeHint();
+        d->tela().LBQrPix->show();
+        QApplication::processEvents();
+        const QSize com = d->minimumSizeHint();
+        QVERIFY2(com.height() <= 768 && com.width() == sem.width(),
+                 qPrintable(QStringLiteral("%1x%2, sem o código %3x%4")
+                                .arg(com.width())
+                                .arg(com.height())
+                                .arg(sem.width())
+                                .arg(sem.height())));
+        const QString png = m_dir.filePath("qr.png");
+        QVERIFY(d->tela().LBQrPix->grab().save(png));
+        QProcess zbar;
+        zbar.start("zbarimg", {"--raw", "-q", png});
+        QVERIFY(zbar.waitForFinished(30000));
+        QCOMPARE(zbar.readAllStandardOutput().trimmed(), payload);
+        tecla(Qt::Key_Tab); // the next vehicle: the charge goes with the change
+        QVERIFY(!d->tela().LBQrPix->isVisible());
+    }
+
+    // A code switched on without what it needs refuses the receipt, naming the setting, rather than
+    // print it without the code; the closing itself is kept.
+    void receiptCodeSettingsRefused_data() {
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<bool>("qrNaTela");
+        QTest::addRow("barcode unreadable") << "Impressora/CodigoBarras" << "talvez" << "CodigoBarras" << true;
+        QTest::addRow("qr without a valid key") << "Pix/Chave" << "529.982.247-26" << "CPF" << false;
+    }
+    void receiptCodeSettingsRefused() {
+        QFETCH(QString, chave);
+        QFETCH(QString, valor);
+        QFETCH(QString, mensagem);
+        QFETCH(bool, qrNaTela);
+        QList<std::pair<QString, QString>> ini{{"Impressora/QrPix", "S"},
+                                               {"Pix/Chave", "529.982.247-25"},
+                                               {"Pix/Nome", "Central"},
+                                               {"Pix/Cidade", "Recife"}};
+        ini.append({chave, valor});
+        abre({ticket(1, "ABC1234", "P")}, ini);
+        fecha(1, {Prompt::Answer::Ok});
+        QVERIFY2(mensagens().join(' ').contains(mensagem), qPrintable(mensagens().join(" | ")));
+        QVERIFY(m_pty->available().isEmpty());
+        QVERIFY(!campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
+        // The desk's charge needs only the PIX receiver, not the printer.
+        QCOMPARE(d->tela().LBQrPix->isVisible(), qrNaTela);
+    }
+
+    // A scanner's burst anywhere on the desk asks the closing of that ticket, as F1, the number and
+    // Enter do; typing is never taken for one, and its digits reach the box typed into.
+    void scannerBurst_data() {
+        QTest::addColumn<QString>("teclas");
+        QTest::addColumn<int>("intervalo");
+        QTest::addColumn<int>("intervaloEnter");
+        QTest::addColumn<bool>("leitura");
+        QTest::addRow("scan") << "000002\r" << 8 << 8 << true;
+        QTest::addRow("scan at the limit") << "0002\r" << 35 << 35 << true;
+        QTest::addRow("hand typing") << "0002\r" << 140 << 180 << false;
+        QTest::addRow("one slow gap") << "000002\r" << 8 << 36 << false;
+        QTest::addRow("scan of a number with no ticket") << "0000\r" << 8 << 8 << true;
+        QTest::addRow("too few digits") << "002\r" << 8 << 8 << false;
+    }
+    void scannerBurst() {
+        QFETCH(QString, teclas);
+        QFETCH(int, intervalo);
+        QFETCH(int, intervaloEnter);
+        QFETCH(bool, leitura);
+        abre({ticket(1, "ABC1234", "P"), ticket(2, "XYZ0001", "P")});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        tecla(Qt::Key_F10); // the search by number: typing there only finds the ticket
+        QCOMPARE(foco(), d->tela().Edit2);
+        if (leitura && teclas != "0000\r")
+            Prompt::queueAnswer(Prompt::Answer::Yes);
+        else if (leitura)
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        teclasComHora(teclas, intervalo, intervaloEnter);
+        if (!leitura) {
+            QVERIFY2(mensagens().isEmpty(), qPrintable(mensagens().join(" | ")));
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 0);
+            // The box had every digit, in order: it found the ticket by its number.
+            QCOMPARE(servico().integer("ENTRADAN"), 2);
+            return;
+        }
+        if (teclas == "0000\r") { // no ticket 0: refused as the exit box refuses it
+            QCOMPARE(mensagens().size(), 1);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 0);
+            return;
+        }
+        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 2 - Placa XYZ0001"});
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DATASAIDA IS NOT NULL"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 1);
+        QVERIFY(d->tela().Edit2->text().isEmpty()); // none of the digits landed where the focus was
+        QCOMPARE(foco(), d->tela().EditDinheiro);
+    }
+
+    // At a private closing the cash box says how the customer paid: Dinheiro until '*' marks PIX,
+    // stored with the receipt; '*' again goes back. Nothing else takes the key.
+    void paymentKindInTheCashBox() {
+        abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50"), ticket(2, "XYZ0001", "P")});
+        const QString forma = "SELECT COALESCE(FORMA, '-') FROM TBRECEBIMENTOS WHERE ENTRADAN = 1";
+        fecha(1);
+        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QLabel* rotulo = d->tela().LBFormaPagamento;
+        QVERIFY(rotulo->isVisible());
+        QVERIFY2(rotulo->text().startsWith("Pago em: Dinheiro"), qPrintable(rotulo->text()));
+        QCOMPARE(campo(forma).toString(), QStringLiteral("-"));
+
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QVERIFY2(rotulo->text().startsWith("Pago em: PIX"), qPrintable(rotulo->text()));
+        m->db().rollback(); // committed by the key itself
+        QCOMPARE(campo(forma).toString(), QStringLiteral("P"));
+        QVERIFY(d->tela().EditDinheiro->text().isEmpty());
+        QTest::keyClicks(foco(), "20");
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QVERIFY2(rotulo->text().startsWith("Pago em: Dinheiro"), qPrintable(rotulo->text()));
+        QCOMPARE(campo(forma).toString(), QStringLiteral("-"));
+        QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("20"));
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QCOMPARE(campo(forma).toString(), QStringLiteral("P"));
+        QVERIFY(mensagens().size() == 1); // the closing question only
+
+        tecla(Qt::Key_Tab); // the next vehicle
+        QVERIFY(!rotulo->isVisible());
+
+        // A ticket still parked has no receipt to mark: said, and nothing written.
+        QVERIFY(servico().locate("ENTRADAN", 2));
+        d->tela().EditDinheiro->setFocus(Qt::TabFocusReason);
+        QVERIFY(!rotulo->isVisible());
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QCOMPARE(mensagens().size(), 2);
+        QVERIFY2(mensagens().last().startsWith("A forma de pagamento é marcada no caixa"), qPrintable(mensagens().last()));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FORMA IS NOT NULL"), 1);
+
+        // Once the day's cash is closed the mark stays as counted.
+        m->db().executeImmediate("UPDATE TBRECEBIMENTOS SET FECHADO = 'S'");
+        m->ConfirmaTransacao();
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        d->tela().EditDinheiro->setFocus(Qt::TabFocusReason);
+        QVERIFY(!rotulo->isVisible());
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QTest::keyClick(foco(), Qt::Key_Asterisk);
+        QCOMPARE(mensagens().size(), 3);
+        QCOMPARE(campo(forma).toString(), QStringLiteral("P"));
+    }
+
+    // Quick digits with no Enter after them are typing: held only until the pause, then in the box.
+    void scannerDigitsWithoutEnter() {
+        abre({ticket(1, "ABC1234", "P"), ticket(12, "XYZ0001", "P")});
+        tecla(Qt::Key_F10);
+        teclasComHora("0012", 8, 8);
+        QTRY_COMPARE(d->tela().Edit2->text(), QStringLiteral("0012"));
+        QCOMPARE(servico().integer("ENTRADAN"), 12);
+        QVERIFY(mensagens().isEmpty());
     }
 };
 

@@ -257,6 +257,45 @@ private slots:
         QCOMPARE(conexao->state(), QAbstractSocket::UnconnectedState);  // the receipt closed the connection
     }
 
+    // The image commands reach the printer whole and unbroken, between ordinary lines; the QR data
+    // here is longer than a receipt line and holds a newline and a NUL, which must pass untouched.
+    void codigosRede() {
+        QTcpServer servidor;
+        QVERIFY(servidor.listen(QHostAddress::LocalHost));
+        ReceiptPrinter r;
+        configura(r, QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort()));
+        const QByteArray qr = QByteArray("00020101").repeated(40) + QByteArray("\n\0x", 3);
+        r.imprimeCabecalho("S", dados(), 1234);
+        r.imprimeCodigoBarras("1234");
+        r.imprimeLinha("  Placa:        ABC1D23");
+        r.imprimeQrCode(qr);
+        r.imprimeQrCode({});
+        r.imprimeCodigoBarras({});
+        r.finalizaCupom();
+
+        QVERIFY(servidor.waitForNewConnection(5000));
+        QTcpSocket* conexao = servidor.nextPendingConnection();
+        QByteArray recebido;
+        while (conexao->state() == QAbstractSocket::ConnectedState && conexao->waitForReadyRead(5000))
+            recebido += conexao->readAll();
+        recebido += conexao->readAll();
+
+        const QByteArray centro("\x1b" "a\x01", 3), esquerda("\x1b" "a\x00", 3);
+        // GS H 2 (digits below), GS h 80, GS w 2, GS k 73 n "{B" digits.
+        const QByteArray barras = centro + QByteArray("\x1dH\x02\x1dh\x50\x1dw\x02\x1dk\x49\x06{B1234\n", 20) + esquerda;
+        const int n = qr.size() + 3; // pL pH count cn, fn, m and the data
+        const QByteArray qrCmd = centro
+                                 + QByteArray("\x1d(k\x04\x00" "1A2\x00", 9)     // model 2
+                                 + QByteArray("\x1d(k\x03\x00" "1C\x05", 8)      // module of 5 dots
+                                 + QByteArray("\x1d(k\x03\x00" "1E1", 8)          // correction M
+                                 + QByteArray("\x1d(k", 3) + char(n % 256) + char(n / 256) + "1P0" + qr
+                                 + QByteArray("\x1d(k\x03\x00" "1Q0", 8) + "\n" // print
+                                 + esquerda;
+        QCOMPARE(n / 256, 1);
+        QCOMPARE(recebido,
+                 cabecalho(entrada1234()) + barras + "  Placa:        ABC1D23\n" + qrCmd + finalCupom());
+    }
+
     void redeParada() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));

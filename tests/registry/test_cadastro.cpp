@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -748,6 +749,69 @@ private slots:
         aba("TabParametros");
         preenche("edt_CumputadorVornex", "Pdv2");
         preenche(editor.constData(), texto);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarParametros")->click();
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith(inicio), qPrintable(mensagens().first()));
+        QCOMPARE(foco(), edit(editor.constData()));
+        QCOMPARE(arquivo(iniPath(m_pasta)), antes);
+    }
+
+    // The PIX receiver and the codes: kept in tarv.ini, shown again, each switch read back as on.
+    void pixParametersAreKept() {
+        const QByteArray antes = "[Impressora]\r\nPorta=COM2\r\n";
+        abre({}, antes);
+        aba("TabParametros");
+        QVERIFY(!w<QCheckBox>("ck_CodigoBarras")->isChecked() && !w<QCheckBox>("ck_QrPix")->isChecked());
+        preenche("edt_PixChave", "+55 (21) 99876-5432");
+        preenche("edt_PixNome", "Estacionamento São Jorge e Lava-Jato");
+        preenche("edt_PixCidade", "Niterói");
+        QCOMPARE(edit("edt_PixNome")->text(), QStringLiteral("Estacionamento São Jorge ")); // held at 25
+        w<QCheckBox>("ck_QrPix")->setChecked(true);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarParametros")->click();
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY(mensagens().first().startsWith("Parâmetros gravados."));
+        const Estacao e = leEstacao(iniPath(m_pasta));
+        QCOMPARE(e.PixChave, QStringLiteral("+55 (21) 99876-5432"));
+        QCOMPARE(e.PixNome, QStringLiteral("Estacionamento São Jorge"));
+        QCOMPARE(e.PixCidade, QStringLiteral("Niterói"));
+        QCOMPARE(e.QrPix, QStringLiteral("S"));
+        QVERIFY(!arquivo(iniPath(m_pasta)).contains("CodigoBarras")); // left off: not written
+        aba("TabVeiculos");
+        aba("TabParametros");
+        QVERIFY(w<QCheckBox>("ck_QrPix")->isChecked() && !w<QCheckBox>("ck_CodigoBarras")->isChecked());
+        QCOMPARE(edit("edt_PixCidade")->text(), QStringLiteral("Niterói"));
+    }
+
+    void pixParametersRefused_data() {
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("qr");
+        QTest::addColumn<QByteArray>("editor");
+        QTest::addColumn<QString>("inicio");
+        QTest::addRow("cpf check digits") << "529.982.247-52" << "Sol" << false << QByteArray("edt_PixChave")
+                                          << "A chave PIX '529.982.247-52' não é um CPF válido";
+        QTest::addRow("phone without +55") << "21998765432" << "Sol" << false << QByteArray("edt_PixChave")
+                                           << "A chave PIX '21998765432' não é um CPF válido";
+        QTest::addRow("qr without a key") << "" << "Sol" << true << QByteArray("edt_PixChave")
+                                          << "A chave PIX está vazia.";
+        QTest::addRow("key without a name") << "pix@sol.com.br" << "  " << false << QByteArray("edt_PixNome")
+                                            << "Informe o nome de quem recebe o PIX";
+    }
+    void pixParametersRefused() {
+        QFETCH(QString, chave);
+        QFETCH(QString, nome);
+        QFETCH(bool, qr);
+        QFETCH(QByteArray, editor);
+        QFETCH(QString, inicio);
+        const QByteArray antes = "[Impressora]\nPorta=COM2\n";
+        abre({}, antes);
+        aba("TabParametros");
+        preenche("edt_PixChave", chave);
+        preenche("edt_PixNome", nome);
+        preenche("edt_PixCidade", "Recife");
+        w<QCheckBox>("ck_QrPix")->setChecked(qr);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarParametros")->click();
         QCOMPARE(mensagens().size(), 1);

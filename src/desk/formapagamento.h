@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+
+class QLabel;
+class QLineEdit;
+
+namespace tarvona {
+class Servicos;
+namespace data {
+class Table;
+}
+} // namespace tarvona
+
+namespace tarvona::desk {
+
+// How a private customer paid the ticket just closed: Dinheiro unless the attendant presses kTecla
+// in the cash box, which switches the receipt between Dinheiro and PIX. The mark is stored with the
+// receipt (TBRECEBIMENTOS.FORMA: 'P' for PIX, empty for Dinheiro) and shown beside the change.
+class FormaPagamento : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTecla = Qt::Key_Asterisk; // '*' on any keypad; the cash box takes no letters
+
+    FormaPagamento(Servicos& servicos, data::Table& servico, QLineEdit* caixa, QLabel* rotulo);
+    ~FormaPagamento() override;
+
+    // Shows the current ticket's mark, or hides it when the ticket has none to mark.
+    void mostra();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The current ticket's open private receipt, or 0 when it has none (not closed, agreement,
+    // prepaid, or its cash already closed).
+    qint64 recebimento() const;
+    void alterna();
+
+    Servicos& m_servicos;
+    data::Table& m_servico;
+    QLineEdit* m_caixa;
+    QLabel* m_rotulo;
+};
+
+// The mark of the ticket just closed, shown by the cash box's FormaPagamento. Without a window
+// manager the window may not be active when the closing hands the focus to the box, and the focus-in
+// that shows it otherwise comes only later.
+void mostraFormaPagamento(QLineEdit* caixa);
+
+// The words the desk shows for a receipt's FORMA.
+QString nomeForma(const QVariant& forma);
+
+} // namespace tarvona::desk
