@@ -278,7 +278,8 @@ void TFCaixa::Totalizar(const QDateTime& agora) {
     data::Table& caixa = *m_modulo.TBCaixa;
     // Summed and closed under the same condition inside the one command, so the closing's total is
     // exactly what it marks closed; the other booth may have closed them since the list was read.
-    const QVector<QVariant> soma = r.aggregate({QStringLiteral("COUNT(*)"), QStringLiteral("SUM(VALOR)")});
+    const QVector<QVariant> soma =
+        r.aggregate(QStringList{QStringLiteral("COUNT(*)"), QStringLiteral("SUM(VALOR)")} + expressoesPix());
     const qint64 qtd = soma.value(0).toLongLong();
     if (qtd == 0)
         ui::refuse(QStringLiteral("Sem lancamentos a fechar"));
@@ -288,6 +289,9 @@ void TFCaixa::Totalizar(const QDateTime& agora) {
     caixa.setValue(QStringLiteral("CODIGO"), codigo);
     caixa.setValue(QStringLiteral("DATA"), agora);
     caixa.setValue(QStringLiteral("TOTAL"), QVariant::fromValue(dinheiro(soma.value(1))));
+    const Parcela pix = pixDe(soma.mid(2));
+    if (pix.qtd > 0)
+        caixa.setValue(QStringLiteral("PIX"), QVariant::fromValue(pix.valor));
     caixa.post();
     // The number saved: another booth may have taken the one read.
     data::Statement& fecha = m_modulo.db().statement(

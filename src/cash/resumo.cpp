@@ -1,5 +1,6 @@
 #include "cash/resumo.h"
 
+#include "cash/formas.h"
 #include "cash/regras.h"
 #include "core/formats.h"
 #include "ui/campodata.h"
@@ -34,7 +35,8 @@ TFResumo::TFResumo(Servicos& servicos, QWidget* parent) : QDialog(parent), m_ser
     DBGrid1 = new ui::DbGrid(caixa,
                              {{QStringLiteral("CODIGO"), QStringLiteral("Código"), {}, {}},
                               {QStringLiteral("DATA"), QStringLiteral("DATA"), {}, {}},
-                              {QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), {}, {}}},
+                              {QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), {}, {}},
+                              {QStringLiteral("PIX"), QStringLiteral("PIX"), {}, {}}},
                              this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
@@ -77,8 +79,12 @@ void TFResumo::BtnTotalizarClick() {
     caixa.setFilter(condicao::caixas(DataInicial->date(), DataFinal->date()));
     caixa.setFiltered(true);
     caixa.open();
-    // A closing without a total adds nothing.
-    TextTotal->setText(fmt::f8(dinheiro(caixa.aggregate({QStringLiteral("SUM(TOTAL)")}).value(0))));
+    // A closing without a total adds nothing; the PIX part is what the drawer did not receive.
+    const QVector<QVariant> somas =
+        caixa.aggregate({QStringLiteral("SUM(TOTAL)"), QStringLiteral("COUNT(CASE WHEN PIX <> 0 THEN 1 END)"),
+                         QStringLiteral("SUM(PIX)")});
+    const Money total = dinheiro(somas.value(0));
+    TextTotal->setText(fmt::f8(total) + textoFormas(total, pixDe(somas.mid(1))));
 }
 
 void TFResumo::BtnCancelaFiltroClick() {

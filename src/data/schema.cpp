@@ -110,6 +110,8 @@ const char* const kColumns[][3] = {
     {"TBEXCLUSOES", "ENTRADAN", "INTEGER"},
     // How a private customer paid: 'P' for PIX; NULL is cash, as every receipt written before it.
     {"TBRECEBIMENTOS", "FORMA", "CHAR(1)"},
+    // The part of a closing paid by PIX, so the summary splits it without reading receipts; NULL: none.
+    {"TBCAIXA", "PIX", "NUMERIC(18,2)"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {

@@ -363,6 +363,12 @@ private slots:
         QCOMPARE(mensagens().size(), 1); // the printing question only
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO = 'S'"), 5);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FORMA = 'P'"), 2);
+        // The closing keeps its PIX part (the two receipts still open), and the summary splits the total.
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE TOTAL = 10 AND PIX = 6"), 1);
+        TFResumo resumo(*m_servicos, w);
+        resumo.show();
+        clica(&resumo, "BtnTotalizar");
+        QCOMPARE(texto(&resumo, "TextTotal"), QStringLiteral("   10,00  (dinheiro R$ 4,00, PIX R$ 6,00)"));
     }
 
     void avisoDeDiasAnteriores_data() {

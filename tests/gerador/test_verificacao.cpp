@@ -103,6 +103,25 @@ private slots:
                            "\"ACME\", cliente 1",
                            "cobrança com nome antigo do cliente: cobrança 1 em nome de \"ACME\", mas o cliente 1 "
                            "chama-se \"ACME NOVA\""};
+        QTest::addRow("a sound split between cash and PIX")
+            << QStringList{entrada(1, "P", true),
+                           recebimento(1, "1", "Particular", "10", "1"),
+                           entrada(2, "P", true),
+                           recebimento(2, "2", "Particular", "4", "1"),
+                           "UPDATE TBRECEBIMENTOS SET FORMA = 'P' WHERE CODIGO = 2",
+                           "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, PIX) VALUES (1, '2026-12-14 19:00:00', "
+                           "14, 4)"}
+            << QStringList{};
+        QTest::addRow("PIX on a receipt that is not a private customer's")
+            << QStringList{entrada(3, "G", false), recebimento(1, "3", "Pré-Pago", "5"),
+                           "UPDATE TBRECEBIMENTOS SET FORMA = 'P'"}
+            << QStringList{"forma de pagamento inválida: recebimento 1: forma \"P\" em recebimento Pré-Pago"};
+        QTest::addRow("a closing's PIX part not its PIX receipts")
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "1"),
+                           "UPDATE TBRECEBIMENTOS SET FORMA = 'P'", caixa(1, "10")}
+            << QStringList{
+                   "PIX do fechamento diferente dos seus recebimentos: fechamento 1 de 14/12/2026: PIX "
+                   "R$ 0,00, recebimentos em PIX somando R$ 10,00"};
         QTest::addRow("a deleted ticket's number given again")
             << QStringList{entrada(1, "P", false), "INSERT INTO TBEXCLUSOES (CODIGO, ENTRADAN) VALUES (1, 1)"}
             << QStringList{"número repetido: entrada (entradas e exclusões) nº 1 usado 2 vezes"};

@@ -172,6 +172,39 @@ void fechamentos(data::Database& db, QVector<Violacao>& out) {
         out);
 }
 
+// How the customer paid: PIX only on a private customer's receipt, and a closing's PIX part the sum of
+// its receipts paid so.
+void formas(data::Database& db, QVector<Violacao>& out) {
+    if (!temColuna(db, "TBRECEBIMENTOS", "FORMA"))
+        return;
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT CODIGO, FORMA, NATUREZA FROM TBRECEBIMENTOS WHERE FORMA IS NOT NULL AND (FORMA "
+            "<> 'P' OR NATUREZA IS DISTINCT FROM 'Particular') ORDER BY CODIGO"),
+        QStringLiteral("forma de pagamento inválida"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("recebimento %1: forma \"%2\" em recebimento %3")
+                .arg(n(r[0]), r[1].toString(), r[2].toString());
+        },
+        out);
+    if (!temColuna(db, "TBCAIXA", "PIX") || !temColuna(db, "TBRECEBIMENTOS", "CODCAIXA"))
+        return;
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT c.CODIGO, c.DATA, c.PIX, x.PIX FROM TBCAIXA c JOIN (SELECT CODCAIXA, SUM(CASE WHEN FORMA "
+            "= 'P' AND NATUREZA = 'Particular' THEN VALOR ELSE 0 END) AS PIX FROM TBRECEBIMENTOS WHERE "
+            "CODCAIXA IS NOT NULL GROUP BY CODCAIXA) x ON x.CODCAIXA = c.CODIGO WHERE COALESCE(c.PIX, 0) <> "
+            "x.PIX ORDER BY c.CODIGO"),
+        QStringLiteral("PIX do fechamento diferente dos seus recebimentos"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("fechamento %1 de %2: PIX %3, recebimentos em PIX somando %4")
+                .arg(n(r[0]), dia(r[1]), valor(r[2]), valor(r[3]));
+        },
+        out);
+}
+
 void clientes(data::Database& db, QVector<Violacao>& out) {
     linhas(
         db,
@@ -238,6 +271,7 @@ QVector<Violacao> verificaBanco(data::Database& db) {
     QVector<Violacao> out;
     liquidacoes(db, out);
     fechamentos(db, out);
+    formas(db, out);
     clientes(db, out);
     numeros(db, out);
     return out;
