@@ -3,6 +3,7 @@
 #include "data/colunas.h"
 #include "data/sqltext.h"
 #include "desk/regras.h"
+#include "ui/encaixe.h"
 #include "ui/guard.h"
 #include "ui/keypreview.h"
 
@@ -50,7 +51,7 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
     setWindowTitle(QStringLiteral("Lançamentos de Entradas, Saídas e Serviços"));
     m_t.monta(this, &m_servico);
     ligaComandos();
-    move(42, 87);
+    ui::encaixaNaTela(this, QPoint(42, 87));
     const QPointer<TFLancamento> eu(this);
     m_servicos.registraFechamento([eu] { return !eu || eu->podeFechar(); });
     m_servicos.registraEncerramento([eu] {

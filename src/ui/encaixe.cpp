@@ -16,16 +16,19 @@ void encaixaNaTela(QWidget* janela, const QPoint& canto) {
     const QRect area = tela->availableGeometry();
     const QSize livre(area.width() - kMoldura.left() - kMoldura.right(),
                       area.height() - kMoldura.top() - kMoldura.bottom());
-    QSize tamanho = janela->testAttribute(Qt::WA_Resized) ? janela->size() : janela->sizeHint();
-    // A layout that wraps needs more height at the width it gets: laid out again until it settles.
-    for (int i = 0; i < 3; ++i) {
+    const QSize desejado = janela->testAttribute(Qt::WA_Resized) ? janela->size() : janela->sizeHint();
+    QSize tamanho = janela->size();
+    // A layout that wraps learns its rows when laid out at a width, and then asks for another
+    // minimum: laid out again until the size settles.
+    for (int i = 0; i < 4; ++i) {
         if (QLayout* l = janela->layout()) {
             l->invalidate();
             l->activate();
+            l->invalidate();
         }
         const QSize novo =
-            tamanho.boundedTo(livre).expandedTo(janela->minimumSizeHint()).expandedTo(janela->minimumSize());
-        if (novo == janela->size() && i > 0)
+            desejado.boundedTo(livre).expandedTo(janela->minimumSizeHint()).expandedTo(janela->minimumSize());
+        if (i > 0 && novo == tamanho)
             break;
         tamanho = novo;
         janela->resize(tamanho);
