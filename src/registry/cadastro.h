@@ -53,6 +53,9 @@ public:
 
     // Posts or drops the make being typed and hands the list to the desk.
     void saiVeiculos();
+    // The makes by keys: Insert adds a row and opens its cell, Delete asks before removing a make.
+    void incluiVeiculo();
+    void excluiVeiculo();
 
     // What closing does; stops (the window stays open) when a row being typed is refused.
     void fecha();
@@ -85,6 +88,7 @@ private:
                        void (TFCadastro::*comando)());
     void abre();
     bool FormKeyDown(QKeyEvent* key);
+    bool teclaVeiculos(QWidget* w, QKeyEvent* key);
     void saiuDoNome();
     void abaMudou(int index);
 

@@ -7,6 +7,7 @@
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
+#include "ui/prompt.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -107,6 +108,34 @@ void TFCadastro::saiVeiculos() {
     m_servicos.ConfirmaTransacao();
     m_veiculo.close();
     emit veiculosAlterados();
+}
+
+void TFCadastro::incluiVeiculo() {
+    postaVeiculo(); // the make being typed first
+    if (!m_veiculo.active())
+        m_veiculo.open();
+    m_veiculo.insert();
+    m_grade->setFocus(Qt::OtherFocusReason);
+    m_grade->editaAtual();
+}
+
+void TFCadastro::excluiVeiculo() {
+    m_grade->terminaEdicao();
+    if (!m_veiculo.active())
+        return;
+    // A row still being typed is only dropped.
+    if (m_veiculo.state() == DsState::Insert) {
+        m_veiculo.cancel();
+        return;
+    }
+    if (m_veiculo.state() == DsState::Edit)
+        m_veiculo.cancel();
+    if (m_veiculo.isEmpty())
+        return;
+    const QString marca = m_veiculo.text(QStringLiteral("VEICULO")).trimmed();
+    if (!ui::Prompt::yes(QStringLiteral("Excluir a marca %1 da tabela de veículos?").arg(marca)))
+        return;
+    m_servicos.comando([this] { m_veiculo.remove(); });
 }
 
 } // namespace tarvona::registry

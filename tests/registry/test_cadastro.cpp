@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -906,6 +907,108 @@ private slots:
         QCOMPARE(grade->model()->rowCount(), 0);
         aba("TabVeiculos"); // and showing them again reads them
         QCOMPARE(grade->model()->rowCount(), 2);
+    }
+
+    // The makes by keys alone: Insert adds, Enter changes, typing never overwrites a saved make,
+    // Delete asks naming the make, Tab leaves the grid; none of it touches the clients.
+    void makesByKeys() {
+        abre({cliente(1, "ACME"), "INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')",
+              "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        auto* grade = w<QTableView>("DBGridVeiculos");
+        auto* navegador = w<ui::DbNavigator>("DBNavigatorVeiculos");
+        Table& veiculos = *m->TbVeiculo;
+        auto linhaDe = [grade](const QString& marca) {
+            const QModelIndexList achados =
+                grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, marca);
+            return achados.isEmpty() ? QModelIndex() : achados.first();
+        };
+        // A cell is open when its editor has the focus.
+        auto celulaAberta = [grade] { return foco() != grade && grade->isAncestorOf(foco()); };
+        grade->setFocus();
+        grade->setCurrentIndex(linhaDe("GOL"));
+
+        digita("X"); // on a saved make: nothing
+        QVERIFY(!celulaAberta());
+        QCOMPARE(veiculos.state(), DsState::Browse);
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("GOL"));
+
+        tecla(Qt::Key_Return); // opens it
+        QVERIFY(celulaAberta());
+        QTest::keyClick(foco(), Qt::Key_A, Qt::ControlModifier);
+        digita("GOL G5");
+        tecla(Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(foco(), grade);
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("GOL G5"));
+
+        tecla(Qt::Key_Insert); // posts the change, adds a row and opens its cell
+        QCOMPARE(veiculos.state(), DsState::Insert);
+        QVERIFY(celulaAberta());
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'GOL G5'"), 1);
+        digita("FUSCA");
+        tecla(Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("FUSCA"));
+
+        grade->setCurrentIndex(linhaDe("UNO")); // the new make is posted on the way
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'FUSCA'"), 1);
+        Prompt::queueAnswer(Prompt::Answer::No);
+        tecla(Qt::Key_Delete);
+        QCOMPARE(mensagens(), QStringList{"Excluir a marca UNO da tabela de veículos?"});
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'UNO'"), 1);
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        tecla(Qt::Key_Delete);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'UNO'"), 0);
+
+        tecla(Qt::Key_Tab); // out of the grid, to the navigator
+        QVERIFY2(navegador->isAncestorOf(foco()), foco()->metaObject()->className());
+        QCOMPARE(abas()->currentWidget(), w("TabVeiculos"));
+        // Insert away from the grid adds a make too, never a client.
+        abas()->tabBar()->setFocus();
+        tecla(Qt::Key_Insert);
+        QCOMPARE(abas()->currentWidget(), w("TabVeiculos"));
+        QCOMPARE(veiculos.state(), DsState::Insert);
+        QCOMPARE(foco()->parentWidget()->parentWidget(), grade); // the cell's editor
+        QCOMPARE(clientes().state(), DsState::Browse);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBCLIENTE"), 1);
+        c->close();
+        QVERIFY(fechou());
+        QCOMPARE(marcasDoBalcao(), (QStringList{"FUSCA", "GOL G5"}));
+    }
+
+    // Esc never closes the window, whatever tab and control has the focus.
+    void escapeActsTheSameOnEveryTab_data() {
+        QTest::addColumn<QString>("aba");
+        QTest::addColumn<QString>("controle");
+        QTest::addRow("Convênios") << "TabConvenios"
+                                   << "EditCliNome";
+        QTest::addRow("Valores") << "TabValores"
+                                 << "EditVrHora";
+        QTest::addRow("Impressão, a memo") << "TabImpressao"
+                                           << "MemoClausula";
+        QTest::addRow("Mensagens, a memo") << "TabMensagens"
+                                           << "MemoComentario2";
+        QTest::addRow("Parâmetros") << "TabParametros"
+                                    << "edt_Porta";
+        QTest::addRow("makes grid") << "TabVeiculos"
+                                    << "DBGridVeiculos";
+        QTest::addRow("makes navigator") << "TabVeiculos"
+                                         << "nav_refresh";
+    }
+    void escapeActsTheSameOnEveryTab() {
+        QFETCH(QString, aba);
+        QFETCH(QString, controle);
+        abre({cliente(1, "ACME"), "INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')",
+              "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        this->aba(aba.toLatin1().constData());
+        QWidget* alvo = w(controle.toLatin1().constData());
+        alvo->setFocus(Qt::TabFocusReason);
+        QCOMPARE(foco(), alvo);
+        tecla(Qt::Key_Escape);
+        QVERIFY(!fechou());
+        QVERIFY(foco() != alvo); // back to the control before
+        QCOMPARE(abas()->currentWidget(), w(aba.toLatin1().constData()));
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
     }
 };
 
