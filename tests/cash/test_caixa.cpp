@@ -166,11 +166,28 @@ private slots:
                                 recebimento(4, "2026-12-13", "Particular", "7.00"),
                                 recebimento(5, "2026-12-14", "Particular", "99.00", "'S'")});
         QCOMPARE(coluna(w), (QStringList{"1", "2", "3"}));
-        QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   12,00")); // the last closing
-        QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("13/12/2026"));
+        // Today's open total, and the last closing named as such.
+        QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   45,50"));
+        QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("De: 14/12/2026 A: 14/12/2026"));
+        QCOMPARE(texto(w, "LabelUltimoFechamento"),
+                 QStringLiteral("Último fechamento: 13/12/2026 19:00:00, total R$ 12,00"));
 
+        // Asked first, naming what is closed; a No closes nothing.
+        const QString pergunta =
+            QStringLiteral("Fechar o caixa do dia 14/12/2026?\n3 recebimentos, total R$ 45,50.\n"
+                           "O fechamento não pode ser desfeito.");
+        Prompt::queueAnswer(Prompt::Answer::No);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(mensagens(), QStringList{});
+        QCOMPARE(mensagens(), QStringList{pergunta});
+        QCOMPARE(Prompt::asked().first().title, QStringLiteral("Fechar Caixa"));
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA"), 1);
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO = 'S'"), 1);
+        Prompt::clear();
+
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        clica(w, "BtnFecharCaixa");
+        QCOMPARE(mensagens(), QStringList{pergunta});
+        Prompt::clear();
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 8 AND DATA = '2026-12-14 18:30:15' AND "
                          "TOTAL = 45.50"),
                  1);
@@ -178,6 +195,8 @@ private slots:
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 4 AND FECHADO IS NULL"), 1);
         QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   45,50"));
         QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("14/12/2026"));
+        QCOMPARE(texto(w, "LabelUltimoFechamento"),
+                 QStringLiteral("Último fechamento: 14/12/2026 18:30:15, total R$ 45,50"));
         QCOMPARE(coluna(w), QStringList{});
 
         // Nothing new since: a second closing writes nothing.
@@ -190,6 +209,7 @@ private slots:
         m->db().executeImmediate(recebimento(6, "2026-12-14", "Particular", "3.25"));
         m->ConfirmaTransacao();
         Clock::advanceSeconds(600);
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnFecharCaixa");
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 9 AND DATA = '2026-12-14 18:40:15' AND "
                          "TOTAL = 3.25"),
@@ -205,10 +225,11 @@ private slots:
                                 "CREATE EXCEPTION RECEBIMENTO_TRAVADO 'recebimento travado'",
                                 "CREATE TRIGGER TRAVA FOR TBRECEBIMENTOS BEFORE UPDATE AS BEGIN "
                                 "IF (NEW.CODIGO = 2) THEN EXCEPTION RECEBIMENTO_TRAVADO; END"});
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(Prompt::asked().size(), 1);
-        QVERIFY2(Prompt::asked().at(0).text.contains("recebimento travado"),
+        QCOMPARE(Prompt::asked().size(), 2);
+        QVERIFY2(Prompt::asked().at(1).text.contains("recebimento travado"),
                  qPrintable(mensagens().join(' ')));
 
         m->db().executeImmediate("INSERT INTO TBEXCLUSOES (CODIGO) VALUES (1)");
@@ -217,7 +238,7 @@ private slots:
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO IS NOT NULL"), 0);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA"), 0);
         QCOMPARE(coluna(w), (QStringList{"1", "2", "3"}));
-        QCOMPARE(texto(w, "TextTotal"), QString());
+        QCOMPARE(texto(w, "TextTotal"), QString()); // the closing row that was not written
     }
 
     void filtros_data() {
@@ -345,8 +366,10 @@ private slots:
         auto* label = filho<QLabel>(w, "LabelAnteriores");
         QCOMPARE(label->isVisible() ? label->text() : QString(), aviso);
         // Closing today leaves them where they were.
-        if (conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA >= '2026-12-14'") > 0)
+        if (conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA >= '2026-12-14'") > 0) {
+            Prompt::queueAnswer(Prompt::Answer::Yes);
             clica(w, "BtnFecharCaixa");
+        }
         QCOMPARE(label->isVisible() ? label->text() : QString(), aviso);
     }
 
@@ -360,6 +383,7 @@ private slots:
         QCOMPARE(coluna(w), (QStringList{"1", "2"}));
         QVERIFY(filho<QLabel>(w, "LabelAnteriores")->isHidden());
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(0, 0, 10)));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnFecharCaixa");
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 1 AND DATA = '2026-12-15 00:00:10' AND "
                          "TOTAL = 6"),
