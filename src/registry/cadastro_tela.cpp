@@ -54,9 +54,8 @@ QPushButton* TFCadastro::botao(QWidget* pai, const char* nome, const QString& te
 QLineEdit* TFCadastro::editor(QWidget* pai, const char* nome, data::Table* t, const QString& campo) {
     auto* e = new ui::DbEdit(t, campo, pai);
     e->setObjectName(QLatin1String(nome));
-    // Longer text would be refused by the server when posted.
-    if (t->active() && t->fieldInfo(campo).isText())
-        e->setMaxLength(static_cast<int>(t->fieldInfo(campo).charLength));
+    // No length cap on typing: a longer text is refused on leaving, the limit named, instead of being
+    // cut where it is pasted.
     if (t == &m_valores)
         m_linksValores << e->link();
     return e;
@@ -338,6 +337,9 @@ QWidget* TFCadastro::montaParametros() {
     };
     auto* f = new QFormLayout;
     m_porta = linha("edt_Porta");
+    m_porta->setPlaceholderText(QStringLiteral("COM1, /dev/ttyUSB0, 192.168.0.50:9100 ou file:/caminho"));
+    m_porta->setToolTip(QStringLiteral("Serial (COM1, /dev/ttyS0, /dev/ttyUSB0), rede (endereço:porta) ou "
+                                       "arquivo (file:/caminho/do/arquivo)"));
     f->addRow(QStringLiteral("Porta da Impressora:"), m_porta);
     lay->addLayout(f);
     auto* caixa = new QGroupBox(QStringLiteral("Caixa Vornex"), aba);

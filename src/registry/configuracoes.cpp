@@ -86,8 +86,15 @@ void TFCadastro::GravarParametrosClick() {
         ui::refuse(r.mensagem);
     }
     gravaEstacao(data::iniPath(m_servicos.dataDir()), e);
-    ui::Prompt::info(QStringLiteral("Parâmetros gravados.\nA porta da impressora e os dados do caixa Vornex passam a "
-                                    "valer na próxima vez que o Tarvona for aberto."));
+    // In use from now on: the next receipt goes to the new port.
+    m_servicos.carregaEstacao();
+    auto ou = [](const QString& v) {
+        return v.trimmed().isEmpty() ? QStringLiteral("(vazio)") : v.trimmed();
+    };
+    ui::Prompt::info(QStringLiteral("Parâmetros gravados, já em uso:\nPorta da impressora: %1\nCaixa Vornex: "
+                                    "computador %2, drive %3, caminho %4, loja %5, terminal %6")
+                         .arg(ou(e.Porta), ou(e.CaixaVornexNome), ou(e.CaixaVornexDrive),
+                              ou(e.CaixaVornexCaminho), ou(e.CaixaVornexLoja), ou(e.CaixaVornexTerminal)));
 }
 
 void TFCadastro::postaVeiculo() {

@@ -557,6 +557,30 @@ private slots:
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRDIARIA = 40"), 1);
     }
 
+    // A text longer than its column is refused with the limit named, never cut where it is typed or
+    // pasted; the typing stays for the attendant to shorten.
+    void tooLongTextIsRefusedNamingTheLimit() {
+        abre();
+        aba("TabImpressao");
+        const QString longo = QStringLiteral("ESTACIONAMENTO E LAVA-RAPIDO CENTRAL LTDA"); // 41 characters
+        preenche("EditNomeEstacionamento", longo);
+        QCOMPARE(edit("EditNomeEstacionamento")->text(), longo);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Tab);
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().contains("(40 caracteres)"), qPrintable(mensagens().first()));
+        QCOMPARE(edit("EditNomeEstacionamento")->text(), longo);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarImpressao")->click();
+        QCOMPARE(mensagens().size(), 2);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE NOME IS NOT NULL"), 0);
+        preenche("EditNomeEstacionamento", longo.left(40));
+        botao("btnGravarImpressao")->click();
+        QCOMPARE(
+            gravados("SELECT COUNT(*) FROM TBVALOR WHERE NOME = 'ESTACIONAMENTO E LAVA-RAPIDO CENTRAL LTD'"),
+            1);
+    }
+
     void dayType_data() {
         QTest::addColumn<QString>("guardado");
         QTest::addColumn<int>("mostrado");
@@ -648,8 +672,11 @@ private slots:
         preenche("edt_TerminalVornex", "002");
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarParametros")->click();
-        QCOMPARE(mensagens(), QStringList{"Parâmetros gravados.\nA porta da impressora e os dados do caixa Vornex "
-                                          "passam a valer na próxima vez que o Tarvona for aberto."});
+        QCOMPARE(mensagens(),
+                 QStringList{"Parâmetros gravados, já em uso:\nPorta da impressora: COM1\nCaixa Vornex: "
+                             "computador Caixa1, drive K, caminho Vornex\\TodasEmpresas\\Recep, loja 01, "
+                             "terminal 002"});
+        QCOMPARE(m_servicos->impressora().impressora().porta(), QStringLiteral("COM1")); // without a restart
         const QByteArray depois = arquivo(iniPath(m_pasta));
         QCOMPARE(QString::fromLatin1(depois), QString::fromLatin1("; estação do caixa\r\n"
                                                                   "[Banco]\r\n"
@@ -668,8 +695,8 @@ private slots:
                                                                   "CaixaVornexTerminal=002\r\n"
                                                                   "[Outra]\r\n"
                                                                   "Chave=valor\r\n"));
-        // The running program keeps what it read at start.
-        QCOMPARE(m_servicos->estacao().Porta, QString());
+        // The running program takes them at once.
+        QCOMPARE(m_servicos->estacao().Porta, QStringLiteral("COM1"));
         // The tab shows the file each time it is shown.
         QVERIFY(QFile::remove(iniPath(m_pasta)));
         aba("TabVeiculos");
@@ -810,7 +837,7 @@ private slots:
         botao("btnSairParametros")->click();
         QVERIFY(fechou());
         QCOMPARE(mensagens().size(), 1);
-        QVERIFY(mensagens().last().startsWith("Parâmetros gravados."));
+        QVERIFY(mensagens().last().startsWith("Parâmetros gravados, já em uso:"));
 
         // The next start: the weekday sets the day type again, and the new port is in use.
         m_principal.reset();
