@@ -50,6 +50,8 @@ public:
     // Workstation parameters (tarv.ini), shown each time their tab is.
     void mostraParametros();
     void GravarParametrosClick();
+    // Prints a test receipt on the port in use and says in words how it went.
+    void TestarImpressoraClick();
 
     // Posts or drops the make being typed and hands the list to the desk.
     void saiVeiculos();

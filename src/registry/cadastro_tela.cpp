@@ -356,9 +356,13 @@ QWidget* TFCadastro::montaParametros() {
     c->addRow(QStringLiteral("Terminal"), m_terminal);
     lay->addWidget(caixa);
     lay->addStretch();
-    lay->addLayout(rodape(
+    auto* pe = rodape(
         botao(aba, "btnGravarParametros", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarParametrosClick),
-        botao(aba, "btnSairParametros", QStringLiteral("&Sair"), {}, nullptr)));
+        botao(aba, "btnSairParametros", QStringLiteral("&Sair"), {}, nullptr));
+    pe->insertWidget(0, botao(aba, "btnTestarImpressora", QStringLiteral("&Testar impressora"),
+                              QStringLiteral("Imprime um recibo de teste na porta gravada"),
+                              &TFCadastro::TestarImpressoraClick));
+    lay->addLayout(pe);
     return aba;
 }
 

@@ -2,7 +2,9 @@
 // the vehicle makes.
 #include "registry/cadastro.h"
 
+#include "core/formats.h"
 #include "data/paths.h"
+#include "printing/printer_error.h"
 #include "registry/regras.h"
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
@@ -95,6 +97,24 @@ void TFCadastro::GravarParametrosClick() {
                                     "computador %2, drive %3, caminho %4, loja %5, terminal %6")
                          .arg(ou(e.Porta), ou(e.CaixaVornexNome), ou(e.CaixaVornexDrive),
                               ou(e.CaixaVornexCaminho), ou(e.CaixaVornexLoja), ou(e.CaixaVornexTerminal)));
+}
+
+void TFCadastro::TestarImpressoraClick() {
+    const QString porta = m_servicos.impressora().impressora().porta();
+    try {
+        m_servicos.ImprimeCabecalho(QStringLiteral("N"));
+        m_servicos.ImprimeLinha(QStringLiteral("  TESTE DE IMPRESSORA"));
+        m_servicos.ImprimeLinha(QStringLiteral("  Porta: ") + porta);
+        m_servicos.ImprimeLinha(QStringLiteral("  ") + fmt::dateTime(m_servicos.agora()));
+        m_servicos.FinalizaCupom();
+    } catch (const PrinterError& e) {
+        ui::refuse(QStringLiteral("A impressora da porta %1 não imprimiu o recibo de teste:\n%2")
+                       .arg(porta, e.message()),
+                   QStringLiteral("Impressora"), ui::Prompt::Icon::Error);
+    }
+    ui::Prompt::info(
+        QStringLiteral("A impressora da porta %1 recebeu o recibo de teste. Confira o papel.").arg(porta),
+        QStringLiteral("Impressora"));
 }
 
 void TFCadastro::postaVeiculo() {

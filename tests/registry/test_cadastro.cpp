@@ -581,6 +581,31 @@ private slots:
             1);
     }
 
+    // The test receipt goes to the port in use, and the outcome is said in words either way.
+    void printerTestSaysHowItWent() {
+        abre();
+        aba("TabParametros");
+        const QString arquivo = QDir(m_pasta).filePath("cupons.txt");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnTestarImpressora")->click();
+        QCOMPARE(mensagens(), QStringList{"A impressora da porta file:" + arquivo +
+                                          " recebeu o recibo de teste. Confira o papel."});
+        QVERIFY(this->arquivo(arquivo).contains("TESTE DE IMPRESSORA"));
+
+        // A port that cannot be opened: said, with the cause, and never as a success.
+        Prompt::clear();
+        m_servicos->impressora().impressora().setPorta(
+            QDir(m_pasta).filePath("sem-pasta/cupons.txt").prepend("file:"));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnTestarImpressora")->click();
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith("A impressora da porta file:"),
+                 qPrintable(mensagens().first()));
+        QVERIFY2(mensagens().first().contains("não imprimiu o recibo de teste:\n"),
+                 qPrintable(mensagens().first()));
+        QCOMPARE(Prompt::asked().first().icon, Prompt::Icon::Error);
+    }
+
     void dayType_data() {
         QTest::addColumn<QString>("guardado");
         QTest::addColumn<int>("mostrado");
