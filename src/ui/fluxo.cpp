@@ -42,7 +42,8 @@ QSize LayoutFluxo::sizeHint() const {
         altura = std::max(altura, s.height());
     }
     const QMargins m = contentsMargins();
-    return {largura + m.left() + m.right(), altura + m.top() + m.bottom()};
+    // The rows it takes where it is now, when it has wrapped.
+    return {largura + m.left() + m.right(), std::max(altura + m.top() + m.bottom(), m_altura)};
 }
 
 QSize LayoutFluxo::minimumSize() const {

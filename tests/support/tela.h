@@ -66,6 +66,10 @@ inline QStringList cortes(QWidget* janela) {
                 return true;
         return false;
     };
+    auto nomeDe = [](QWidget* w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                         : w->objectName();
+    };
     auto parteDoQt = [](QWidget* w) {
         QWidget* p = w->parentWidget();
         return qobject_cast<QAbstractScrollArea*>(p) || qobject_cast<QComboBox*>(p) ||
@@ -93,6 +97,23 @@ inline QStringList cortes(QWidget* janela) {
                          .arg(precisa.width())
                          .arg(precisa.height());
         }
+    }
+    // Controls laid over one another (a row that wrapped into the space of the next control).
+    QList<QWidget*> pais = janela->findChildren<QWidget*>();
+    pais << janela;
+    for (QWidget* p : std::as_const(pais)) {
+        if (p->window() != janela || !p->isVisibleTo(janela) || rolando(p) || parteDoQt(p) ||
+            qobject_cast<QAbstractScrollArea*>(p) || qobject_cast<QComboBox*>(p) ||
+            qobject_cast<QAbstractSpinBox*>(p))
+            continue;
+        QList<QWidget*> filhos;
+        for (QWidget* f : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (f->isVisibleTo(janela) && !f->isWindow() && !f->objectName().startsWith(QLatin1String("qt_")))
+                filhos << f;
+        for (int i = 0; i < filhos.size(); ++i)
+            for (int j = i + 1; j < filhos.size(); ++j)
+                if (filhos[i]->geometry().intersects(filhos[j]->geometry()))
+                    r << QStringLiteral("%1 sobre %2").arg(nomeDe(filhos[i]), nomeDe(filhos[j]));
     }
     return r;
 }
