@@ -56,6 +56,13 @@ void TFCadastro::GravarValoresClick() {
         m_valores.setValue(QStringLiteral("TIPODIA"), tipo);
         m_valores.post();
     });
+    // The three tabs share one row: each "Gravar" saves all of it, and says so.
+    ui::Prompt::info(
+        QStringLiteral("Gravados: os valores (tipo do dia: %1), os dados do estacionamento para a "
+                       "impressão e os comentários do rodapé.")
+            .arg(tipo == QLatin1String("U")   ? QStringLiteral("útil")
+                 : tipo == QLatin1String("D") ? QStringLiteral("final de semana")
+                                              : QStringLiteral("feriado")));
 }
 
 void TFCadastro::mostraParametros() {

@@ -499,8 +499,11 @@ private slots:
         QCOMPARE(edit("EditVrMotor")->text(), QStringLiteral("12")); // as typed until shown again
         // "&Gravar" of another tab saves the rates too.
         aba("TabMensagens");
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarMensagens")->click();
-        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(mensagens(),
+                 QStringList{"Gravados: os valores (tipo do dia: útil), os dados do estacionamento para a "
+                             "impressão e os comentários do rodapé."});
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRHORAFIMDESEMANA = 2500.75 AND "
                           "QTDHORAINICIALFINALSEMANA = 3 AND VRMOTOR = 12 AND VRHORA = 1234.5 AND TIPODIA = 'U'"),
                  1);
@@ -553,6 +556,7 @@ private slots:
         c->close();
         QVERIFY(!fechou());
         preenche(editor.constData(), "1,5");
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRDIARIA = 40"), 1);
     }
@@ -575,6 +579,7 @@ private slots:
         QCOMPARE(mensagens().size(), 2);
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE NOME IS NOT NULL"), 0);
         preenche("EditNomeEstacionamento", longo.left(40));
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarImpressao")->click();
         QCOMPARE(
             gravados("SELECT COUNT(*) FROM TBVALOR WHERE NOME = 'ESTACIONAMENTO E LAVA-RAPIDO CENTRAL LTD'"),
@@ -628,6 +633,7 @@ private slots:
         if (escolhido >= 0)
             QTest::mouseClick(w<QRadioButton>(escolhido == 1 ? "RgTipoDia_D" : "RgTipoDia_U"), Qt::LeftButton, {},
                               QPoint(8, 8));
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         m->db().rollback();
         QCOMPARE(campo("SELECT TIPODIA FROM TBVALOR").toString(), gravado);
@@ -641,6 +647,7 @@ private slots:
         QTest::mouseClick(w<QRadioButton>("RgTipoDia_U"), Qt::LeftButton, {}, QPoint(8, 8));
         aba("TabImpressao");
         preenche("EditNomeEstacionamento", "ESTACIONAMENTO BOA VISTA");
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarImpressao")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR"), 1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 6 AND NOME = 'ESTACIONAMENTO BOA VISTA' AND "
@@ -663,6 +670,7 @@ private slots:
         edit("EditNomeEstacionamento")->setFocus();
         tecla(Qt::Key_Return);
         QCOMPARE(foco(), edit("EditEnderecoEstacionamento"));
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarImpressao")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR"), 1);
         QCOMPARE(campo("SELECT COMENTARIO2 FROM TBVALOR").toString(), QStringLiteral("Volte\nsempre"));
@@ -846,6 +854,7 @@ private slots:
         preenche("EditVrHoraFracao", "2");
         preenche("EditVrDiaria", "30");
         QTest::mouseClick(w<QRadioButton>("RgTipoDia_D"), Qt::LeftButton, {}, QPoint(8, 8));
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         aba("TabImpressao");
         preenche("EditNomeEstacionamento", "ESTACIONAMENTO BOA VISTA");
@@ -853,6 +862,7 @@ private slots:
         aba("TabMensagens");
         w("MemoComentario1")->setFocus();
         digita("Volte sempre");
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarMensagens")->click();
         aba("TabParametros");
         preenche("edt_Porta", "file:" + cupons);
@@ -861,7 +871,8 @@ private slots:
         botao("btnGravarParametros")->click();
         botao("btnSairParametros")->click();
         QVERIFY(fechou());
-        QCOMPARE(mensagens().size(), 1);
+        QCOMPARE(mensagens().size(), 3); // the settings row twice, then the parameters
+        QVERIFY(mensagens().first().startsWith("Gravados: os valores (tipo do dia: final de semana)"));
         QVERIFY(mensagens().last().startsWith("Parâmetros gravados, já em uso:"));
 
         // The next start: the weekday sets the day type again, and the new port is in use.
