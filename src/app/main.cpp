@@ -10,6 +10,7 @@
 #include "reports/relatorios.h"
 #include "registry/cadastro.h"
 #include "ui/guard.h"
+#include "ui/traducao.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Tarvona"));
     QApplication::setApplicationName(QStringLiteral("Tarvona"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvona"));
+    ui::instalaTraducoesQt(app);
     const QString dir = data::dataDir(app.arguments());
 
     std::unique_ptr<data::TModulo> modulo;

@@ -57,6 +57,15 @@ QString diaOuMomento(const QVariant& v) {
     return dt.time() == QTime(0, 0) ? fmt::date(dt.date()) : fmt::dateTime(dt);
 }
 
+// The last closing, named as such: the window's own total is that of the receipts listed.
+void mostraUltimoFechamento(QLabel* rotulo, data::Table& caixa) {
+    rotulo->setText(caixa.isEmpty()
+                        ? QStringLiteral("Nenhum fechamento de caixa ainda.")
+                        : QStringLiteral("Último fechamento: %1, total %2")
+                              .arg(diaOuMomento(caixa.value(QStringLiteral("DATA"))),
+                                   fmt::currency(dinheiro(caixa.value(QStringLiteral("TOTAL"))))));
+}
+
 QPushButton* botao(QWidget* parent, const char* nome, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(nome));
@@ -136,6 +145,9 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     rodape->addWidget(rotuloPeriodo, 1, 0);
     rodape->addWidget(LabelPeriodo, 1, 1);
     rodape->setColumnStretch(1, 1);
+    auto* ultimo = new QLabel(this);
+    ultimo->setObjectName(QStringLiteral("LabelUltimoFechamento"));
+    rodape->addWidget(ultimo, 2, 0, 1, 2);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(botoes);
@@ -171,6 +183,7 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     caixa->last();
     if (!caixa->isEmpty())
         LabelPeriodo->setText(fmt::date(caixa->value(QStringLiteral("DATA")).toDate()));
+    mostraUltimoFechamento(ultimo, *caixa);
 }
 
 TFCaixa::~TFCaixa() {
@@ -186,6 +199,7 @@ void TFCaixa::showEvent(QShowEvent* event) {
         move(s->availableGeometry().center() - rect().center());
     ui::guarded([this] {
         BtnCancelaFiltroClick();
+        SomaFiltro(); // today's open total, not the last closing's
         avisaAnteriores(m_servicos.agora().date());
     });
 }
@@ -265,10 +279,35 @@ void TFCaixa::BtnFecharCaixaClick() {
             ui::Prompt::Buttons::YesNo) == ui::Prompt::Answer::Yes)
         condicao = condicao::aFecharAte(agora.date());
     aplica(condicao);
-    if (m_modulo.TBRecebimentos->isEmpty())
+    // Asked first, with what will be closed: a closing is not undone.
+    const QStringList somas{QStringLiteral("COUNT(*)"), QStringLiteral("SUM(VALOR)")};
+    const QVector<QVariant> visto = m_modulo.TBRecebimentos->aggregate(somas);
+    const qint64 qtd = visto.value(0).toLongLong();
+    if (qtd == 0)
         ui::refuse(QStringLiteral("Sem lancamentos a fechar"));
-    m_servicos.comando([&] { Totalizar(agora); });
+    if (ui::Prompt::message(
+            QStringLiteral("Fechar o caixa do dia %1?\n%2 %3, total %4.\nO fechamento não pode ser desfeito.")
+                .arg(fmt::date(agora.date()))
+                .arg(qtd)
+                .arg(qtd == 1 ? QStringLiteral("recebimento") : QStringLiteral("recebimentos"))
+                .arg(fmt::currency(dinheiro(visto.value(1)))),
+            QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
+            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+        throw Abort();
+    m_servicos.comando([&] {
+        // Another desk may have taken or closed receipts while the question was on screen: nothing is
+        // closed unseen, and a day another booth closed meanwhile gets no empty closing.
+        const QVector<QVariant> agoraSomado = m_modulo.TBRecebimentos->aggregate(somas);
+        if (agoraSomado.value(0).toLongLong() == 0)
+            ui::refuse(QStringLiteral("Sem lancamentos a fechar"));
+        if (agoraSomado.value(0).toLongLong() != qtd ||
+            dinheiro(agoraSomado.value(1)) != dinheiro(visto.value(1)))
+            throw Error(QStringLiteral("Os recebimentos a fechar mudaram enquanto a pergunta estava na tela "
+                                       "(outra estação): o caixa não foi fechado. Confira e feche de novo."));
+        Totalizar(agora);
+    });
     LabelPeriodo->setText(fmt::date(agora.date()));
+    mostraUltimoFechamento(findChild<QLabel*>(QStringLiteral("LabelUltimoFechamento")), *m_modulo.TBCaixa);
     m_modulo.TBRecebimentos->refresh();
     avisaAnteriores(agora.date());
 }

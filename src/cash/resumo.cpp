@@ -4,6 +4,7 @@
 #include "cash/regras.h"
 #include "core/formats.h"
 #include "ui/campodata.h"
+#include "ui/colunas.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
@@ -40,6 +41,7 @@ TFResumo::TFResumo(Servicos& servicos, QWidget* parent) : QDialog(parent), m_ser
                              this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    ui::larguraParaAmostra(DBGrid1, 1, QStringLiteral("00/00/0000 00:00:00"));
     auto* rotulo = new QLabel(QStringLiteral("Total"), this);
     rotulo->setObjectName(QStringLiteral("LabelTotal"));
     TextTotal = new QLabel(this);

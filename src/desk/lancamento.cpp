@@ -6,6 +6,7 @@
 #include "desk/leitor.h"
 #include "desk/qrpix.h"
 #include "desk/regras.h"
+#include "ui/encaixe.h"
 #include "ui/guard.h"
 #include "ui/keypreview.h"
 
@@ -53,7 +54,7 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
     setWindowTitle(QStringLiteral("Lançamentos de Entradas, Saídas e Serviços"));
     m_t.monta(this, &m_servico);
     ligaComandos();
-    move(42, 87);
+    ui::encaixaNaTela(this, QPoint(42, 87));
     const QPointer<TFLancamento> eu(this);
     m_servicos.registraFechamento([eu] { return !eu || eu->podeFechar(); });
     m_servicos.registraEncerramento([eu] {

@@ -1,9 +1,11 @@
 #include "desk/lancamento_tela.h"
 
 #include "ui/dbcontrols.h"
+#include "ui/fluxo.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,8 +54,8 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     auto* raiz = new QVBoxLayout(janela);
     QStyle* st = janela->style();
 
-    // Toolbar.
-    auto* barra = new QHBoxLayout;
+    // Toolbar: wraps onto a second row on a narrow screen.
+    auto* barra = new ui::LayoutFluxo;
     raiz->addLayout(barra);
     btnPrimeiro = botao(janela, "btnPrimeiro", {}, QStringLiteral("Primeiro Registro(Home)"));
     btnVoltar = botao(janela, "btnVoltar", {}, QStringLiteral("Registro Anterior (PgUp)"));
@@ -286,9 +288,17 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     BtCancela->setIcon(st->standardIcon(QStyle::SP_DialogCancelButton));
     BtImprime = botao(janela, "BtImprime", {}, QStringLiteral("Entrada"));
     BtImprime->setIcon(st->standardIcon(QStyle::SP_FileIcon));
-    DBText1 = new ui::DbText(servico, QStringLiteral("VENCPAGO"), janela);
+    // Paid up to a minute of that day: the day alone would hide hours the customer paid for.
+    DBText1 = new ui::DbText(servico, QStringLiteral("VENCPAGO"), janela, [servico](const QVariant& dia) {
+        if (dia.isNull())
+            return QString();
+        const QVariant hora = servico->value(QStringLiteral("HORAVENCPAGO"));
+        return dia.toDate().toString(QStringLiteral("dd/MM/yyyy")) +
+               (hora.isNull() ? QString() : hora.toTime().toString(QStringLiteral(" hh:mm")));
+    });
     DBText1->setObjectName(QStringLiteral("DBText1"));
-    DBText1->setMinimumWidth(90);
+    DBText1->setMinimumWidth(DBText1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) +
+                             8);
     EditDinheiro = new QLineEdit(janela);
     EditDinheiro->setObjectName(QStringLiteral("EditDinheiro"));
     LBTroco = new QLabel(janela);

@@ -326,8 +326,10 @@ void TFReceber::BtnReceberClick() {
         Totalizar();
         throw Abort();
     }
-    if (Prompt::message(QStringLiteral("Deseja mesmo gerar recebimento?"), QStringLiteral("Atenção"),
-                        Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+    if (Prompt::message(QStringLiteral("Deseja mesmo gerar o recebimento de %1 do cliente %2?")
+                            .arg(fmt::currency(m_totais.total), c.nome),
+                        QStringLiteral("Atenção"), Prompt::Icon::Question,
+                        Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
         throw Abort();
 
     const QDate de = m_listaDe, ate = m_listaAte;

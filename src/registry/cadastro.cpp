@@ -1,6 +1,7 @@
 // The registrations window's frame: opening, keys, tab changes and closing.
 #include "registry/cadastro.h"
 
+#include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
@@ -85,8 +86,10 @@ bool TFCadastro::eventFilter(QObject* watched, QEvent* event) {
     if (w != QApplication::focusWidget())
         return false;
     // Multi-line texts and the makes grid keep their own keys: Enter starts a line or ends a cell.
-    if (qobject_cast<QPlainTextEdit*>(w) || m_abaVeiculos->isAncestorOf(w))
+    if (qobject_cast<QPlainTextEdit*>(w) && static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
         return false;
+    if (m_abaVeiculos->isAncestorOf(w))
+        return teclaVeiculos(w, static_cast<QKeyEvent*>(event));
     return FormKeyDown(static_cast<QKeyEvent*>(event));
 }
 
@@ -116,10 +119,34 @@ bool TFCadastro::FormKeyDown(QKeyEvent* key) {
         roda(&TFCadastro::btnPrimeiroClick);
         return false;
     case Qt::Key_Insert:
-        roda(&TFCadastro::btnnovoClick);
+        roda(m_abas->currentWidget() == m_abaVeiculos ? &TFCadastro::incluiVeiculo
+                                                      : &TFCadastro::btnnovoClick);
         return true;
     case Qt::Key_F2:
         roda(&TFCadastro::btngravarClick);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The makes tab: a cell being typed keeps every key (Esc drops its typing, Enter ends it); Esc
+// elsewhere on the tab acts as on the other tabs and never closes the window.
+bool TFCadastro::teclaVeiculos(QWidget* w, QKeyEvent* key) {
+    if ((w != m_grade && m_grade->isAncestorOf(w)) ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        focusPreviousChild();
+        return true;
+    case Qt::Key_Insert:
+        executa([this] { incluiVeiculo(); });
+        return true;
+    case Qt::Key_Delete:
+        if (w != m_grade)
+            return false;
+        executa([this] { excluiVeiculo(); });
         return true;
     default:
         return false;

@@ -52,9 +52,14 @@ public:
     // Workstation parameters (tarv.ini), shown each time their tab is.
     void mostraParametros();
     void GravarParametrosClick();
+    // Prints a test receipt on the port in use and says in words how it went.
+    void TestarImpressoraClick();
 
     // Posts or drops the make being typed and hands the list to the desk.
     void saiVeiculos();
+    // The makes by keys: Insert adds a row and opens its cell, Delete asks before removing a make.
+    void incluiVeiculo();
+    void excluiVeiculo();
 
     // What closing does; stops (the window stays open) when a row being typed is refused.
     void fecha();
@@ -87,6 +92,7 @@ private:
                        void (TFCadastro::*comando)());
     void abre();
     bool FormKeyDown(QKeyEvent* key);
+    bool teclaVeiculos(QWidget* w, QKeyEvent* key);
     void saiuDoNome();
     void abaMudou(int index);
 

@@ -55,9 +55,8 @@ QPushButton* TFCadastro::botao(QWidget* pai, const char* nome, const QString& te
 QLineEdit* TFCadastro::editor(QWidget* pai, const char* nome, data::Table* t, const QString& campo) {
     auto* e = new ui::DbEdit(t, campo, pai);
     e->setObjectName(QLatin1String(nome));
-    // Longer text would be refused by the server when posted.
-    if (t->active() && t->fieldInfo(campo).isText())
-        e->setMaxLength(static_cast<int>(t->fieldInfo(campo).charLength));
+    // No length cap on typing: a longer text is refused on leaving, the limit named, instead of being
+    // cut where it is pasted.
     if (t == &m_valores)
         m_linksValores << e->link();
     return e;
@@ -339,6 +338,9 @@ QWidget* TFCadastro::montaParametros() {
     };
     auto* f = new QFormLayout;
     m_porta = linha("edt_Porta");
+    m_porta->setPlaceholderText(QStringLiteral("COM1, /dev/ttyUSB0, 192.168.0.50:9100 ou file:/caminho"));
+    m_porta->setToolTip(QStringLiteral("Serial (COM1, /dev/ttyS0, /dev/ttyUSB0), rede (endereço:porta) ou "
+                                       "arquivo (file:/caminho/do/arquivo)"));
     f->addRow(QStringLiteral("Porta da Impressora:"), m_porta);
     lay->addLayout(f);
     auto* caixa = new QGroupBox(QStringLiteral("Caixa Vornex"), aba);
@@ -357,9 +359,13 @@ QWidget* TFCadastro::montaParametros() {
     m_pix = new GrupoPix(aba);
     lay->addWidget(m_pix);
     lay->addStretch();
-    lay->addLayout(rodape(
+    auto* pe = rodape(
         botao(aba, "btnGravarParametros", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarParametrosClick),
-        botao(aba, "btnSairParametros", QStringLiteral("&Sair"), {}, nullptr)));
+        botao(aba, "btnSairParametros", QStringLiteral("&Sair"), {}, nullptr));
+    pe->insertWidget(0, botao(aba, "btnTestarImpressora", QStringLiteral("&Testar impressora"),
+                              QStringLiteral("Imprime um recibo de teste na porta gravada"),
+                              &TFCadastro::TestarImpressoraClick));
+    lay->addLayout(pe);
     return aba;
 }
 

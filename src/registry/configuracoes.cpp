@@ -2,12 +2,15 @@
 // the vehicle makes.
 #include "registry/cadastro.h"
 
+#include "core/formats.h"
 #include "data/paths.h"
+#include "printing/printer_error.h"
 #include "registry/pixparametros.h"
 #include "registry/regras.h"
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
+#include "ui/prompt.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -54,6 +57,13 @@ void TFCadastro::GravarValoresClick() {
         m_valores.setValue(QStringLiteral("TIPODIA"), tipo);
         m_valores.post();
     });
+    // The three tabs share one row: each "Gravar" saves all of it, and says so.
+    ui::Prompt::info(
+        QStringLiteral("Gravados: os valores (tipo do dia: %1), os dados do estacionamento para a "
+                       "impressão e os comentários do rodapé.")
+            .arg(tipo == QLatin1String("U")   ? QStringLiteral("útil")
+                 : tipo == QLatin1String("D") ? QStringLiteral("final de semana")
+                                              : QStringLiteral("feriado")));
 }
 
 void TFCadastro::mostraParametros() {
@@ -89,8 +99,33 @@ void TFCadastro::GravarParametrosClick() {
         ui::refuse(r.mensagem);
     }
     gravaEstacao(data::iniPath(m_servicos.dataDir()), e);
-    ui::Prompt::info(QStringLiteral("Parâmetros gravados.\nA porta da impressora e os dados do caixa Vornex passam a "
-                                    "valer na próxima vez que o Tarvona for aberto."));
+    // In use from now on: the next receipt goes to the new port.
+    m_servicos.carregaEstacao();
+    auto ou = [](const QString& v) {
+        return v.trimmed().isEmpty() ? QStringLiteral("(vazio)") : v.trimmed();
+    };
+    ui::Prompt::info(QStringLiteral("Parâmetros gravados, já em uso:\nPorta da impressora: %1\nCaixa Vornex: "
+                                    "computador %2, drive %3, caminho %4, loja %5, terminal %6")
+                         .arg(ou(e.Porta), ou(e.CaixaVornexNome), ou(e.CaixaVornexDrive),
+                              ou(e.CaixaVornexCaminho), ou(e.CaixaVornexLoja), ou(e.CaixaVornexTerminal)));
+}
+
+void TFCadastro::TestarImpressoraClick() {
+    const QString porta = m_servicos.impressora().impressora().porta();
+    try {
+        m_servicos.ImprimeCabecalho(QStringLiteral("N"));
+        m_servicos.ImprimeLinha(QStringLiteral("  TESTE DE IMPRESSORA"));
+        m_servicos.ImprimeLinha(QStringLiteral("  Porta: ") + porta);
+        m_servicos.ImprimeLinha(QStringLiteral("  ") + fmt::dateTime(m_servicos.agora()));
+        m_servicos.FinalizaCupom();
+    } catch (const PrinterError& e) {
+        ui::refuse(QStringLiteral("A impressora da porta %1 não imprimiu o recibo de teste:\n%2")
+                       .arg(porta, e.message()),
+                   QStringLiteral("Impressora"), ui::Prompt::Icon::Error);
+    }
+    ui::Prompt::info(
+        QStringLiteral("A impressora da porta %1 recebeu o recibo de teste. Confira o papel.").arg(porta),
+        QStringLiteral("Impressora"));
 }
 
 void TFCadastro::postaVeiculo() {
@@ -111,6 +146,34 @@ void TFCadastro::saiVeiculos() {
     m_servicos.ConfirmaTransacao();
     m_veiculo.close();
     emit veiculosAlterados();
+}
+
+void TFCadastro::incluiVeiculo() {
+    postaVeiculo(); // the make being typed first
+    if (!m_veiculo.active())
+        m_veiculo.open();
+    m_veiculo.insert();
+    m_grade->setFocus(Qt::OtherFocusReason);
+    m_grade->editaAtual();
+}
+
+void TFCadastro::excluiVeiculo() {
+    m_grade->terminaEdicao();
+    if (!m_veiculo.active())
+        return;
+    // A row still being typed is only dropped.
+    if (m_veiculo.state() == DsState::Insert) {
+        m_veiculo.cancel();
+        return;
+    }
+    if (m_veiculo.state() == DsState::Edit)
+        m_veiculo.cancel();
+    if (m_veiculo.isEmpty())
+        return;
+    const QString marca = m_veiculo.text(QStringLiteral("VEICULO")).trimmed();
+    if (!ui::Prompt::yes(QStringLiteral("Excluir a marca %1 da tabela de veículos?").arg(marca)))
+        return;
+    m_servicos.comando([this] { m_veiculo.remove(); });
 }
 
 } // namespace tarvona::registry

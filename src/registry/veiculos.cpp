@@ -3,6 +3,7 @@
 #include "ui/guard.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace tarvona::registry {
 
@@ -40,6 +41,8 @@ GradeVeiculos::GradeVeiculos(data::Table* veiculos, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
+    // Tab goes on to the navigator and Sair; the rows are walked with the arrows.
+    setTabKeyNavigation(false);
     horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(m_modelo, &data::DatasetModel::currentRowChanged, this, [this] { segueCursor(); });
@@ -64,6 +67,31 @@ void GradeVeiculos::terminaEdicao() {
     selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     m_sincronizando = false;
     segueCursor();
+}
+
+void GradeVeiculos::editaAtual() {
+    const int row = m_modelo->currentRow();
+    if (row < 0 || state() == QAbstractItemView::EditingState)
+        return;
+    segueCursor();
+    QTableView::edit(m_modelo->index(row, 0));
+}
+
+bool GradeVeiculos::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // A key typed on a saved make would replace it: only a row being typed takes typing.
+    if (trigger == AnyKeyPressed && m_modelo->table() && m_modelo->table()->state() == DsState::Browse)
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void GradeVeiculos::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && state() != EditingState) {
+        editaAtual();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void GradeVeiculos::segueCursor() {

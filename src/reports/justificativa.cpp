@@ -2,6 +2,7 @@
 
 #include "reports/filtros.h"
 #include "ui/campodata.h"
+#include "ui/colunas.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvona::reports {
 
@@ -76,6 +79,16 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
     titulos.setBold(true);
     grade->horizontalHeader()->setFont(titulos);
     grade->setColumnWidth(0, 56);
+    // The entry number, the moment, the amount and the plate show whole.
+    const QString amostras[] = {QStringLiteral("00000000"),
+                                QStringLiteral("00/00/0000"),
+                                QStringLiteral("00:00:00"),
+                                QStringLiteral("000.000,00"),
+                                {},
+                                QStringLiteral("WWW0W000")};
+    for (int c = 0; c < 6; ++c)
+        if (!amostras[c].isEmpty())
+            ui::larguraParaAmostra(grade, c, amostras[c]);
 
     auto* motivo = new QLabel(QStringLiteral("Motivo da Exclusão"), this);
     QFont negrito = motivo->font();
@@ -91,7 +104,7 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
     v->addWidget(motivo);
     v->addWidget(memo, 1);
 
-    resize(531, 469);
+    resize(std::max(531, ui::larguraDasColunas(grade) + 2 * v->contentsMargins().left()), 469);
     if (QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 

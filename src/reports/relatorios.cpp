@@ -6,6 +6,7 @@
 #include "reports/justificativa.h"
 #include "ui/campodata.h"
 #include "ui/dbcontrols.h"
+#include "ui/encaixe.h"
 #include "ui/guard.h"
 #include "ui/progresso.h"
 
@@ -100,8 +101,12 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
         estilo(c, false);
     estilo(findChild<QPushButton*>(QStringLiteral("BtCancelaFiltro")), false, QColor(0x80, 0, 0));
 
-    auto* topo = new QHBoxLayout;
+    // The period's group on a row of its own, the other commands on the next: one row would need
+    // some 1400 pixels.
+    auto* topo = new QVBoxLayout;
     topo->addWidget(grupo);
+    auto* comandos = new QHBoxLayout;
+    topo->addLayout(comandos);
     const Cmd outros[] = {
         {"BTExcluidos", QStringLiteral("&Excluidos"), &TFrmRelatorios::BTExcluidosClick},
         {"BtCaixa", QStringLiteral("Cai&xa"), &TFrmRelatorios::BtCaixaClick},
@@ -112,13 +117,13 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
     for (const Cmd& c : outros) {
         QPushButton* b = botao(this, c.nome, c.texto);
         liga(b, c.fn);
-        topo->addWidget(b);
+        comandos->addWidget(b);
     }
-    topo->addStretch();
+    comandos->addStretch();
     // "E&stacionados" holds Alt+S.
     QPushButton* sair = botao(this, "SpeedButton9", QStringLiteral("Sa&ir"));
     connect(sair, &QPushButton::clicked, this, &QDialog::close);
-    topo->addWidget(sair);
+    comandos->addWidget(sair);
 
     using Col = data::DatasetModel::Column;
     const auto esq = Qt::AlignLeft, dir = Qt::AlignRight;
@@ -168,8 +173,8 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
     v->addWidget(DBGrid2, 1);
     v->addLayout(rodape);
 
-    move(42, 87);
     resize(871, 525);
+    ui::encaixaNaTela(this, QPoint(42, 87));
     m_servico.open();
     if (m_servico.filtered() && m_servico.filter().trimmed().compare(kEstacionados, Qt::CaseInsensitive) == 0)
         m_filtro = Filtro::Estacionados;

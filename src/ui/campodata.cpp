@@ -3,6 +3,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace tarvona::ui {
 
@@ -24,7 +27,37 @@ void CampoData::focusInEvent(QFocusEvent* event) {
         setSelectedSection(DaySection);
 }
 
+void CampoData::abreCalendario() {
+    // The calendar opens from a press on the field's arrow: pressed there, so it opens as it does
+    // for the mouse.
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(this);
+    opcao.editable = true;
+    opcao.subControls = QStyle::SC_All;
+    const QPoint seta =
+        style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxArrow, this).center();
+    QMouseEvent clique(QEvent::MouseButtonPress, seta, mapToGlobal(seta), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QDateEdit::mousePressEvent(&clique);
+}
+
 void CampoData::keyPressEvent(QKeyEvent* event) {
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    if (event->key() == Qt::Key_F4 || (alt && event->key() == Qt::Key_Down)) {
+        event->accept();
+        abreCalendario();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        event->accept();
+        return;
+    default:
+        break;
+    }
     if (event->text() == QLatin1String("/")) {
         const QLineEdit* texto = lineEdit();
         const int em = texto->hasSelectedText() ? texto->selectionStart() : texto->cursorPosition();
@@ -34,6 +67,11 @@ void CampoData::keyPressEvent(QKeyEvent* event) {
         }
     }
     QDateEdit::keyPressEvent(event);
+}
+
+bool CampoData::focusNextPrevChild(bool next) {
+    // QDateTimeEdit moves between the parts here; the focus chain is the widget's own.
+    return QWidget::focusNextPrevChild(next);
 }
 
 } // namespace tarvona::ui

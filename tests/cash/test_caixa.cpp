@@ -168,15 +168,34 @@ private slots:
                                 recebimento(4, "2026-12-13", "Particular", "7.00"),
                                 recebimento(5, "2026-12-14", "Particular", "99.00", "'S'")});
         QCOMPARE(coluna(w), (QStringList{"1", "2", "3"}));
-        QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   12,00")); // the last closing
-        QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("13/12/2026"));
+        // Today's open total, and the last closing named as such.
+        QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   45,50"));
+        QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("De: 14/12/2026 A: 14/12/2026"));
+        QCOMPARE(texto(w, "LabelUltimoFechamento"),
+                 QStringLiteral("Último fechamento: 13/12/2026 19:00:00, total R$ 12,00"));
 
-        // Yesterday's open receipt is offered; declined, it stays open.
+        // Yesterday's open receipt is offered; declined, it stays open. Then the closing is asked,
+        // naming what is closed; a No closes nothing.
+        const QString anteriores =
+            QStringLiteral("Há 1 recebimento(s) em aberto de dias anteriores, no total de R$ 7,00.\r"
+                           "Incluí-los neste fechamento?");
+        const QString pergunta =
+            QStringLiteral("Fechar o caixa do dia 14/12/2026?\n3 recebimentos, total R$ 45,50.\n"
+                           "O fechamento não pode ser desfeito.");
+        Prompt::queueAnswer(Prompt::Answer::No);
         Prompt::queueAnswer(Prompt::Answer::No);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(mensagens(),
-                 QStringList{"Há 1 recebimento(s) em aberto de dias anteriores, no total de R$ 7,00.\r"
-                             "Incluí-los neste fechamento?"});
+        QCOMPARE(mensagens(), (QStringList{anteriores, pergunta}));
+        QCOMPARE(Prompt::asked().last().title, QStringLiteral("Fechar Caixa"));
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA"), 1);
+        QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO = 'S'"), 1);
+        Prompt::clear();
+
+        Prompt::queueAnswer(Prompt::Answer::No);
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        clica(w, "BtnFecharCaixa");
+        QCOMPARE(mensagens(), (QStringList{anteriores, pergunta}));
+        Prompt::clear();
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 8 AND DATA = '2026-12-14 18:30:15' AND "
                          "TOTAL = 45.50"),
                  1);
@@ -190,6 +209,8 @@ private slots:
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 4 AND FECHADO IS NULL"), 1);
         QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$   45,50"));
         QCOMPARE(texto(w, "LabelPeriodo"), QStringLiteral("14/12/2026"));
+        QCOMPARE(texto(w, "LabelUltimoFechamento"),
+                 QStringLiteral("Último fechamento: 14/12/2026 18:30:15, total R$ 45,50"));
         QCOMPARE(coluna(w), QStringList{});
 
         // Nothing new since: a second closing writes nothing.
@@ -205,6 +226,7 @@ private slots:
         m->ConfirmaTransacao();
         Clock::advanceSeconds(600);
         Prompt::queueAnswer(Prompt::Answer::No);
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnFecharCaixa");
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 9 AND DATA = '2026-12-14 18:40:15' AND "
                          "TOTAL = 3.25"),
@@ -220,10 +242,11 @@ private slots:
                                 "CREATE EXCEPTION RECEBIMENTO_TRAVADO 'recebimento travado'",
                                 "CREATE TRIGGER TRAVA FOR TBRECEBIMENTOS BEFORE UPDATE AS BEGIN "
                                 "IF (NEW.CODIGO = 2) THEN EXCEPTION RECEBIMENTO_TRAVADO; END"});
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(Prompt::asked().size(), 1);
-        QVERIFY2(Prompt::asked().at(0).text.contains("recebimento travado"),
+        QCOMPARE(Prompt::asked().size(), 2);
+        QVERIFY2(Prompt::asked().at(1).text.contains("recebimento travado"),
                  qPrintable(mensagens().join(' ')));
 
         m->db().executeImmediate("INSERT INTO TBEXCLUSOES (CODIGO) VALUES (1)");
@@ -232,7 +255,7 @@ private slots:
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO IS NOT NULL"), 0);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA"), 0);
         QCOMPARE(coluna(w), (QStringList{"1", "2", "3"}));
-        QCOMPARE(texto(w, "TextTotal"), QString());
+        QCOMPARE(texto(w, "TextTotal"), QString()); // the closing row that was not written
     }
 
     void filtros_data() {
@@ -399,6 +422,7 @@ private slots:
         if (conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA >= '2026-12-14'") > 0) {
             if (!aviso.isEmpty())
                 Prompt::queueAnswer(Prompt::Answer::No);
+            Prompt::queueAnswer(Prompt::Answer::Yes);
             clica(w, "BtnFecharCaixa");
         }
         QCOMPARE(label->isVisible() ? label->text() : QString(), aviso);
@@ -423,10 +447,13 @@ private slots:
         QVERIFY(filho<QLabel>(w, "LabelAnteriores")->isHidden());
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(0, 0, 10)));
         Prompt::queueAnswer(inclui ? Prompt::Answer::Yes : Prompt::Answer::No);
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(mensagens(),
-                 QStringList{"Há 2 recebimento(s) em aberto de dias anteriores, no total de R$ 15,50.\r"
-                             "Incluí-los neste fechamento?"});
+        QCOMPARE(mensagens().value(0), QStringLiteral("Há 2 recebimento(s) em aberto de dias anteriores, no "
+                                                      "total de R$ 15,50.\rIncluí-los neste fechamento?"));
+        QCOMPARE(mensagens().value(1).section(QLatin1Char('\n'), 0, 1),
+                 inclui ? QStringLiteral("Fechar o caixa do dia 15/12/2026?\n3 recebimentos, total R$ 21,50.")
+                        : QStringLiteral("Fechar o caixa do dia 15/12/2026?\n1 recebimento, total R$ 6,00."));
         QCOMPARE(
             gravado(QStringLiteral("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 1 AND DATA = '2026-12-15 "
                                    "00:00:10' AND TOTAL = %1")
@@ -471,9 +498,11 @@ private slots:
             TFCaixa outra(outros);
             outra.BtnFecharCaixaClick();
         });
+        Prompt::queueAnswer(Prompt::Answer::Yes); // the other booth's closing question
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(mensagens(), QStringList{"Sem lancamentos a fechar"});
+        QCOMPARE(mensagens().size(), 2);
+        QCOMPARE(mensagens().last(), QStringLiteral("Sem lancamentos a fechar"));
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA"), 1);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBCAIXA WHERE TOTAL = 15.50"), 1);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODCAIXA = 1"), 2);

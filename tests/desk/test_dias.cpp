@@ -263,8 +263,15 @@ class TestDias : public QObject {
         }
         const bool anteriores = chance(60);
         m_passos.last() += anteriores ? " com dias anteriores" : " só do dia";
+        const QString hoje = k.s->agora().date().toString(Qt::ISODate);
+        const bool haAnteriores =
+            valor(k, QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO IS NULL AND DATA < '%1'")
+                         .arg(hoje))
+                .toLongLong() > 0;
         Prompt::clear();
-        Prompt::queueAnswer(anteriores ? Prompt::Answer::Yes : Prompt::Answer::No);
+        if (haAnteriores)
+            Prompt::queueAnswer(anteriores ? Prompt::Answer::Yes : Prompt::Answer::No);
+        Prompt::queueAnswer(Prompt::Answer::Yes); // the closing, named before it is made
         for (int i = 0; i < 3; ++i)
             Prompt::queueAnswer(Prompt::Answer::Ok);
         {

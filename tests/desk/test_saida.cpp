@@ -431,7 +431,8 @@ private slots:
         const QByteArray recibo = m_pty->available();
         QVERIFY(recibo.contains("COMPROVANTE DE SERVICOS"));
         QVERIFY(recibo.contains("  Tipo Cliente: Pre-Pago\n"));
-        QVERIFY(recibo.contains("  Vencimento:  14/12/2026\n"));
+        QVERIFY(recibo.contains("  Vencimento:  14/12/2026 as 13:00\n"));
+        QCOMPARE(d->tela().DBText1->text(), QStringLiteral("14/12/2026 13:00")); // "Pago até"
         QVERIFY(recibo.contains("  Volte sempre\n")); // the comment picked in the dialog
         QCOMPARE(d->RadioGroup2Index(), 0);
         QCOMPARE(servico().integer("ENTRADAN"), 7);

@@ -117,10 +117,13 @@ private slots:
         QVariantMap t = ticket();
         t["TIPO"] = "G";
         t["VENCPAGO"] = QDate(2026, 12, 15);
+        t["HORAVENCPAGO"] = QTime(18, 45, 30);
         t["QTDHORA"] = money(250);
         const QStringList l = corpoCupomSaida(row(t), row({}));
         QCOMPARE(l.first(), "  " + centraliza("COMPROVANTE DE SERVICOS", 46));
-        QVERIFY(l.contains("  Vencimento:  15/12/2026"));
+        QVERIFY2(l.contains("  Vencimento:  15/12/2026 as 18:45"), qPrintable(l.join('\n')));
+        t.remove("HORAVENCPAGO"); // a ticket paid before the time was kept: the day alone
+        QVERIFY(corpoCupomSaida(row(t), row({})).contains("  Vencimento:  15/12/2026"));
         QVERIFY(l.contains("  Permanencia:  2:30 hs")); // 2,5 hours bought
         QVERIFY(l.last() != "   "); // no comment: nothing after the last rule
         QCOMPARE(l.last(), regua());

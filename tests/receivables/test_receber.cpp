@@ -409,7 +409,7 @@ private slots:
         digita("ACME");
         Prompt::queueAnswer(Prompt::Answer::Yes);
         clica("BtnReceber");
-        QCOMPARE(mensagens(), QStringList{"Deseja mesmo gerar recebimento?"});
+        QCOMPARE(mensagens(), QStringList{"Deseja mesmo gerar o recebimento de R$ 40,00 do cliente ACME?"});
         QCOMPARE(Prompt::asked().first().title, QStringLiteral("Atenção"));
 
         // Rolled back now, the payment must still be there: it was committed.

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -542,8 +543,11 @@ private slots:
         QCOMPARE(edit("EditVrMotor")->text(), QStringLiteral("12")); // as typed until shown again
         // "&Gravar" of another tab saves the rates too.
         aba("TabMensagens");
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarMensagens")->click();
-        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(mensagens(),
+                 QStringList{"Gravados: os valores (tipo do dia: útil), os dados do estacionamento para a "
+                             "impressão e os comentários do rodapé."});
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRHORAFIMDESEMANA = 2500.75 AND "
                           "QTDHORAINICIALFINALSEMANA = 3 AND VRMOTOR = 12 AND VRHORA = 1234.5 AND TIPODIA = 'U'"),
                  1);
@@ -596,8 +600,59 @@ private slots:
         c->close();
         QVERIFY(!fechou());
         preenche(editor.constData(), "1,5");
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRDIARIA = 40"), 1);
+    }
+
+    // A text longer than its column is refused with the limit named, never cut where it is typed or
+    // pasted; the typing stays for the attendant to shorten.
+    void tooLongTextIsRefusedNamingTheLimit() {
+        abre();
+        aba("TabImpressao");
+        const QString longo = QStringLiteral("ESTACIONAMENTO E LAVA-RAPIDO CENTRAL LTDA"); // 41 characters
+        preenche("EditNomeEstacionamento", longo);
+        QCOMPARE(edit("EditNomeEstacionamento")->text(), longo);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Tab);
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().contains("(40 caracteres)"), qPrintable(mensagens().first()));
+        QCOMPARE(edit("EditNomeEstacionamento")->text(), longo);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarImpressao")->click();
+        QCOMPARE(mensagens().size(), 2);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE NOME IS NOT NULL"), 0);
+        preenche("EditNomeEstacionamento", longo.left(40));
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
+        botao("btnGravarImpressao")->click();
+        QCOMPARE(
+            gravados("SELECT COUNT(*) FROM TBVALOR WHERE NOME = 'ESTACIONAMENTO E LAVA-RAPIDO CENTRAL LTD'"),
+            1);
+    }
+
+    // The test receipt goes to the port in use, and the outcome is said in words either way.
+    void printerTestSaysHowItWent() {
+        abre();
+        aba("TabParametros");
+        const QString arquivo = QDir(m_pasta).filePath("cupons.txt");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnTestarImpressora")->click();
+        QCOMPARE(mensagens(), QStringList{"A impressora da porta file:" + arquivo +
+                                          " recebeu o recibo de teste. Confira o papel."});
+        QVERIFY(this->arquivo(arquivo).contains("TESTE DE IMPRESSORA"));
+
+        // A port that cannot be opened: said, with the cause, and never as a success.
+        Prompt::clear();
+        m_servicos->impressora().impressora().setPorta(
+            QDir(m_pasta).filePath("sem-pasta/cupons.txt").prepend("file:"));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnTestarImpressora")->click();
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith("A impressora da porta file:"),
+                 qPrintable(mensagens().first()));
+        QVERIFY2(mensagens().first().contains("não imprimiu o recibo de teste:\n"),
+                 qPrintable(mensagens().first()));
+        QCOMPARE(Prompt::asked().first().icon, Prompt::Icon::Error);
     }
 
     void dayType_data() {
@@ -622,6 +677,7 @@ private slots:
         if (escolhido >= 0)
             QTest::mouseClick(w<QRadioButton>(escolhido == 1 ? "RgTipoDia_D" : "RgTipoDia_U"), Qt::LeftButton, {},
                               QPoint(8, 8));
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         m->db().rollback();
         QCOMPARE(campo("SELECT TIPODIA FROM TBVALOR").toString(), gravado);
@@ -635,6 +691,7 @@ private slots:
         QTest::mouseClick(w<QRadioButton>("RgTipoDia_U"), Qt::LeftButton, {}, QPoint(8, 8));
         aba("TabImpressao");
         preenche("EditNomeEstacionamento", "ESTACIONAMENTO BOA VISTA");
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarImpressao")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR"), 1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 6 AND NOME = 'ESTACIONAMENTO BOA VISTA' AND "
@@ -657,6 +714,7 @@ private slots:
         edit("EditNomeEstacionamento")->setFocus();
         tecla(Qt::Key_Return);
         QCOMPARE(foco(), edit("EditEnderecoEstacionamento"));
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarImpressao")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR"), 1);
         QCOMPARE(campo("SELECT COMENTARIO2 FROM TBVALOR").toString(), QStringLiteral("Volte\nsempre"));
@@ -691,8 +749,11 @@ private slots:
         preenche("edt_TerminalVornex", "002");
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarParametros")->click();
-        QCOMPARE(mensagens(), QStringList{"Parâmetros gravados.\nA porta da impressora e os dados do caixa Vornex "
-                                          "passam a valer na próxima vez que o Tarvona for aberto."});
+        QCOMPARE(mensagens(),
+                 QStringList{"Parâmetros gravados, já em uso:\nPorta da impressora: COM1\nCaixa Vornex: "
+                             "computador Caixa1, drive K, caminho Vornex\\TodasEmpresas\\Recep, loja 01, "
+                             "terminal 002"});
+        QCOMPARE(m_servicos->impressora().impressora().porta(), QStringLiteral("COM1")); // without a restart
         const QByteArray depois = arquivo(iniPath(m_pasta));
         QCOMPARE(QString::fromLatin1(depois), QString::fromLatin1("; estação do caixa\r\n"
                                                                   "[Banco]\r\n"
@@ -711,8 +772,8 @@ private slots:
                                                                   "CaixaVornexTerminal=002\r\n"
                                                                   "[Outra]\r\n"
                                                                   "Chave=valor\r\n"));
-        // The running program keeps what it read at start.
-        QCOMPARE(m_servicos->estacao().Porta, QString());
+        // The running program takes them at once.
+        QCOMPARE(m_servicos->estacao().Porta, QStringLiteral("COM1"));
         // The tab shows the file each time it is shown.
         QVERIFY(QFile::remove(iniPath(m_pasta)));
         aba("TabVeiculos");
@@ -900,6 +961,7 @@ private slots:
         preenche("EditVrHoraFracao", "2");
         preenche("EditVrDiaria", "30");
         QTest::mouseClick(w<QRadioButton>("RgTipoDia_D"), Qt::LeftButton, {}, QPoint(8, 8));
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         aba("TabImpressao");
         preenche("EditNomeEstacionamento", "ESTACIONAMENTO BOA VISTA");
@@ -907,6 +969,7 @@ private slots:
         aba("TabMensagens");
         w("MemoComentario1")->setFocus();
         digita("Volte sempre");
+        Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarMensagens")->click();
         aba("TabParametros");
         preenche("edt_Porta", "file:" + cupons);
@@ -915,8 +978,9 @@ private slots:
         botao("btnGravarParametros")->click();
         botao("btnSairParametros")->click();
         QVERIFY(fechou());
-        QCOMPARE(mensagens().size(), 1);
-        QVERIFY(mensagens().last().startsWith("Parâmetros gravados."));
+        QCOMPARE(mensagens().size(), 3); // the settings row twice, then the parameters
+        QVERIFY(mensagens().first().startsWith("Gravados: os valores (tipo do dia: final de semana)"));
+        QVERIFY(mensagens().last().startsWith("Parâmetros gravados, já em uso:"));
 
         // The next start: the weekday sets the day type again, and the new port is in use.
         m_principal.reset();
@@ -1013,6 +1077,108 @@ private slots:
         QCOMPARE(grade->model()->rowCount(), 0);
         aba("TabVeiculos"); // and showing them again reads them
         QCOMPARE(grade->model()->rowCount(), 2);
+    }
+
+    // The makes by keys alone: Insert adds, Enter changes, typing never overwrites a saved make,
+    // Delete asks naming the make, Tab leaves the grid; none of it touches the clients.
+    void makesByKeys() {
+        abre({cliente(1, "ACME"), "INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')",
+              "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        auto* grade = w<QTableView>("DBGridVeiculos");
+        auto* navegador = w<ui::DbNavigator>("DBNavigatorVeiculos");
+        Table& veiculos = *m->TbVeiculo;
+        auto linhaDe = [grade](const QString& marca) {
+            const QModelIndexList achados =
+                grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, marca);
+            return achados.isEmpty() ? QModelIndex() : achados.first();
+        };
+        // A cell is open when its editor has the focus.
+        auto celulaAberta = [grade] { return foco() != grade && grade->isAncestorOf(foco()); };
+        grade->setFocus();
+        grade->setCurrentIndex(linhaDe("GOL"));
+
+        digita("X"); // on a saved make: nothing
+        QVERIFY(!celulaAberta());
+        QCOMPARE(veiculos.state(), DsState::Browse);
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("GOL"));
+
+        tecla(Qt::Key_Return); // opens it
+        QVERIFY(celulaAberta());
+        QTest::keyClick(foco(), Qt::Key_A, Qt::ControlModifier);
+        digita("GOL G5");
+        tecla(Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(foco(), grade);
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("GOL G5"));
+
+        tecla(Qt::Key_Insert); // posts the change, adds a row and opens its cell
+        QCOMPARE(veiculos.state(), DsState::Insert);
+        QVERIFY(celulaAberta());
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'GOL G5'"), 1);
+        digita("FUSCA");
+        tecla(Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("FUSCA"));
+
+        grade->setCurrentIndex(linhaDe("UNO")); // the new make is posted on the way
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'FUSCA'"), 1);
+        Prompt::queueAnswer(Prompt::Answer::No);
+        tecla(Qt::Key_Delete);
+        QCOMPARE(mensagens(), QStringList{"Excluir a marca UNO da tabela de veículos?"});
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'UNO'"), 1);
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        tecla(Qt::Key_Delete);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'UNO'"), 0);
+
+        tecla(Qt::Key_Tab); // out of the grid, to the navigator
+        QVERIFY2(navegador->isAncestorOf(foco()), foco()->metaObject()->className());
+        QCOMPARE(abas()->currentWidget(), w("TabVeiculos"));
+        // Insert away from the grid adds a make too, never a client.
+        abas()->tabBar()->setFocus();
+        tecla(Qt::Key_Insert);
+        QCOMPARE(abas()->currentWidget(), w("TabVeiculos"));
+        QCOMPARE(veiculos.state(), DsState::Insert);
+        QCOMPARE(foco()->parentWidget()->parentWidget(), grade); // the cell's editor
+        QCOMPARE(clientes().state(), DsState::Browse);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBCLIENTE"), 1);
+        c->close();
+        QVERIFY(fechou());
+        QCOMPARE(marcasDoBalcao(), (QStringList{"FUSCA", "GOL G5"}));
+    }
+
+    // Esc never closes the window, whatever tab and control has the focus.
+    void escapeActsTheSameOnEveryTab_data() {
+        QTest::addColumn<QString>("aba");
+        QTest::addColumn<QString>("controle");
+        QTest::addRow("Convênios") << "TabConvenios"
+                                   << "EditCliNome";
+        QTest::addRow("Valores") << "TabValores"
+                                 << "EditVrHora";
+        QTest::addRow("Impressão, a memo") << "TabImpressao"
+                                           << "MemoClausula";
+        QTest::addRow("Mensagens, a memo") << "TabMensagens"
+                                           << "MemoComentario2";
+        QTest::addRow("Parâmetros") << "TabParametros"
+                                    << "edt_Porta";
+        QTest::addRow("makes grid") << "TabVeiculos"
+                                    << "DBGridVeiculos";
+        QTest::addRow("makes navigator") << "TabVeiculos"
+                                         << "nav_refresh";
+    }
+    void escapeActsTheSameOnEveryTab() {
+        QFETCH(QString, aba);
+        QFETCH(QString, controle);
+        abre({cliente(1, "ACME"), "INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')",
+              "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        this->aba(aba.toLatin1().constData());
+        QWidget* alvo = w(controle.toLatin1().constData());
+        alvo->setFocus(Qt::TabFocusReason);
+        QCOMPARE(foco(), alvo);
+        tecla(Qt::Key_Escape);
+        QVERIFY(!fechou());
+        QVERIFY(foco() != alvo); // back to the control before
+        QCOMPARE(abas()->currentWidget(), w(aba.toLatin1().constData()));
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ui/prompt.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -323,6 +324,72 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), campo);
         QTest::keyClicks(campo, digitado);
         QCOMPARE(campo->date(), dia);
+    }
+
+    // Tab leaves a date field from any part, either way; the parts stay reachable by "/" and the
+    // Left and Right arrows.
+    void dateFieldIsLeftByTab_data() {
+        QTest::addColumn<bool>("deTras");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QDate>("dia");
+        QTest::addRow("Tab at the day") << false << "" << QDate(2026, 12, 15);
+        QTest::addRow("Tab at the month") << false << "01/" << QDate(2026, 12, 1);
+        QTest::addRow("Tab at the year") << false << "01/11/" << QDate(2026, 11, 1);
+        QTest::addRow("Shift+Tab at the day") << true << "" << QDate(2026, 12, 15);
+        QTest::addRow("Shift+Tab at the year") << true << "01/11/" << QDate(2026, 11, 1);
+    }
+    void dateFieldIsLeftByTab() {
+        QFETCH(bool, deTras);
+        QFETCH(QString, digitado);
+        QFETCH(QDate, dia);
+        auto* antes = new QLineEdit(m_form.get());
+        auto* campo = new CampoData(m_form.get(), "Data", QDate(2026, 12, 15));
+        auto* depois = new QLineEdit(m_form.get());
+        auto* layout = new QVBoxLayout(m_form.get());
+        for (QWidget* w : {static_cast<QWidget*>(antes), static_cast<QWidget*>(campo), static_cast<QWidget*>(depois)})
+            layout->addWidget(w);
+        showForm();
+        antes->setFocus();
+        QTest::keyClick(antes, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), campo);
+        QTest::keyClicks(campo, digitado);
+        QTest::keyClick(campo, Qt::Key_Tab, deTras ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), deTras ? antes : depois);
+        QCOMPARE(campo->date(), dia);
+    }
+
+    // A Down pressed to go on must not move the day; in the open calendar the arrows pick the day.
+    void dateFieldArrowsOnlyInTheCalendar_data() {
+        QTest::addColumn<int>("tecla");
+        QTest::addRow("Up") << int(Qt::Key_Up);
+        QTest::addRow("Down") << int(Qt::Key_Down);
+        QTest::addRow("PageUp") << int(Qt::Key_PageUp);
+        QTest::addRow("PageDown") << int(Qt::Key_PageDown);
+    }
+    void dateFieldArrowsOnlyInTheCalendar() {
+        QFETCH(int, tecla);
+        auto* campo = new CampoData(m_form.get(), "Data", QDate(2026, 12, 15));
+        (new QVBoxLayout(m_form.get()))->addWidget(campo);
+        showForm();
+        campo->setFocus();
+        for (auto secao : {QDateEdit::DaySection, QDateEdit::MonthSection, QDateEdit::YearSection}) {
+            campo->setSelectedSection(secao);
+            QTest::keyClick(campo, Qt::Key(tecla));
+            QCOMPARE(campo->date(), QDate(2026, 12, 15));
+        }
+        // F4 or Alt+Down opens the calendar.
+        const bool f4 = tecla == Qt::Key_PageUp || tecla == Qt::Key_PageDown;
+        QTest::keyClick(campo, f4 ? Qt::Key_F4 : Qt::Key_Down, f4 ? Qt::NoModifier : Qt::AltModifier);
+        QCalendarWidget* calendario = campo->calendarWidget();
+        QTRY_VERIFY(calendario->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(tecla));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!calendario->isVisible());
+        const QDate esperado = tecla == Qt::Key_Up     ? QDate(2026, 12, 8)
+                               : tecla == Qt::Key_Down ? QDate(2026, 12, 22)
+                               : tecla == Qt::Key_PageUp ? QDate(2026, 11, 15)
+                                                         : QDate(2027, 1, 15);
+        QCOMPARE(campo->date(), esperado);
     }
 
     void guardShowsErrorsAndSwallowsAborts() {

@@ -124,8 +124,13 @@ QStringList corpoCupomSaida(const Campos& t, const Campos& valores) {
     if (tipo != QLatin1String("G"))
         l << QStringLiteral("  Data Saida:   ") + data(t(QStringLiteral("DATASAIDA"))) + QStringLiteral(" as ") +
                  hora(t(QStringLiteral("HORASAIDA")));
-    else
-        l << QStringLiteral("  Vencimento:  ") + data(t(QStringLiteral("VENCPAGO")));
+    else {
+        // The stay is paid up to a minute of that day.
+        const QVariant vence = t(QStringLiteral("HORAVENCPAGO"));
+        l << QStringLiteral("  Vencimento:  ") + data(t(QStringLiteral("VENCPAGO"))) +
+                 (vence.isNull() ? QString()
+                                 : QStringLiteral(" as ") + vence.toTime().toString(QStringLiteral("hh:mm")));
+    }
     l << QStringLiteral("  Permanencia:  ") + permanencia(t);
     l << regua();
     l += cupomServicos(t);

@@ -1,0 +1,147 @@
+// Every window whole on a 1024x768 screen: each page of each tab shown, every visible control on the
+// screen, inside its parent and at least as large as its contents need.
+#include "app/principal.h"
+#include "backup/tfbackup.h"
+#include "cash/caixa.h"
+#include "cash/resumo.h"
+#include "core/clock.h"
+#include "data/modulo.h"
+#include "data/paths.h"
+#include "desk/dialogoimp.h"
+#include "desk/lancamento.h"
+#include "receivables/receber.h"
+#include "registry/cadastro.h"
+#include "reports/justificativa.h"
+#include "reports/relatorios.h"
+#include "services/servicos.h"
+#include "support/tela.h"
+#include "ui/prompt.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace tarvona;
+using Fabrica = std::function<QWidget*(Servicos&, QWidget* balcao)>;
+Q_DECLARE_METATYPE(Fabrica)
+
+class TestTela : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<data::TModulo> m_modulo;
+    std::unique_ptr<Servicos> m_servicos;
+
+    // Each page of each tab widget in turn, the others on their first page.
+    static QStringList cortesEmCadaPagina(QWidget* janela) {
+        QStringList r = teste::cortes(janela);
+        for (QTabWidget* abas : janela->findChildren<QTabWidget*>()) {
+            const int atual = abas->currentIndex();
+            for (int p = 0; p < abas->count(); ++p) {
+                if (p == atual || !abas->isTabEnabled(p))
+                    continue;
+                abas->setCurrentIndex(p);
+                QApplication::processEvents();
+                for (const QString& c : teste::cortes(janela))
+                    r << QStringLiteral("%1 (aba %2)").arg(c, abas->tabText(p));
+            }
+            abas->setCurrentIndex(atual);
+        }
+        return r;
+    }
+
+private slots:
+    void initTestCase() {
+        ui::Prompt::setTestMode(true);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59)));
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
+        QVERIFY(m_dir.isValid());
+        m_modulo = std::make_unique<data::TModulo>(data::connectionSettings(m_dir.path()));
+        m_servicos = std::make_unique<Servicos>(*m_modulo, m_dir.path());
+        // Values as wide as they come.
+        m_modulo->db().executeImmediate(
+            "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (99999, '2026-12-15 23:59:58', 999999.99)");
+        m_modulo->db().executeImmediate(
+            "INSERT INTO TBEXCLUSOES (CODIGO, DATAEXCLUSAO, HORAEXCLUSAO, VALOR, VEICULO, PLACA) VALUES "
+            "(99999999, '2026-12-15', '23:59:58', 99999.99, 'VOLKSWAGEN', 'WWW0W000')");
+        m_modulo->db().commit();
+    }
+    void cleanupTestCase() {
+        Clock::reset();
+        m_servicos.reset();
+        m_modulo.reset();
+    }
+
+    void everyWindowFitsTheScreen_data() {
+        QTest::addColumn<Fabrica>("fabrica");
+        QTest::addRow("Principal") << Fabrica(
+            [](Servicos& s, QWidget*) { return new app::TFrmPrincipal(s); });
+        QTest::addRow("Lançamentos") << Fabrica([](Servicos&, QWidget* balcao) { return balcao; });
+        QTest::addRow("Recibo do pré-pago") << Fabrica([](Servicos&, QWidget* balcao) {
+            return new desk::TFDialogoImp(*static_cast<desk::TFLancamento*>(balcao));
+        });
+        QTest::addRow("Relatórios") << Fabrica(
+            [](Servicos& s, QWidget*) { return new reports::TFrmRelatorios(s); });
+        QTest::addRow("Exclusões") << Fabrica(
+            [](Servicos& s, QWidget*) { return new reports::TFJustificativa(s); });
+        QTest::addRow("Convênios") << Fabrica(
+            [](Servicos& s, QWidget*) { return new receivables::TFReceber(s); });
+        QTest::addRow("Caixa") << Fabrica([](Servicos& s, QWidget*) { return new cash::TFCaixa(s); });
+        QTest::addRow("Resumo de caixa")
+            << Fabrica([](Servicos& s, QWidget*) { return new cash::TFResumo(s); });
+        QTest::addRow("Backup") << Fabrica([](Servicos& s, QWidget*) { return new backup::TFBackup(s); });
+        QTest::addRow("Cadastro") << Fabrica(
+            [](Servicos& s, QWidget*) { return new registry::TFCadastro(s); });
+    }
+    void everyWindowFitsTheScreen() {
+        QFETCH(Fabrica, fabrica);
+        auto balcao = std::make_unique<desk::TFLancamento>(*m_servicos);
+        QWidget* janela = fabrica(*m_servicos, balcao.get());
+        std::unique_ptr<QWidget> dono(janela == balcao.get() || janela->parent() == balcao.get() ? nullptr
+                                                                                                 : janela);
+        janela->show();
+        QVERIFY(QTest::qWaitForWindowExposed(janela));
+        QApplication::processEvents();
+        const QStringList cortes = cortesEmCadaPagina(janela);
+        QVERIFY2(cortes.isEmpty(), qPrintable(cortes.join(QStringLiteral("; "))));
+        janela->hide();
+    }
+
+    // Each grid's useful columns show their values whole, on rows as wide as they come.
+    void usefulColumnsShowWhole_data() {
+        QTest::addColumn<Fabrica>("fabrica");
+        QTest::addColumn<QList<int>>("colunas");
+        QTest::addRow("Resumo de caixa: code, closing moment")
+            << Fabrica([](Servicos& s, QWidget*) { return new cash::TFResumo(s); }) << QList<int>{0, 1, 2};
+        QTest::addRow("Exclusões: entry number, day, time, amount, plate")
+            << Fabrica([](Servicos& s, QWidget*) { return new reports::TFJustificativa(s); })
+            << QList<int>{0, 1, 2, 3, 5};
+    }
+    void usefulColumnsShowWhole() {
+        QFETCH(Fabrica, fabrica);
+        QFETCH(QList<int>, colunas);
+        std::unique_ptr<QWidget> janela(fabrica(*m_servicos, nullptr));
+        janela->show();
+        QVERIFY(QTest::qWaitForWindowExposed(janela.get()));
+        auto* grade = janela->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        QVERIFY(grade);
+        QTRY_VERIFY(grade->model()->rowCount() > 0);
+        const QStringList cortadas = teste::colunasCortadas(grade, colunas);
+        QVERIFY2(cortadas.isEmpty(), qPrintable(cortadas.join(QStringLiteral("; "))));
+    }
+};
+
+int main(int argc, char** argv) {
+    teste::telaOffscreen(1024, 768);
+    QApplication app(argc, argv);
+    TestTela t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_tela.moc"
