@@ -311,10 +311,12 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
                                       rotulo(QStringLiteral("Troco"), janela), LBTroco, BitBtn1})
         rodape->addWidget(w);
     rodape->addStretch();
-    LBQrPix = new QLabel(janela);
+    // Under the vehicle list, which gives up the room: in the bottom strip the code would make the desk
+    // taller than a 768-line screen.
+    LBQrPix = new QLabel(relacao);
     LBQrPix->setObjectName(QStringLiteral("LBQrPix"));
     LBQrPix->hide();
-    rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBQrPix);
+    layRel->addWidget(LBQrPix, 0, Qt::AlignHCenter);
     LBFormaPagamento = new QLabel(janela);
     LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
     rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);

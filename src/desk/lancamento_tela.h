@@ -62,7 +62,7 @@ struct TelaLancamento {
     ui::DbText* DBText1;
     QLineEdit* EditDinheiro;
     QLabel* LBTroco;
-    QLabel* LBQrPix; // the PIX charge beside the change, hidden until there is one
+    QLabel* LBQrPix;          // the PIX charge under the vehicle list, hidden until there is one
     QLabel* LBFormaPagamento; // Dinheiro or PIX, while a private customer's ticket is in the cash box
 };
 

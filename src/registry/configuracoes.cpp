@@ -104,10 +104,22 @@ void TFCadastro::GravarParametrosClick() {
     auto ou = [](const QString& v) {
         return v.trimmed().isEmpty() ? QStringLiteral("(vazio)") : v.trimmed();
     };
-    ui::Prompt::info(QStringLiteral("Parâmetros gravados, já em uso:\nPorta da impressora: %1\nCaixa Vornex: "
-                                    "computador %2, drive %3, caminho %4, loja %5, terminal %6")
-                         .arg(ou(e.Porta), ou(e.CaixaVornexNome), ou(e.CaixaVornexDrive),
-                              ou(e.CaixaVornexCaminho), ou(e.CaixaVornexLoja), ou(e.CaixaVornexTerminal)));
+    auto sim = [](const QString& v) {
+        return v == QLatin1String("S") ? QStringLiteral("sim") : QStringLiteral("não");
+    };
+    // The PIX line only where PIX or the codes are in use: every other shop reads what it read before.
+    const bool pix = !e.PixChave.trimmed().isEmpty() || e.QrPix == QLatin1String("S") ||
+                     e.CodigoBarras == QLatin1String("S");
+    ui::Prompt::info(
+        QStringLiteral("Parâmetros gravados, já em uso:\nPorta da impressora: %1\nCaixa Vornex: "
+                       "computador %2, drive %3, caminho %4, loja %5, terminal %6")
+            .arg(ou(e.Porta), ou(e.CaixaVornexNome), ou(e.CaixaVornexDrive), ou(e.CaixaVornexCaminho),
+                 ou(e.CaixaVornexLoja), ou(e.CaixaVornexTerminal)) +
+        (pix ? QStringLiteral(
+                   "\nPIX: chave %1, recebedor %2, cidade %3; QR no recibo: %4; código de barras na "
+                   "entrada: %5")
+                   .arg(ou(e.PixChave), ou(e.PixNome), ou(e.PixCidade), sim(e.QrPix), sim(e.CodigoBarras))
+             : QString()));
 }
 
 void TFCadastro::TestarImpressoraClick() {

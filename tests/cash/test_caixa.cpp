@@ -382,8 +382,9 @@ private slots:
         QVERIFY2(cupom.contains(esperado), cupom.right(400).constData());
 
         // The closing takes both kinds.
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnFecharCaixa");
-        QCOMPARE(mensagens().size(), 1); // the printing question only
+        QCOMPARE(mensagens().size(), 2); // the printing question and the closing's
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO = 'S'"), 5);
         QCOMPARE(gravado("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FORMA = 'P'"), 2);
         // The closing keeps its PIX part (the two receipts still open), and the summary splits the total.

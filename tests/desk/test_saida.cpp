@@ -606,7 +606,7 @@ private slots:
     }
 
     // With the codes on: the entry number as a barcode right under the header, the PIX charge as a QR
-    // code at the foot of a private customer's payment receipt and beside the change on the desk.
+    // code at the foot of a private customer's payment receipt and under the desk's vehicle list.
     void receiptCodes() {
         abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50")},
              {{"Impressora/CodigoBarras", "S"},
@@ -636,16 +636,16 @@ private slots:
         QVERIFY2(qr > saida.indexOf("  Volte sempre\n"), saida.toHex(' ').constData());
         QVERIFY(saida.endsWith(QByteArray("\x1d(k\x03\x00" "1Q0\n\x1b" "a\x00", 12) + QByteArray(" \n").repeated(10)));
 
-        // On the desk, beside the change: read back from the screen by a QR decoder.
+        // On the desk, under the vehicle list: read back from the screen by a QR decoder.
         QVERIFY(d->tela().LBQrPix->isVisible());
-        // The code fits the desk's bottom strip: no taller than 768, no wider than without it.
+        // The code takes room from the vehicle list: the desk is no taller and no wider than without it.
         d->tela().LBQrPix->hide();
         QApplication::processEvents();
         const QSize sem = d->minimumSizeHint();
         d->tela().LBQrPix->show();
         QApplication::processEvents();
         const QSize com = d->minimumSizeHint();
-        QVERIFY2(com.height() <= 768 && com.width() == sem.width(),
+        QVERIFY2(com.height() <= sem.height() && com.width() == sem.width(),
                  qPrintable(QStringLiteral("%1x%2, sem o código %3x%4")
                                 .arg(com.width())
                                 .arg(com.height())

@@ -445,7 +445,7 @@ private slots:
         digita("ACME");
         Prompt::queueAnswer(Prompt::Answer::Yes);
         clica("BtnReceber");
-        QCOMPARE(mensagens(), QStringList{"Deseja mesmo gerar recebimento?"});
+        QCOMPARE(mensagens(), QStringList{"Deseja mesmo gerar o recebimento de R$ 40,00 do cliente ACME?"});
         m->db().rollback();
         QCOMPARE(
             conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA = '2026-03-08 00:00:00' AND VALOR = 40"),

@@ -832,7 +832,11 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarParametros")->click();
         QCOMPARE(mensagens().size(), 1);
-        QVERIFY(mensagens().first().startsWith("Parâmetros gravados."));
+        QVERIFY(mensagens().first().startsWith("Parâmetros gravados, já em uso:"));
+        QVERIFY2(mensagens().first().endsWith(
+                     "\nPIX: chave +55 (21) 99876-5432, recebedor Estacionamento São Jorge, "
+                     "cidade Niterói; QR no recibo: sim; código de barras na entrada: não"),
+                 qPrintable(mensagens().first()));
         const Estacao e = leEstacao(iniPath(m_pasta));
         QCOMPARE(e.PixChave, QStringLiteral("+55 (21) 99876-5432"));
         QCOMPARE(e.PixNome, QStringLiteral("Estacionamento São Jorge"));
