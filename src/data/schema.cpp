@@ -100,6 +100,8 @@ const char* const kColumns[][3] = {
     {"TBSERVICO", "HORAVENCPAGO", "TIME"},
     // Logs written before it hold only delivered exports: NULL is delivered.
     {"TBEXPORTACAO", "PENDENTE", "CHAR(1)"},
+    // The date TIPODIA stands for: on another date the type is derived again.
+    {"TBVALOR", "DIATIPO", "DATE"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {
