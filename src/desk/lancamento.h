@@ -139,6 +139,12 @@ private:
     int m_emComando = 0;
     bool m_recarregar = false; // another window was in front: re-read when the desk comes back
     QString m_assinatura;      // newest entry and parked count when last read
+
+    // Beside another booth (cabines.cpp).
+    QString assinaturaLista();
+    void anotaLeituraDaLista();
+    // Finds the ticket in the list, reading the list again when only the database holds it.
+    bool localizaNaLista(qint64 entradaN);
 };
 
 } // namespace tarvona::desk
