@@ -4,7 +4,9 @@
 #include "support/servidor.h"
 #include "support/versoes.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
@@ -184,6 +186,52 @@ private slots:
                                          "TBRECEBIMENTOS) = (SELECT SUM(TOTAL) FROM TBRECEBER WHERE SITUACAO IS NOT "
                                          "NULL)")),
                  1LL);
+    }
+
+    // A stopped server: a call waits no longer than the response time, ends with a message of ours, and
+    // once the server goes on the next call attaches again. A timer on the same thread measures the
+    // longest time it could not fire.
+    void servidorParadoNaoPrendeATela() {
+        a.reset();
+        ConnectionSettings s = m_servidor->conexao(m_nome);
+        s.responseTimeout = 2;
+        a = std::make_unique<TModulo>(s);
+        a->comando([&] {
+            a->db().executeImmediate(
+                QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')"));
+        });
+        QElapsedTimer relogio;
+        qint64 ultimo = 0, maiorIntervalo = 0;
+        QTimer sonda;
+        sonda.setInterval(50);
+        connect(&sonda, &QTimer::timeout, this, [&] {
+            maiorIntervalo = std::max(maiorIntervalo, relogio.elapsed() - ultimo);
+            ultimo = relogio.elapsed();
+        });
+        m_servidor->para();
+        QString falha;
+        relogio.start();
+        sonda.start();
+        QTimer::singleShot(100, this, [&] {
+            try {
+                a->db().scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO"));
+                falha = QStringLiteral("respondeu");
+            } catch (const DbError& e) {
+                falha = e.message();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!falha.isEmpty(), 30000);
+        QTest::qWait(200);
+        sonda.stop();
+        m_servidor->continua();
+        const QString esperado =
+            QStringLiteral("O servidor 127.0.0.1/%1 não respondeu em 2 segundos").arg(m_servidor->porta());
+        QVERIFY2(falha.startsWith(esperado), qPrintable(falha));
+        QVERIFY(a->db().lost());
+        qInfo("Maior tempo sem o temporizador disparar: %lld ms", maiorIntervalo);
+        QVERIFY2(maiorIntervalo < 2000 + 3000, qPrintable(QString::number(maiorIntervalo)));
+        QCOMPARE(conta(*a, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO")), 1LL);
+        QVERIFY(!a->db().lost());
     }
 
     // A number taken every time: after the tries, a message of ours that keeps the engine's codes.

@@ -179,6 +179,9 @@ public:
         ::kill(static_cast<pid_t>(m_pid), SIGKILL);
         m_proc.waitForFinished(5000);
     }
+    // Stops the server's process where it is (it takes connections and answers nothing) and lets it go on.
+    void para() { ::kill(static_cast<pid_t>(m_pid), SIGSTOP); }
+    void continua() { ::kill(static_cast<pid_t>(m_pid), SIGCONT); }
     // Starts the server; empty when it accepts connections, else the reason.
     QString sobe() {
         m_proc.setProcessEnvironment(ambiente());
