@@ -12,8 +12,8 @@
 #include <QTime>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 using namespace Firebird;
@@ -123,7 +123,9 @@ bool ColumnInfo::isTextBlob() const { return type == SQL_BLOB && subType == 1; }
 
 // ---------------------------------------------------------------------------------------------
 
-Statement::Statement(Database& db, const QString& sql) : m_db(db), m_sql(sql) { prepare(); }
+Statement::Statement(Database& db, const QString& sql) : m_db(db), m_sql(sql) {
+    prepare();
+}
 
 void Statement::prepare() {
     try {
@@ -748,7 +750,8 @@ void Database::reconnect() {
 namespace {
 
 qint64 relogioMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -832,9 +835,8 @@ bool DbError::writeFailed() const {
 bool DbError::diskFull() const { return m_systemError == ENOSPC; }
 bool DbError::networkFailure() const {
     return hasCode(isc_network_error) || hasCode(isc_net_read_err) || hasCode(isc_net_write_err) ||
-           hasCode(isc_net_connect_err) ||
-           hasCode(isc_connect_reject) || hasCode(isc_net_connect_listen_err) || hasCode(isc_conn_lost) ||
-           hasCode(isc_lost_db_connection);
+           hasCode(isc_net_connect_err) || hasCode(isc_connect_reject) ||
+           hasCode(isc_net_connect_listen_err) || hasCode(isc_conn_lost) || hasCode(isc_lost_db_connection);
 }
 
 void Database::raise(const FbException& e, const QString& context) const {
@@ -863,16 +865,18 @@ void Database::raise(const FbException& e, const QString& context) const {
             QStringLiteral("Este registro está sendo gravado em outra estação: tente de novo em instantes.");
     else if (m_callEnded) {
         m_lost = true;
-        sentence = QStringLiteral("O servidor %1 não respondeu em %2 segundos ([Banco] TempoResposta no tarv.ini) e "
-                                  "a operação foi interrompida. O que foi digitado continua na tela: tente de novo.")
-                       .arg(serverOf(m_path))
-                       .arg(m_settings.responseTimeout);
+        sentence =
+            QStringLiteral("O servidor %1 não respondeu em %2 segundos ([Banco] TempoResposta no tarv.ini) e "
+                           "a operação foi interrompida. O que foi digitado continua na tela: tente de novo.")
+                .arg(serverOf(m_path))
+                .arg(m_settings.responseTimeout);
     } else if (m_att && isServerPath(m_path) && seen.networkFailure()) {
         // The next statement attaches again.
         m_lost = true;
-        sentence = QStringLiteral("A conexão com o servidor %1 caiu. O que foi digitado continua na tela: tente "
-                                  "de novo quando o servidor voltar.")
-                       .arg(serverOf(m_path));
+        sentence =
+            QStringLiteral("A conexão com o servidor %1 caiu. O que foi digitado continua na tela: tente "
+                           "de novo quando o servidor voltar.")
+                .arg(serverOf(m_path));
     }
     const QString head =
         sentence.isEmpty() ? (context.isEmpty() ? QString() : context + QLatin1Char(':')) : sentence;

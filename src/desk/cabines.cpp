@@ -35,7 +35,9 @@ bool TFLancamento::localizaNaLista(qint64 entradaN) {
     if (m_servico.active() && !m_servico.isEmpty() && m_servico.locate(data::col::ENTRADAN, entradaN))
         return true;
     // Saved at the other booth since the list was read: the list is read again to hold it.
-    if (modulo().db().scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = ?"), {entradaN})
+    if (modulo()
+            .db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = ?"), {entradaN})
             .toLongLong() == 0)
         return false;
     if (!m_servico.active() || editando())

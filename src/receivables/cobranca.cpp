@@ -136,8 +136,10 @@ Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, co
         "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
     p.codigo = data::gravaNumerado(
         db, QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO"),
-        modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos")), [&](qint64 codigo) {
-            ins.bind({codigo, QDateTime(hoje, QTime(0, 0)), kNatureza.toString(), nome, QVariant::fromValue(p.valor)});
+        modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos")),
+        [&](qint64 codigo) {
+            ins.bind({codigo, QDateTime(hoje, QTime(0, 0)), kNatureza.toString(), nome,
+                      QVariant::fromValue(p.valor)});
             ins.execute();
         });
 
@@ -150,7 +152,8 @@ Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, co
     } catch (const data::DbError& e) {
         if (!e.lockConflict())
             throw;
-        throw Error(QStringLiteral("Estas cobranças estão sendo recebidas em outra estação; nada foi gravado."));
+        throw Error(
+            QStringLiteral("Estas cobranças estão sendo recebidas em outra estação; nada foi gravado."));
     }
     // The receipt's amount is the sum of exactly the charges marked.
     if (marcadas != static_cast<quint64>(quantas))

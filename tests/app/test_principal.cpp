@@ -89,8 +89,9 @@ private slots:
         QFETCH(int, storedDaysBefore);
         QFETCH(QString, expected);
         start();
-        m_modulo->db().executeImmediate(QStringLiteral("UPDATE TBVALOR SET TIPODIA = '%1', DIATIPO = '%2'")
-                                            .arg(stored, day.addDays(-storedDaysBefore).toString(Qt::ISODate)));
+        m_modulo->db().executeImmediate(
+            QStringLiteral("UPDATE TBVALOR SET TIPODIA = '%1', DIATIPO = '%2'")
+                .arg(stored, day.addDays(-storedDaysBefore).toString(Qt::ISODate)));
         m_modulo->ConfirmaTransacao();
         Clock::setFixed(QDateTime(day, QTime(7, 0)));
         start();

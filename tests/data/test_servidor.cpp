@@ -6,8 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -154,8 +154,8 @@ private slots:
     void doisRecebimentosAoMesmoTempo() {
         QFETCH(QString, clienteB);
         a->comando([&] {
-            a->db().executeImmediate(QStringLiteral(
-                "INSERT INTO TBRECEBER (CODIGO, FANTASIA, DATA, TOTAL) VALUES (1, 'ACME', '2026-12-14', 10)"));
+            a->db().executeImmediate(QStringLiteral("INSERT INTO TBRECEBER (CODIGO, FANTASIA, DATA, TOTAL) "
+                                                    "VALUES (1, 'ACME', '2026-12-14', 10)"));
             a->db().executeImmediate(QStringLiteral(
                 "INSERT INTO TBRECEBER (CODIGO, FANTASIA, DATA, TOTAL) VALUES (2, 'BETA', '2026-12-14', 7)"));
         });
@@ -177,14 +177,17 @@ private slots:
             QCOMPARE(pb.codigo, 2LL);
             QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBRECEBER WHERE SITUACAO IS NULL")), 0LL);
         } else {
-            QCOMPARE(falha, QStringLiteral("Estas cobranças estão sendo recebidas em outra estação; nada foi gravado."));
+            QCOMPARE(falha, QStringLiteral(
+                                "Estas cobranças estão sendo recebidas em outra estação; nada foi gravado."));
             QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBRECEBER WHERE SITUACAO IS NULL")), 1LL);
         }
         // Every receipt equals the charges it marked.
-        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS")), clienteB == "BETA" ? 2LL : 1LL);
-        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE (SELECT SUM(VALOR) FROM "
-                                         "TBRECEBIMENTOS) = (SELECT SUM(TOTAL) FROM TBRECEBER WHERE SITUACAO IS NOT "
-                                         "NULL)")),
+        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS")),
+                 clienteB == "BETA" ? 2LL : 1LL);
+        QCOMPARE(conta(*b, QStringLiteral(
+                               "SELECT COUNT(*) FROM RDB$DATABASE WHERE (SELECT SUM(VALOR) FROM "
+                               "TBRECEBIMENTOS) = (SELECT SUM(TOTAL) FROM TBRECEBER WHERE SITUACAO IS NOT "
+                               "NULL)")),
                  1LL);
     }
 
@@ -197,8 +200,8 @@ private slots:
         s.responseTimeout = 2;
         a = std::make_unique<TModulo>(s);
         a->comando([&] {
-            a->db().executeImmediate(
-                QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')"));
+            a->db().executeImmediate(QStringLiteral(
+                "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')"));
         });
         QElapsedTimer relogio;
         qint64 ultimo = 0, maiorIntervalo = 0;
@@ -236,7 +239,8 @@ private slots:
 
     // A number taken every time: after the tries, a message of ours that keeps the engine's codes.
     void numeroSempreTomado() {
-        a->comando([&] { a->db().executeImmediate(QStringLiteral("INSERT INTO TBCAIXA (CODIGO) VALUES (7)")); });
+        a->comando(
+            [&] { a->db().executeImmediate(QStringLiteral("INSERT INTO TBCAIXA (CODIGO) VALUES (7)")); });
         int tentativas = 0;
         try {
             b->comando([&] {

@@ -259,7 +259,8 @@ private slots:
         QTest::keyClicks(B.d->tela().edt_NumSaida, QStringLiteral("1"));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         QTest::keyClick(B.d->tela().edt_NumSaida, Qt::Key_Return);
-        QCOMPARE(mensagens(), QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa AAA0001")});
+        QCOMPARE(mensagens(),
+                 QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa AAA0001")});
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), 1);
     }
@@ -278,13 +279,15 @@ private slots:
         QFETCH(QString, tipo);
         Clock::setFixed(QDateTime(QDate(2026, 12, 18), QTime(23, 50))); // a Friday
         abre(A, QStringLiteral("a"));
-        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(), QStringLiteral("U"));
+        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(),
+                 QStringLiteral("U"));
         A.s->comando([&] {
             for (const char* placa : {"AAA0001", "BBB0002"})
                 A.m->db().executeImmediate(
-                    QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, "
-                                   "DATAENTRADA, HORAENTRADA) VALUES ((SELECT COALESCE(MAX(ENTRADAN), 0) + 1 FROM "
-                                   "TBSERVICO), '%1', 'GOL', 'P', 'H', 'Particular', '2026-12-19', '00:10:00')")
+                    QStringLiteral(
+                        "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, "
+                        "DATAENTRADA, HORAENTRADA) VALUES ((SELECT COALESCE(MAX(ENTRADAN), 0) + 1 FROM "
+                        "TBSERVICO), '%1', 'GOL', 'P', 'H', 'Particular', '2026-12-19', '00:10:00')")
                         .arg(QLatin1String(placa)));
             if (!aMao.isEmpty()) // as the settings window writes it on Saturday
                 A.m->db().executeImmediate(
@@ -317,7 +320,8 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         grava(A);
         QVERIFY2(mensagens().size() == 1, qPrintable(mensagens().join(" | ")));
-        const QString caiu = QStringLiteral("A conexão com o servidor 127.0.0.1/%1 caiu.").arg(m_servidor->porta());
+        const QString caiu =
+            QStringLiteral("A conexão com o servidor 127.0.0.1/%1 caiu.").arg(m_servidor->porta());
         QVERIFY2(mensagens().first().startsWith(caiu), qPrintable(mensagens().first()));
         QCOMPARE(A.servico().state(), DsState::Insert);
         QCOMPARE(A.d->tela().EditPlaca->text(), QStringLiteral("AAA0001"));

@@ -207,7 +207,6 @@ public:
     }
 
 private:
-
     void encerra() {
         if (m_proc.state() == QProcess::NotRunning)
             return;
