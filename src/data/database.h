@@ -77,7 +77,7 @@ struct ConnectionSettings {
     bool asyncWrites = false;               // test databases only: no flush after each page write
     int connectTimeout = 5;                 // seconds a server has to answer a connection
     // Seconds a server has to answer a call once connected ([Banco] TempoResposta); 0: no limit.
-    int responseTimeout = 30;
+    int responseTimeout = 15;
 };
 
 // How one column or parameter travels; values are QVariant of qint64 (integers), tarvona::Money
@@ -199,6 +199,7 @@ public:
     // once). What was not committed is gone; the datasets re-read what they show, while a row being
     // typed keeps its values so that posting it again after the reconnection saves it.
     bool lost() const { return m_lost; }
+    const ConnectionSettings& settings() const { return m_settings; }
     void reconnect();
     // True while the datasets are told of a reconnection (through the rollback listeners).
     bool reconnecting() const { return m_reconnecting; }

@@ -60,7 +60,8 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
     auto* acompanha = new QTimer(this);
     acompanha->setInterval(kIntervaloAcompanha);
     connect(acompanha, &QTimer::timeout, this, [this] { acompanhaOutraCabine(); });
-    acompanha->start();
+    if (!ligaVigia())
+        acompanha->start();
     m_servico.beforeOpen.add([eu](Table&) {
         if (eu)
             eu->anotaLeituraDaLista();
@@ -68,7 +69,10 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
 }
 
 // The key preview goes first: it must not call into a window being taken apart.
-TFLancamento::~TFLancamento() { delete m_teclas; }
+TFLancamento::~TFLancamento() {
+    paraVigia();
+    delete m_teclas;
+}
 
 void TFLancamento::ligaComandos() {
     const std::pair<QPushButton*, void (TFLancamento::*)()> botoes[] = {

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QKeyEvent;
+class QThread;
 class QWindow;
 
 namespace tarvona::ui {
@@ -145,6 +146,11 @@ private:
     void anotaLeituraDaLista();
     // Finds the ticket in the list, reading the list again when only the database holds it.
     bool localizaNaLista(qint64 entradaN);
+    // On a server, the watch reads on a thread and a connection of its own; false: on the screen's.
+    bool ligaVigia();
+    void paraVigia();
+    bool aplicaAssinatura(const QString& assinatura);
+    QThread* m_vigia = nullptr;
 };
 
 } // namespace tarvona::desk
