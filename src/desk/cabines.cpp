@@ -31,7 +31,9 @@ QString leAssinatura(data::Database& db) {
 
 } // namespace
 
-QString TFLancamento::assinaturaLista() { return leAssinatura(modulo().db()); }
+QString TFLancamento::assinaturaLista() {
+    return leAssinatura(modulo().db());
+}
 
 bool TFLancamento::ligaVigia() {
     const data::ConnectionSettings conexao = modulo().db().settings();
@@ -86,8 +88,8 @@ void TFLancamento::paraVigia() {
 }
 
 bool TFLancamento::aplicaAssinatura(const QString& assinatura) {
-    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
-        QApplication::activeModalWidget())
+    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() ||
+        m_servico.controlsDisabled() || QApplication::activeModalWidget())
         return false;
     if (assinatura == m_assinatura)
         return false;
