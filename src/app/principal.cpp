@@ -134,17 +134,9 @@ void TFrmPrincipal::FormShow() {
     // without its printer.
     m_servicos.carregaEstacao();
 
-    data::Table* valores = modulo().TBValores;
-    valores->open();
-    const int dow = Clock::today().dayOfWeek(); // Monday 1 ... Sunday 7
-    const QString tipo = dow >= 6 ? QStringLiteral("D") : QStringLiteral("U");
-    // Written only when it changes and committed at once: the other desk starts on the same row.
-    if (valores->isEmpty() || valores->text(QStringLiteral("TIPODIA")) != tipo)
-        m_servicos.comando([&] {
-            valores->edit();
-            valores->setValue(QStringLiteral("TIPODIA"), tipo);
-            valores->post();
-        });
+    // Written only when it stands for another date and committed at once: the other desk starts on
+    // the same row, and keeps a type set by hand for today.
+    m_servicos.tipoDoDia(m_servicos.agora().date());
 }
 
 void TFrmPrincipal::Vackup1Click() {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 using namespace Firebird;
@@ -123,27 +124,45 @@ bool ColumnInfo::isTextBlob() const { return type == SQL_BLOB && subType == 1; }
 // ---------------------------------------------------------------------------------------------
 
 Statement::Statement(Database& db, const QString& sql) : m_db(db), m_sql(sql) {
+    prepare();
+}
+
+void Statement::prepare() {
     try {
         Status st;
-        const QByteArray text = sql.toUtf8();
-        m_stmt = db.attachment()->prepare(&st, db.transaction(), static_cast<unsigned>(text.size()),
-                                          text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        const QByteArray text = m_sql.toUtf8();
+        Database::Call call(m_db);
+        m_stmt = m_db.attachment()->prepare(&st, m_db.transaction(), static_cast<unsigned>(text.size()),
+                                            text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
         m_type = m_stmt->getType(&st);
         m_inMeta = m_stmt->getInputMetadata(&st);
         m_outMeta = m_stmt->getOutputMetadata(&st);
         m_in = describe(m_inMeta);
         m_out = describe(m_outMeta);
-        m_inBuf = QByteArray(static_cast<int>(m_inMeta->getMessageLength(&st)), '\0');
+        const int inLength = static_cast<int>(m_inMeta->getMessageLength(&st));
+        if (m_inBuf.size() != inLength) // prepared again: the values bound stay
+            m_inBuf = QByteArray(inLength, '\0');
         m_outBuf = QByteArray(static_cast<int>(m_outMeta->getMessageLength(&st)), '\0');
     } catch (const FbException& e) {
-        if (m_stmt)
-            m_stmt->release();
-        if (m_inMeta)
-            m_inMeta->release();
-        if (m_outMeta)
-            m_outMeta->release();
-        db.raise(e);
+        abandon();
+        m_db.raise(e);
     }
+}
+
+void Statement::abandon() {
+    if (m_cursor) {
+        --m_db.m_openCursors;
+        m_cursor->release();
+        m_cursor = nullptr;
+    }
+    if (m_stmt)
+        m_stmt->release();
+    if (m_inMeta)
+        m_inMeta->release();
+    if (m_outMeta)
+        m_outMeta->release();
+    m_stmt = nullptr;
+    m_inMeta = m_outMeta = nullptr;
 }
 
 Statement::~Statement() {
@@ -314,9 +333,13 @@ void Statement::bind(const QVector<QVariant>& values) {
 
 quint64 Statement::execute(QVector<QVariant>* singleRow) {
     closeCursor();
+    ITransaction* tra = m_db.transaction();
+    if (!m_stmt)
+        prepare();
+    Database::Call call(m_db);
     try {
         Status st;
-        m_stmt->execute(&st, m_db.transaction(), m_inMeta, m_inBuf.data(), m_outMeta, m_outBuf.data());
+        m_stmt->execute(&st, tra, m_inMeta, m_inBuf.data(), m_outMeta, m_outBuf.data());
         if (singleRow && !m_out.isEmpty())
             decodeRow(*singleRow);
         return m_stmt->getAffectedRecords(&st);
@@ -327,9 +350,13 @@ quint64 Statement::execute(QVector<QVariant>* singleRow) {
 
 void Statement::open() {
     closeCursor();
+    ITransaction* tra = m_db.transaction();
+    if (!m_stmt)
+        prepare();
+    Database::Call call(m_db);
     try {
         Status st;
-        m_cursor = m_stmt->openCursor(&st, m_db.transaction(), m_inMeta, m_inBuf.data(), m_outMeta, 0);
+        m_cursor = m_stmt->openCursor(&st, tra, m_inMeta, m_inBuf.data(), m_outMeta, 0);
         ++m_db.m_openCursors;
     } catch (const FbException& e) {
         m_db.raise(e);
@@ -339,6 +366,7 @@ void Statement::open() {
 bool Statement::fetch(QVector<QVariant>& row) {
     if (!m_cursor)
         return false;
+    Database::Call call(m_db);
     try {
         Status st;
         if (m_cursor->fetchNext(&st, m_outBuf.data()) != IStatus::RESULT_OK) {
@@ -511,6 +539,7 @@ QString serverOf(const QString& database) { return database.left(database.indexO
 std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, bool create) {
     std::unique_ptr<Database> db(new Database());
     db->m_path = settings.database;
+    db->m_settings = settings;
     // The engine takes any name with ":" for a server address, however it is written: a local folder
     // like that is refused with a word instead of a network look-up.
     if (!isServerPath(settings.database) && settings.database.indexOf(QLatin1Char(':')) > 1)
@@ -526,6 +555,8 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings, boo
     // The cache size is written into a local database: only once the file has read as sound, and only
     // when it differs.
     db->attach(settings, false, false);
+    if (remote && settings.responseTimeout > 0)
+        db->startCallWatch();
     db->probe();
     if (!remote && settings.pageBuffers > 0) {
         const qint64 buffers = db->scalar(QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE")).toLongLong();
@@ -644,6 +675,7 @@ void commitAndDetach(ITransaction*& tra, IAttachment*& att) {
 } // namespace
 
 Database::~Database() {
+    stopCallWatch();
     freeStatements(m_cache, m_cached);
     try {
         commitAndDetach(m_tra, m_att);
@@ -679,6 +711,106 @@ void Database::reattach(const ConnectionSettings& settings) {
     std::swap(m_att, fresh->m_att);
     std::swap(m_tra, fresh->m_tra);
     m_path = settings.database;
+    m_settings = settings;
+    m_lost = false;
+}
+
+void Database::reconnect() {
+    if (!m_lost)
+        return;
+    m_callEnded = false;
+    // Nothing is asked of the dead attachment: its objects are only let go.
+    for (const auto& list : std::as_const(m_cache))
+        for (Statement* st : list)
+            st->abandon();
+    m_openCursors = 0;
+    if (m_tra)
+        m_tra->release();
+    m_tra = nullptr;
+    if (m_att)
+        m_att->release();
+    m_att = nullptr;
+    try {
+        attach(m_settings, false, false);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("A conexão com o servidor %1 caiu e ainda não voltou: tente de novo em "
+                                     "instantes. O que foi digitado continua na tela.\n")
+                              .arg(serverOf(m_path)) +
+                          e.message(),
+                      e.codes(), e.systemError());
+    }
+    m_lost = false;
+    qInfo("Conexão com o servidor %s restabelecida.", qPrintable(serverOf(m_path)));
+    m_reconnecting = true;
+    for (const auto& l : std::as_const(m_rollbackListeners))
+        l.second();
+    m_reconnecting = false;
+}
+
+namespace {
+
+qint64 relogioMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+Database::Call::Call(Database& db) : m_db(db) {
+    qint64 livre = 0;
+    m_outer = m_db.m_callStart.compare_exchange_strong(livre, std::max<qint64>(relogioMs(), 1));
+    if (m_outer)
+        m_db.m_callEnded = false;
+}
+
+Database::Call::~Call() {
+    if (!m_outer)
+        return;
+    m_db.m_callStart = 0;
+    // The watch may be closing this call's connection right now: the attachment stays until it is done.
+    while (m_db.m_callBusy)
+        std::this_thread::yield();
+}
+
+void Database::startCallWatch() {
+    const qint64 limite = static_cast<qint64>(m_settings.responseTimeout) * 1000;
+    m_callWatch = std::thread([this, limite] {
+        std::unique_lock<std::mutex> lk(m_callMutex);
+        while (!m_callWatchStop) {
+            m_callWake.wait_for(lk, std::chrono::milliseconds(200));
+            const qint64 inicio = m_callStart;
+            if (inicio == 0 || relogioMs() - inicio < limite)
+                continue;
+            m_callBusy = true;
+            // Still the same call: the screen's thread is inside it, so the attachment stays put.
+            if (m_callStart == inicio && m_att && !m_callEnded) {
+                m_callEnded = true;
+                try {
+                    Status st;
+                    m_att->cancelOperation(&st, fb_cancel_abort);
+                } catch (...) {
+                    // The connection is closed either way for the call waiting on it.
+                }
+            }
+            m_callBusy = false;
+        }
+    });
+}
+
+void Database::stopCallWatch() {
+    if (!m_callWatch.joinable())
+        return;
+    try {
+        {
+            std::lock_guard<std::mutex> lk(m_callMutex);
+            m_callWatchStop = true;
+        }
+        m_callWake.notify_all();
+        m_callWatch.join();
+    } catch (const std::system_error& e) {
+        qWarning("Vigia das chamadas ao servidor: %s", e.what());
+    }
 }
 
 IUtil* Database::util() const { return masterInterface()->getUtilInterface(); }
@@ -702,9 +834,9 @@ bool DbError::writeFailed() const {
 }
 bool DbError::diskFull() const { return m_systemError == ENOSPC; }
 bool DbError::networkFailure() const {
-    return hasCode(isc_network_error) || hasCode(isc_net_read_err) || hasCode(isc_net_connect_err) ||
-           hasCode(isc_connect_reject) || hasCode(isc_net_connect_listen_err) || hasCode(isc_conn_lost) ||
-           hasCode(isc_lost_db_connection);
+    return hasCode(isc_network_error) || hasCode(isc_net_read_err) || hasCode(isc_net_write_err) ||
+           hasCode(isc_net_connect_err) || hasCode(isc_connect_reject) ||
+           hasCode(isc_net_connect_listen_err) || hasCode(isc_conn_lost) || hasCode(isc_lost_db_connection);
 }
 
 void Database::raise(const FbException& e, const QString& context) const {
@@ -731,12 +863,28 @@ void Database::raise(const FbException& e, const QString& context) const {
     else if (seen.lockConflict())
         sentence =
             QStringLiteral("Este registro está sendo gravado em outra estação: tente de novo em instantes.");
+    else if (m_callEnded) {
+        m_lost = true;
+        sentence =
+            QStringLiteral("O servidor %1 não respondeu em %2 segundos ([Banco] TempoResposta no tarv.ini) e "
+                           "a operação foi interrompida. O que foi digitado continua na tela: tente de novo.")
+                .arg(serverOf(m_path))
+                .arg(m_settings.responseTimeout);
+    } else if (m_att && isServerPath(m_path) && seen.networkFailure()) {
+        // The next statement attaches again.
+        m_lost = true;
+        sentence =
+            QStringLiteral("A conexão com o servidor %1 caiu. O que foi digitado continua na tela: tente "
+                           "de novo quando o servidor voltar.")
+                .arg(serverOf(m_path));
+    }
     const QString head =
         sentence.isEmpty() ? (context.isEmpty() ? QString() : context + QLatin1Char(':')) : sentence;
     throw DbError(head.isEmpty() ? text : head + QLatin1Char('\n') + text, status.codes, status.systemError);
 }
 
 void Database::startTransaction() {
+    Call call(*this);
     try {
         Status st;
         IXpbBuilder* tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
@@ -802,6 +950,8 @@ void Database::isolated(const Isolated& options, const std::function<void()>& fn
 }
 
 ITransaction* Database::transaction() {
+    if (m_lost)
+        reconnect();
     if (!m_tra)
         startTransaction();
     return m_tra;
@@ -810,6 +960,7 @@ ITransaction* Database::transaction() {
 void Database::commit() {
     if (!m_tra)
         return;
+    Call call(*this);
     try {
         Status st;
         if (m_openCursors > 0) {
@@ -824,10 +975,22 @@ void Database::commit() {
 }
 
 void Database::rollback() {
+    if (m_lost) {
+        // Gone with the connection: the datasets keep what they show until the reconnection.
+        for (const auto& list : std::as_const(m_cache))
+            for (Statement* s : list)
+                s->abandon();
+        m_openCursors = 0;
+        if (m_tra)
+            m_tra->release();
+        m_tra = nullptr;
+        return;
+    }
     for (const auto& list : std::as_const(m_cache))
         for (Statement* s : list)
             s->closeCursor();
     if (m_tra) {
+        Call call(*this);
         try {
             Status st;
             m_tra->rollback(&st);
@@ -844,6 +1007,8 @@ void Database::rollback() {
 }
 
 Statement& Database::statement(const QString& sql) {
+    if (m_lost)
+        reconnect();
     auto it = m_cache.find(sql);
     if (it != m_cache.end())
         for (Statement* s : std::as_const(*it))

@@ -9,8 +9,12 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace Firebird {
 class IMaster;
@@ -72,6 +76,8 @@ struct ConnectionSettings {
     int pageBuffers = 0;                    // page cache in pages, kept in a local database; 0: its own
     bool asyncWrites = false;               // test databases only: no flush after each page write
     int connectTimeout = 5;                 // seconds a server has to answer a connection
+    // Seconds a server has to answer a call once connected ([Banco] TempoResposta); 0: no limit.
+    int responseTimeout = 15;
 };
 
 // How one column or parameter travels; values are QVariant of qint64 (integers), tarvona::Money
@@ -119,6 +125,10 @@ public:
 private:
     friend class Database;
     void decodeRow(QVector<QVariant>& row);
+    void prepare();
+    // Drops the engine's objects of a lost attachment without asking the server; the next use
+    // prepares the text again on the new one, so references to this statement stay valid.
+    void abandon();
     Database& m_db;
     QString m_sql;
     Firebird::IStatement* m_stmt = nullptr;
@@ -184,6 +194,31 @@ public:
     void reattach(const ConnectionSettings& settings);
     bool attached() const { return m_att != nullptr; }
 
+    // A server that went away: the failing statement says so ("A conexão com o servidor ... caiu"),
+    // the lost transaction is dropped, and the next statement attaches again (reconnect() does it at
+    // once). What was not committed is gone; the datasets re-read what they show, while a row being
+    // typed keeps its values so that posting it again after the reconnection saves it.
+    bool lost() const { return m_lost; }
+    const ConnectionSettings& settings() const { return m_settings; }
+    void reconnect();
+    // True while the datasets are told of a reconnection (through the rollback listeners).
+    bool reconnecting() const { return m_reconnecting; }
+
+    // A call that a server has not answered within settings' responseTimeout (a stopped or
+    // unreachable server) is ended from a thread of its own: the connection is closed on this side,
+    // the call fails with a message of ours, and the next statement attaches again.
+    class Call {
+    public:
+        explicit Call(Database& db);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        Database& m_db;
+        bool m_outer = false;
+    };
+
     // Called after a rollback so that datasets can drop rows that no longer exist.
     void addRollbackListener(void* owner, std::function<void()> fn);
     void removeRollbackListener(void* owner);
@@ -202,6 +237,20 @@ private:
     void probe();
     void startTransaction();
     QString m_path;
+    ConnectionSettings m_settings;
+    mutable bool m_lost = false;
+    bool m_reconnecting = false;
+    // The call watch: when the call in progress started (steady clock, ms; 0 none), and whether the
+    // watch ended it.
+    void startCallWatch();
+    void stopCallWatch();
+    std::atomic<qint64> m_callStart{0};
+    std::atomic<bool> m_callEnded{false};
+    std::atomic<bool> m_callBusy{false}; // the watch is ending a call
+    std::mutex m_callMutex;
+    std::condition_variable m_callWake;
+    bool m_callWatchStop = false;
+    std::thread m_callWatch;
     Firebird::IAttachment* m_att = nullptr;
     Firebird::ITransaction* m_tra = nullptr;
     void evictIdle();

@@ -55,6 +55,11 @@ ConnectionSettings connectionSettings(const QString& dir) {
     const int tempo = ini.read(QStringLiteral("Banco"), QStringLiteral("TempoConexao")).trimmed().toInt(&tempoOk);
     if (tempoOk && tempo > 0)
         s.connectTimeout = tempo;
+    // Seconds a call may wait on a connected server before it is ended; 0 waits as long as it takes.
+    const int resposta =
+        ini.read(QStringLiteral("Banco"), QStringLiteral("TempoResposta")).trimmed().toInt(&tempoOk);
+    if (tempoOk && resposta >= 0)
+        s.responseTimeout = resposta;
     const QString user = ini.read(QStringLiteral("Banco"), QStringLiteral("Usuario"));
     if (!user.isEmpty())
         s.user = user;

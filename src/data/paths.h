@@ -11,7 +11,7 @@ QString dataDir(const QStringList& arguments);
 QString databasePath(const QString& dataDir);  // DbTarvona.fdb in the data folder
 QString iniPath(const QString& dataDir);       // tarv.ini in the data folder
 
-// Connection settings: [Banco] Caminho/Usuario/Senha/TempoConexao (seconds) of tarv.ini,
+// Connection settings: [Banco] Caminho/Usuario/Senha/TempoConexao/TempoResposta (seconds) of tarv.ini,
 // TARVONA_DB_PASSWORD over the file.
 ConnectionSettings connectionSettings(const QString& dataDir);
 

@@ -112,6 +112,8 @@ const char* const kColumns[][3] = {
     {"TBRECEBIMENTOS", "FORMA", "CHAR(1)"},
     // The part of a closing paid by PIX, so the summary splits it without reading receipts; NULL: none.
     {"TBCAIXA", "PIX", "NUMERIC(18,2)"},
+    // The date TIPODIA stands for: on another date the type is derived again.
+    {"TBVALOR", "DIATIPO", "DATE"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/money.h"
+#include "data/numeracao.h"
 
 #include <firebird/Interface.h>
 
@@ -1068,23 +1069,19 @@ void Table::writeInsert(Row& r) {
 
 void Table::writeNumbered(Row& r) {
     const int i = fieldIndex(m_numbering);
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            writeInsert(r);
-            return;
-        } catch (const DbError& e) {
-            if (!e.duplicateKey() || i < 0 || i >= m_cols.size() || tentativa >= kNumberingTries)
-                throw;
-            // The other row may still be uncommitted and so missing from the maximum: past both.
-            const QVariant max =
-                m_db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(m_cols[i].name, m_table));
-            const qint64 proximo = std::max(max.toLongLong(), r.values[i].toLongLong()) + 1;
-            r.values[i] = proximo;
+    if (i < 0 || i >= m_cols.size() || r.values[i].isNull()) {
+        writeInsert(r);
+        return;
+    }
+    gravaNumerado(m_db, m_table, m_cols[i].name, r.values[i].toLongLong(), [&](qint64 numero) {
+        if (r.values[i].toLongLong() != numero) {
+            r.values[i] = numero;
             m_dirty[i] = true;
             if (!m_controlsDisabled)
                 emit fieldChanged(i);
         }
-    }
+        writeInsert(r);
+    });
 }
 
 void Table::writeUpdate(Row& r) {
@@ -1350,6 +1347,10 @@ void Table::setFiltered(bool on) {
 
 void Table::onRollback() {
     if (!active())
+        return;
+    // Attached again after the server went away: a row being typed keeps its values, to be posted
+    // on the new attachment.
+    if (m_db.reconnecting() && (m_state == DsState::Insert || m_state == DsState::Edit))
         return;
     // A row being inserted never reached the server: it goes, and the cursor back to where it was.
     if (m_state == DsState::Insert && m_cur >= 0 && m_cur < m_rows.size()) {

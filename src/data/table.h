@@ -86,7 +86,6 @@ public:
     // number first: post then takes the next free one, a few times at most, and the row holds the
     // number saved. The number is also what finds a row to update or delete.
     void setNumbering(const QString& column) { m_numbering = column; }
-    static constexpr int kNumberingTries = 8;
 
     // A row: its record key (a hint, as the engine may give a freed record's place to a new row once
     // a transaction has ended), confirmed by its identity (the number, or the order values without one).

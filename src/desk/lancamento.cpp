@@ -64,11 +64,19 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
     auto* acompanha = new QTimer(this);
     acompanha->setInterval(kIntervaloAcompanha);
     connect(acompanha, &QTimer::timeout, this, [this] { acompanhaOutraCabine(); });
-    acompanha->start();
+    if (!ligaVigia())
+        acompanha->start();
+    m_servico.beforeOpen.add([eu](Table&) {
+        if (eu)
+            eu->anotaLeituraDaLista();
+    });
 }
 
 // The key preview goes first: it must not call into a window being taken apart.
-TFLancamento::~TFLancamento() { delete m_teclas; }
+TFLancamento::~TFLancamento() {
+    paraVigia();
+    delete m_teclas;
+}
 
 void TFLancamento::ligaComandos() {
     const std::pair<QPushButton*, void (TFLancamento::*)()> botoes[] = {
@@ -330,21 +338,13 @@ bool TFLancamento::acompanhaOutraCabine() {
         return false;
     QString assinatura;
     try {
-        data::Statement& s = modulo().db().statement(
-            QStringLiteral("SELECT (SELECT MAX(ENTRADAN) FROM TBSERVICO), (SELECT COUNT(*) FROM TBSERVICO WHERE "
-                           "DATASAIDA IS NULL) FROM RDB$DATABASE"));
-        s.bind({});
-        s.open();
-        QVector<QVariant> row;
-        if (s.fetch(row))
-            assinatura = row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
-        s.closeCursor();
+        assinatura = assinaturaLista();
     } catch (const Error& e) {
         // The next check tries again; a message every few seconds would stop the attendant.
         qWarning("Verificação da outra estação: %s", qPrintable(e.message()));
         return false;
     }
-    const bool mudou = !m_assinatura.isEmpty() && assinatura != m_assinatura;
+    const bool mudou = assinatura != m_assinatura;
     m_assinatura = assinatura;
     if (!mudou)
         return false;
@@ -597,8 +597,7 @@ void TFLancamento::edt_NumSaidaChange() {
 // Leaving the exit-number box closes the ticket of that number, never another one.
 void TFLancamento::edt_NumSaidaExit() {
     qint64 numero = 0;
-    if (!numeroInteiro(m_t.edt_NumSaida->text(), numero) || !m_servico.active() || m_servico.isEmpty() ||
-        m_servico.integer(c::ENTRADAN) != numero)
+    if (!numeroInteiro(m_t.edt_NumSaida->text(), numero) || !localizaNaLista(numero))
         ui::refuse(kNaoExiste);
     BtnFecharClick();
     m_t.edt_NumSaida->clear();
@@ -609,7 +608,7 @@ void TFLancamento::LocalizarEntrada() {
     if (!Prompt::input(QStringLiteral("Digite o número da entrada."), QStringLiteral("Localizar Entrada"), texto))
         return;
     qint64 numero = 0;
-    if (!numeroInteiro(texto, numero) || !m_servico.locate(c::ENTRADAN, numero))
+    if (!numeroInteiro(texto, numero) || !localizaNaLista(numero))
         ui::refuse(kNaoExiste);
 }
 

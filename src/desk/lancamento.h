@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QKeyEvent;
+class QThread;
 class QWindow;
 
 namespace tarvona::ui {
@@ -141,6 +142,17 @@ private:
     bool m_recarregar = false; // another window was in front: re-read when the desk comes back
     QString m_assinatura;      // newest entry and parked count when last read
     qint64 m_ultimoFechado = 0; // the ticket last closed at this desk, what Reimprime prints
+
+    // Beside another booth (cabines.cpp).
+    QString assinaturaLista();
+    void anotaLeituraDaLista();
+    // Finds the ticket in the list, reading the list again when only the database holds it.
+    bool localizaNaLista(qint64 entradaN);
+    // On a server, the watch reads on a thread and a connection of its own; false: on the screen's.
+    bool ligaVigia();
+    void paraVigia();
+    bool aplicaAssinatura(const QString& assinatura);
+    QThread* m_vigia = nullptr;
 };
 
 } // namespace tarvona::desk

@@ -65,17 +65,14 @@ void TFLancamento::BtnFecharClick() {
     confirmaFechamento();
     const QDateTime agora = m_servicos.agora();
     Table& v = valores();
+    // The fee is for today: a desk open since another day reads or derives today's type.
+    m_servicos.tipoDoDia(agora.date());
     try {
         m_servicos.comando([&] {
             // The other booth may have closed it since this desk read it.
             if (m_liquidacao.travaTicket().fechado)
                 ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
-            try {
-                m_servico.edit();
-            } catch (const data::DbError&) {
-                Prompt::message(QStringLiteral("Erro edit"), QStringLiteral("Fechamento"), Prompt::Icon::Question,
-                                Prompt::Buttons::YesNo);
-            }
+            m_servico.edit();
             calculaConta(m_servico, v, agora);
             if (tipo == QLatin1String("P"))
                 m_liquidacao.FechaParticular(agora);

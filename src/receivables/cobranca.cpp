@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/modulo.h"
+#include "data/numeracao.h"
 #include "data/sqltext.h"
 #include "data/totaisdia.h"
 
@@ -131,18 +132,31 @@ Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, co
         return p;
     p.cobrancas = cobrancas(db, cond);
 
-    p.codigo = modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos"));
     data::Statement& ins = db.statement(QStringLiteral(
         "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
-    ins.bind({p.codigo, hoje, kNatureza.toString(), nome,
-              QVariant::fromValue(p.valor)}); // a day, never a local midnight
-    ins.execute();
+    p.codigo = data::gravaNumerado(
+        db, QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO"),
+        modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos")),
+        [&](qint64 codigo) {
+            ins.bind({codigo, hoje, kNatureza.toString(), nome,
+                      QVariant::fromValue(p.valor)}); // a day, never a local midnight
+            ins.execute();
+        });
 
     data::Statement& marca = db.statement(QStringLiteral("UPDATE TBRECEBER SET SITUACAO = ") +
                                           data::sql::text(kPago) + QStringLiteral(" WHERE ") + cond);
     marca.bind({});
+    quint64 marcadas = 0;
+    try {
+        marcadas = marca.execute();
+    } catch (const data::DbError& e) {
+        if (!e.lockConflict())
+            throw;
+        throw Error(
+            QStringLiteral("Estas cobranças estão sendo recebidas em outra estação; nada foi gravado."));
+    }
     // The receipt's amount is the sum of exactly the charges marked.
-    if (const quint64 marcadas = marca.execute(); marcadas != static_cast<quint64>(quantas))
+    if (marcadas != static_cast<quint64>(quantas))
         throw Error(
             QStringLiteral(
                 "As cobranças mudaram durante o recebimento (%1 somadas, %2 marcadas); nada foi gravado.")

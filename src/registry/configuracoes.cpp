@@ -55,6 +55,8 @@ void TFCadastro::GravarValoresClick() {
     m_servicos.comando([&] {
         m_valores.edit(); // an empty settings table gets its row here
         m_valores.setValue(QStringLiteral("TIPODIA"), tipo);
+        // Set by hand for today: kept until the date changes.
+        m_valores.setValue(QStringLiteral("DIATIPO"), m_servicos.agora().date());
         m_valores.post();
     });
     // The three tabs share one row: each "Gravar" saves all of it, and says so.

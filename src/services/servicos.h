@@ -72,6 +72,12 @@ public:
     // The clock, to the second: one reading per moment.
     QDateTime agora() const;
 
+    // The day type ("U", "D", "F") of `dia` in the settings row, as the fees use it. The row is read
+    // again first (the other booth may have written it); when it stands for another date the type is
+    // derived from the weekday and written, committed at once. A type stored for `dia`, derived or
+    // set by hand, is kept. Returns the type in force.
+    QString tipoDoDia(const QDate& dia);
+
     // Receipts. Each throws PrinterError when the printer fails.
     ReceiptPrinter& impressora() { return m_printer; }
     void ImprimeCabecalho(const QString& flag); // shop header; "N" leaves out the entry number

@@ -70,21 +70,28 @@ private slots:
         QVERIFY(Prompt::asked().isEmpty());
     }
 
+    // A type stored for another date is derived again; one stored for today (set by hand) stays.
     void dayTypeOfToday_data() {
         QTest::addColumn<QDate>("day");
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("storedDaysBefore");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("Saturday over a holiday") << QDate(2026, 12, 19) << "F" << "D";
-        QTest::addRow("Sunday") << QDate(2026, 12, 20) << "U" << "D";
-        QTest::addRow("Monday over a holiday") << QDate(2026, 12, 14) << "F" << "U";
-        QTest::addRow("Friday") << QDate(2026, 12, 18) << "D" << "U";
+        QTest::addRow("Saturday over a holiday") << QDate(2026, 12, 19) << "F" << 1 << "D";
+        QTest::addRow("Sunday") << QDate(2026, 12, 20) << "U" << 1 << "D";
+        QTest::addRow("Monday over a holiday") << QDate(2026, 12, 14) << "F" << 1 << "U";
+        QTest::addRow("Friday") << QDate(2026, 12, 18) << "D" << 1 << "U";
+        QTest::addRow("Monday over a week-old holiday") << QDate(2026, 12, 14) << "F" << 7 << "U";
+        QTest::addRow("holiday set for this Monday") << QDate(2026, 12, 14) << "F" << 0 << "F";
     }
     void dayTypeOfToday() {
         QFETCH(QDate, day);
         QFETCH(QString, stored);
+        QFETCH(int, storedDaysBefore);
         QFETCH(QString, expected);
         start();
-        m_modulo->db().executeImmediate(QStringLiteral("UPDATE TBVALOR SET TIPODIA = '%1'").arg(stored));
+        m_modulo->db().executeImmediate(
+            QStringLiteral("UPDATE TBVALOR SET TIPODIA = '%1', DIATIPO = '%2'")
+                .arg(stored, day.addDays(-storedDaysBefore).toString(Qt::ISODate)));
         m_modulo->ConfirmaTransacao();
         Clock::setFixed(QDateTime(day, QTime(7, 0)));
         start();

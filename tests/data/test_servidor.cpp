@@ -1,9 +1,13 @@
 #include "data/modulo.h"
+#include "data/numeracao.h"
+#include "receivables/cobranca.h"
 #include "support/servidor.h"
 #include "support/versoes.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -137,6 +141,121 @@ private slots:
         QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(DISTINCT %1) FROM %2").arg(coluna, tabela)), 6);
         QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)), 6);
         QCOMPARE(conta(*b, maxSql), 6);
+    }
+
+    // Two desks paying at once, each in a command not yet committed when the other writes: paying two
+    // clients both get a receipt, the second past the first's number; paying one client the second
+    // is told in Portuguese and writes nothing. Either way no engine text reaches the attendant.
+    void doisRecebimentosAoMesmoTempo_data() {
+        QTest::addColumn<QString>("clienteB");
+        QTest::addRow("two clients") << "BETA";
+        QTest::addRow("one client") << "ACME";
+    }
+    void doisRecebimentosAoMesmoTempo() {
+        QFETCH(QString, clienteB);
+        a->comando([&] {
+            a->db().executeImmediate(QStringLiteral("INSERT INTO TBRECEBER (CODIGO, FANTASIA, DATA, TOTAL) "
+                                                    "VALUES (1, 'ACME', '2026-12-14', 10)"));
+            a->db().executeImmediate(QStringLiteral(
+                "INSERT INTO TBRECEBER (CODIGO, FANTASIA, DATA, TOTAL) VALUES (2, 'BETA', '2026-12-14', 7)"));
+        });
+        const QDate dia(2026, 12, 14);
+        receivables::Pagamento pa;
+        a->ConfirmaTransacao();
+        pa = receivables::recebe(*a, QStringLiteral("ACME"), dia, dia, dia); // pending in a's transaction
+        QCOMPARE(pa.codigo, 1LL);
+        QString falha;
+        receivables::Pagamento pb;
+        try {
+            b->comando([&] { pb = receivables::recebe(*b, clienteB, dia, dia, dia); });
+        } catch (const Error& e) {
+            falha = e.message();
+        }
+        a->ConfirmaTransacao();
+        if (clienteB == QLatin1String("BETA")) {
+            QVERIFY2(falha.isEmpty(), qPrintable(falha));
+            QCOMPARE(pb.codigo, 2LL);
+            QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBRECEBER WHERE SITUACAO IS NULL")), 0LL);
+        } else {
+            QCOMPARE(falha, QStringLiteral(
+                                "Estas cobranças estão sendo recebidas em outra estação; nada foi gravado."));
+            QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBRECEBER WHERE SITUACAO IS NULL")), 1LL);
+        }
+        // Every receipt equals the charges it marked.
+        QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS")),
+                 clienteB == "BETA" ? 2LL : 1LL);
+        QCOMPARE(conta(*b, QStringLiteral(
+                               "SELECT COUNT(*) FROM RDB$DATABASE WHERE (SELECT SUM(VALOR) FROM "
+                               "TBRECEBIMENTOS) = (SELECT SUM(TOTAL) FROM TBRECEBER WHERE SITUACAO IS NOT "
+                               "NULL)")),
+                 1LL);
+    }
+
+    // A stopped server: a call waits no longer than the response time, ends with a message of ours, and
+    // once the server goes on the next call attaches again. A timer on the same thread measures the
+    // longest time it could not fire.
+    void servidorParadoNaoPrendeATela() {
+        a.reset();
+        ConnectionSettings s = m_servidor->conexao(m_nome);
+        s.responseTimeout = 2;
+        a = std::make_unique<TModulo>(s);
+        a->comando([&] {
+            a->db().executeImmediate(QStringLiteral(
+                "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')"));
+        });
+        QElapsedTimer relogio;
+        qint64 ultimo = 0, maiorIntervalo = 0;
+        QTimer sonda;
+        sonda.setInterval(50);
+        connect(&sonda, &QTimer::timeout, this, [&] {
+            maiorIntervalo = std::max(maiorIntervalo, relogio.elapsed() - ultimo);
+            ultimo = relogio.elapsed();
+        });
+        m_servidor->para();
+        QString falha;
+        relogio.start();
+        sonda.start();
+        QTimer::singleShot(100, this, [&] {
+            try {
+                a->db().scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO"));
+                falha = QStringLiteral("respondeu");
+            } catch (const DbError& e) {
+                falha = e.message();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!falha.isEmpty(), 30000);
+        QTest::qWait(200);
+        sonda.stop();
+        m_servidor->continua();
+        const QString esperado =
+            QStringLiteral("O servidor 127.0.0.1/%1 não respondeu em 2 segundos").arg(m_servidor->porta());
+        QVERIFY2(falha.startsWith(esperado), qPrintable(falha));
+        QVERIFY(a->db().lost());
+        qInfo("Maior tempo sem o temporizador disparar: %lld ms", maiorIntervalo);
+        QVERIFY2(maiorIntervalo < 2000 + 3000, qPrintable(QString::number(maiorIntervalo)));
+        QCOMPARE(conta(*a, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO")), 1LL);
+        QVERIFY(!a->db().lost());
+    }
+
+    // A number taken every time: after the tries, a message of ours that keeps the engine's codes.
+    void numeroSempreTomado() {
+        a->comando(
+            [&] { a->db().executeImmediate(QStringLiteral("INSERT INTO TBCAIXA (CODIGO) VALUES (7)")); });
+        int tentativas = 0;
+        try {
+            b->comando([&] {
+                gravaNumerado(b->db(), QStringLiteral("TBCAIXA"), QStringLiteral("CODIGO"), 7, [&](qint64) {
+                    ++tentativas;
+                    b->db().executeImmediate(QStringLiteral("INSERT INTO TBCAIXA (CODIGO) VALUES (7)"));
+                });
+            });
+            QFAIL("o número 7 foi gravado duas vezes");
+        } catch (const DbError& e) {
+            QVERIFY(e.duplicateKey());
+            QVERIFY2(e.message().startsWith(QStringLiteral("Outra estação gravou o mesmo número em TBCAIXA")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(tentativas, kTentativasNumero);
     }
 
     // A number saved through SQL, around the datasets, is refused with the engine's code.

@@ -8,6 +8,7 @@
 #include "support/servidor.h"
 #include "ui/prompt.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -208,7 +209,7 @@ private slots:
         abre(B, QStringLiteral("b"));
         B.d->setRadioGroup2Index(0);
         B.d->RadioGroup2Click();
-        QVERIFY(!B.d->acompanhaOutraCabine()); // first look: nothing to compare with
+        QVERIFY(!B.d->acompanhaOutraCabine()); // nothing new since the list was read
         novo(A, QStringLiteral("AAA0001"));
         grava(A);
         QVERIFY(B.d->acompanhaOutraCabine());
@@ -230,6 +231,113 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!B.servico().locate(QStringLiteral("PLACA"), QStringLiteral("AAA0001")),
                                  6 * TFLancamento::kIntervaloAcompanha);
         QVERIFY(B.servico().locate(QStringLiteral("PLACA"), QStringLiteral("CCC0003")));
+    }
+
+    // A ticket saved at one booth just after the other's desk opened: its first look brings it into
+    // the list, and before that its number, typed in the exit box, finds and closes it.
+    void logoAposAbrir_data() {
+        QTest::addColumn<bool>("peloNumero");
+        QTest::addRow("first look") << false;
+        QTest::addRow("exit number on an empty list") << true;
+    }
+    void logoAposAbrir() {
+        QFETCH(bool, peloNumero);
+        abre(A, QStringLiteral("a"));
+        abre(B, QStringLiteral("b"));
+        QVERIFY(B.servico().isEmpty());
+        novo(A, QStringLiteral("AAA0001"));
+        grava(A);
+        if (!peloNumero) {
+            QVERIFY(B.d->acompanhaOutraCabine());
+            QVERIFY(B.servico().locate(QStringLiteral("PLACA"), QStringLiteral("AAA0001")));
+            return;
+        }
+        B.d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(B.d));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(QApplication::focusWidget(), B.d->tela().edt_NumSaida);
+        QTest::keyClicks(B.d->tela().edt_NumSaida, QStringLiteral("1"));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        QTest::keyClick(B.d->tela().edt_NumSaida, Qt::Key_Return);
+        QCOMPARE(mensagens(),
+                 QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa AAA0001")});
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), 1);
+    }
+
+    // A booth open across midnight charges the day of the exit: started on Friday, it derives
+    // Saturday's type at its first Saturday closing, or keeps the one the owner set for Saturday; the
+    // booth started on Saturday charges the same stay the same.
+    void tipoDoDiaSegueORelogio_data() {
+        QTest::addColumn<QString>("aMao"); // type set by hand for Saturday, empty for none
+        QTest::addColumn<QString>("tipo");
+        QTest::addRow("derived") << QString() << "D";
+        QTest::addRow("set by hand") << "F" << "F";
+    }
+    void tipoDoDiaSegueORelogio() {
+        QFETCH(QString, aMao);
+        QFETCH(QString, tipo);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 18), QTime(23, 50))); // a Friday
+        abre(A, QStringLiteral("a"));
+        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(),
+                 QStringLiteral("U"));
+        A.s->comando([&] {
+            for (const char* placa : {"AAA0001", "BBB0002"})
+                A.m->db().executeImmediate(
+                    QStringLiteral(
+                        "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, "
+                        "DATAENTRADA, HORAENTRADA) VALUES ((SELECT COALESCE(MAX(ENTRADAN), 0) + 1 FROM "
+                        "TBSERVICO), '%1', 'GOL', 'P', 'H', 'Particular', '2026-12-19', '00:10:00')")
+                        .arg(QLatin1String(placa)));
+            if (!aMao.isEmpty()) // as the settings window writes it on Saturday
+                A.m->db().executeImmediate(
+                    QStringLiteral("UPDATE TBVALOR SET TIPODIA = '%1', DIATIPO = '2026-12-19'").arg(aMao));
+        });
+        A.servico().refresh();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 19), QTime(3, 40)));
+        fechaConta(A, 1);
+        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(), tipo);
+        abre(B, QStringLiteral("b"));
+        fechaConta(B, 2);
+        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(), tipo);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL AND TOTAL > 0"), 2);
+        QCOMPARE(conta("SELECT COUNT(DISTINCT TOTAL) FROM TBSERVICO"), 1);
+        QCOMPARE(conta("SELECT COUNT(DISTINCT VALOR) FROM TBRECEBIMENTOS"), 1);
+    }
+
+    // The server dies and comes back while one booth has a ticket typed and the other sits idle: the
+    // save says in Portuguese that the connection fell and keeps the typing, and saving again saves
+    // that ticket; the idle booth attaches again by its watch alone and shows it.
+    void servidorCaiEVolta() {
+        abre(A, QStringLiteral("a"));
+        abre(B, QStringLiteral("b"));
+        novo(A, QStringLiteral("AAA0001"));
+        QTest::qWait(50); // both windows settled: nothing reads behind the test's back
+        m_servidor->derruba();
+        const QString subiu = m_servidor->sobe();
+        QVERIFY2(subiu.isEmpty(), qPrintable(subiu));
+
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        grava(A);
+        QVERIFY2(mensagens().size() == 1, qPrintable(mensagens().join(" | ")));
+        const QString caiu =
+            QStringLiteral("A conexão com o servidor 127.0.0.1/%1 caiu.").arg(m_servidor->porta());
+        QVERIFY2(mensagens().first().startsWith(caiu), qPrintable(mensagens().first()));
+        QCOMPARE(A.servico().state(), DsState::Insert);
+        QCOMPARE(A.d->tela().EditPlaca->text(), QStringLiteral("AAA0001"));
+        QCOMPARE(A.d->tela().EditVeiculo->currentText(), QStringLiteral("GOL"));
+
+        Prompt::clear();
+        grava(A);
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(A.servico().state(), DsState::Browse);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'AAA0001' AND VEICULO = 'GOL'"), 1);
+
+        // The idle booth: its first look finds the connection gone, a later one attaches again.
+        QTRY_VERIFY_WITH_TIMEOUT(B.servico().locate(QStringLiteral("PLACA"), QStringLiteral("AAA0001")),
+                                 4 * TFLancamento::kIntervaloAcompanha);
+        QVERIFY(!B.m->db().lost());
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
     }
 
     // Creations and closings interleaved at both booths: every car once, every number once, every

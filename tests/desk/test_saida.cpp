@@ -242,28 +242,38 @@ private slots:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("convenio");
         QTest::addColumn<bool>("falhaNoRecibo");
-        QTest::addRow("agreement on the private placeholder") << "C" << "Particular" << false;
-        QTest::addRow("agreement whose client was never chosen") << "C" << "Convenio" << false;
-        QTest::addRow("database error in the cash receipt") << "P" << "Particular" << true;
+        QTest::addColumn<bool>("falhaNaEdicao");
+        QTest::addRow("agreement on the private placeholder") << "C" << "Particular" << false << false;
+        QTest::addRow("agreement whose client was never chosen") << "C" << "Convenio" << false << false;
+        QTest::addRow("database error in the cash receipt") << "P" << "Particular" << true << false;
+        QTest::addRow("database error starting the edit") << "P" << "Particular" << false << true;
     }
     void stoppedClosingCanBeClosedAgain() {
         QFETCH(QString, tipo);
         QFETCH(QString, convenio);
         QFETCH(bool, falhaNoRecibo);
+        QFETCH(bool, falhaNaEdicao);
         abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (3, 'ACME')", ticket(1, "ABC1234", tipo),
               QStringLiteral("UPDATE TBSERVICO SET CONVENIO = '%1'").arg(convenio)});
-        bool falha = falhaNoRecibo;
+        bool falha = falhaNoRecibo || falhaNaEdicao;
         m->TBRecebimentos->beforePost.add([&falha](Table&) {
             if (falha)
                 throw Error(QStringLiteral("disco cheio"));
         });
+        servico().beforeEdit.add([&falha, falhaNaEdicao](Table&) {
+            if (falha && falhaNaEdicao)
+                throw DbError(QStringLiteral("registro bloqueado"));
+        });
         QVERIFY(servico().locate("ENTRADAN", 1));
-        if (falhaNoRecibo)
+        if (falha)
             Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_F5);
-        QCOMPARE(mensagens().last(), falhaNoRecibo ? QStringLiteral("disco cheio")
-                                                   : QStringLiteral("Selecione o Cliente, antes de Fechar."));
+        // The failure is the one message after the question, and it stops the closing.
+        QCOMPARE(mensagens().mid(falha ? 1 : 0),
+                 QStringList{falhaNaEdicao ? QStringLiteral("registro bloqueado")
+                             : falhaNoRecibo ? QStringLiteral("disco cheio")
+                                             : QStringLiteral("Selecione o Cliente, antes de Fechar.")});
         // As it was: no exit stamped, nothing pending, nothing written, nothing printed.
         QCOMPARE(servico().state(), DsState::Browse);
         QVERIFY(servico().isNull("DATASAIDA") && servico().isNull("TOTAL"));

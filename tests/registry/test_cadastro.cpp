@@ -986,12 +986,14 @@ private slots:
         QVERIFY(mensagens().first().startsWith("Gravados: os valores (tipo do dia: final de semana)"));
         QVERIFY(mensagens().last().startsWith("Parâmetros gravados, já em uso:"));
 
-        // The next start: the weekday sets the day type again, and the new port is in use.
+        // The next day's start: the weekday sets the day type again (the choice was for the day it was
+        // made), and the new port is in use.
+        QCOMPARE(campo("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("D"));
         m_principal.reset();
         m_servicos.reset();
         m.reset();
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(8, 0, 30)));
+        Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(8, 0, 30)));
         inicia();
         QCOMPARE(campo("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("U"));
         m_principal->ACBrECFnf().impressora().setIntervaloAposComando(0);
@@ -1003,7 +1005,7 @@ private slots:
         digita("gol");
         tecla(Qt::Key_F3);
         QCOMPARE(m->TBServico->state(), DsState::Browse);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 5, 10)));
+        Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(10, 5, 10)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
         QCOMPARE(mensagens().last(), QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1D23"));

@@ -170,9 +170,23 @@ private:
                   saida))
             return QStringLiteral("base de segurança não criada: %1").arg(saida.trimmed());
 
+        return sobe();
+    }
+
+public:
+    // Ends the server at once, as a crash would; sobe() starts it again on the same port.
+    void derruba() {
+        ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+        m_proc.waitForFinished(5000);
+    }
+    // Stops the server's process where it is (it takes connections and answers nothing) and lets it go on.
+    void para() { ::kill(static_cast<pid_t>(m_pid), SIGSTOP); }
+    void continua() { ::kill(static_cast<pid_t>(m_pid), SIGCONT); }
+    // Starts the server; empty when it accepts connections, else the reason.
+    QString sobe() {
         m_proc.setProcessEnvironment(ambiente());
         m_proc.setProcessChannelMode(QProcess::MergedChannels);
-        m_proc.setStandardOutputFile(m_dir.filePath(QStringLiteral("servidor.log")));
+        m_proc.setStandardOutputFile(m_dir.filePath(QStringLiteral("servidor.log")), QIODevice::Append);
         m_proc.start(m_servidor, {});
         if (!m_proc.waitForStarted(10000))
             return QStringLiteral("servidor não iniciou: %1").arg(m_proc.errorString());
@@ -192,6 +206,7 @@ private:
         return QStringLiteral("servidor não aceitou conexões na porta %1").arg(m_porta);
     }
 
+private:
     void encerra() {
         if (m_proc.state() == QProcess::NotRunning)
             return;

@@ -1,0 +1,137 @@
+// The desk beside another booth on the same database: what the list was read from, and numbers the
+// list does not hold yet.
+#include "desk/lancamento.h"
+
+#include "data/colunas.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace tarvona::desk {
+
+namespace {
+
+QString leAssinatura(data::Database& db) {
+    data::Statement& s = db.statement(
+        QStringLiteral("SELECT (SELECT MAX(ENTRADAN) FROM TBSERVICO), (SELECT COUNT(*) FROM TBSERVICO WHERE "
+                       "DATASAIDA IS NULL) FROM RDB$DATABASE"));
+    QString assinatura;
+    s.bind({});
+    s.open();
+    QVector<QVariant> row;
+    if (s.fetch(row))
+        assinatura = row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
+    s.closeCursor();
+    return assinatura;
+}
+
+} // namespace
+
+QString TFLancamento::assinaturaLista() {
+    return leAssinatura(modulo().db());
+}
+
+bool TFLancamento::ligaVigia() {
+    const data::ConnectionSettings conexao = modulo().db().settings();
+    if (!data::isServerPath(conexao.database))
+        return false;
+    m_vigia = new QThread(this);
+    auto* relogio = new QTimer;
+    relogio->setInterval(kIntervaloAcompanha);
+    relogio->moveToThread(m_vigia);
+    // Made, used and closed on the watch's thread only.
+    auto banco = std::make_shared<std::unique_ptr<data::Database>>();
+    const QPointer<TFLancamento> eu(this);
+    connect(relogio, &QTimer::timeout, relogio, [banco, conexao, eu] {
+        QString assinatura;
+        try {
+            if (!*banco)
+                *banco = data::Database::open(conexao, false);
+            assinatura = leAssinatura(**banco);
+            (*banco)->commit();
+        } catch (const Error& e) {
+            qWarning("Verificação da outra estação: %s", qPrintable(e.message()));
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [eu, assinatura] {
+                if (eu)
+                    eu->aplicaAssinatura(assinatura);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(m_vigia, &QThread::started, relogio, [relogio] { relogio->start(); });
+    // Ends on its own thread, the connection with it.
+    connect(
+        m_vigia, &QThread::finished, relogio,
+        [relogio, banco] {
+            delete relogio;
+            banco->reset();
+        },
+        Qt::DirectConnection);
+    m_vigia->start();
+    return true;
+}
+
+void TFLancamento::paraVigia() {
+    if (!m_vigia)
+        return;
+    // A call in progress ends within the server's response time.
+    m_vigia->quit();
+    m_vigia->wait();
+    m_vigia = nullptr;
+}
+
+bool TFLancamento::aplicaAssinatura(const QString& assinatura) {
+    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() ||
+        m_servico.controlsDisabled() || QApplication::activeModalWidget())
+        return false;
+    if (assinatura == m_assinatura)
+        return false;
+    // Nobody asked for it: a failure is logged, not shown, and the next look tries again.
+    bool releu = false;
+    ++m_emComando;
+    try {
+        m_servico.refresh();
+        m_assinatura = assinatura;
+        releu = true;
+    } catch (const std::exception& e) {
+        qWarning("Lista não relida: %s", e.what());
+    }
+    --m_emComando;
+    return releu;
+}
+
+void TFLancamento::anotaLeituraDaLista() {
+    // Read before the list: a ticket saved meanwhile makes the next watch re-read. Unknown (the
+    // server did not answer) differs from any signature, so the next watch re-reads too.
+    try {
+        m_assinatura = assinaturaLista();
+    } catch (const Error& e) {
+        m_assinatura = QStringLiteral("?");
+        qWarning("Verificação da outra estação: %s", qPrintable(e.message()));
+    }
+}
+
+bool TFLancamento::localizaNaLista(qint64 entradaN) {
+    if (m_servico.active() && !m_servico.isEmpty() && m_servico.locate(data::col::ENTRADAN, entradaN))
+        return true;
+    // Saved at the other booth since the list was read: the list is read again to hold it.
+    if (modulo()
+            .db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = ?"), {entradaN})
+            .toLongLong() == 0)
+        return false;
+    if (!m_servico.active() || editando())
+        return false;
+    anotaLeituraDaLista();
+    m_servico.refresh();
+    return m_servico.locate(data::col::ENTRADAN, entradaN);
+}
+
+} // namespace tarvona::desk
