@@ -715,18 +715,22 @@ void Database::reattach(const ConnectionSettings& settings) {
     m_lost = false;
 }
 
+void Database::abandonTransaction() {
+    for (const auto& list : std::as_const(m_cache))
+        for (Statement* s : list)
+            s->abandon();
+    m_openCursors = 0;
+    if (m_tra)
+        m_tra->release();
+    m_tra = nullptr;
+}
+
 void Database::reconnect() {
     if (!m_lost)
         return;
     m_callEnded = false;
     // Nothing is asked of the dead attachment: its objects are only let go.
-    for (const auto& list : std::as_const(m_cache))
-        for (Statement* st : list)
-            st->abandon();
-    m_openCursors = 0;
-    if (m_tra)
-        m_tra->release();
-    m_tra = nullptr;
+    abandonTransaction();
     if (m_att)
         m_att->release();
     m_att = nullptr;
@@ -977,13 +981,7 @@ void Database::commit() {
 void Database::rollback() {
     if (m_lost) {
         // Gone with the connection: the datasets keep what they show until the reconnection.
-        for (const auto& list : std::as_const(m_cache))
-            for (Statement* s : list)
-                s->abandon();
-        m_openCursors = 0;
-        if (m_tra)
-            m_tra->release();
-        m_tra = nullptr;
+        abandonTransaction();
         return;
     }
     for (const auto& list : std::as_const(m_cache))

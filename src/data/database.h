@@ -236,6 +236,8 @@ private:
     void attach(const ConnectionSettings& settings, bool create, bool setPageBuffers);
     void probe();
     void startTransaction();
+    // After a lost connection: the statements and the transaction are let go, nothing asked of the server.
+    void abandonTransaction();
     QString m_path;
     ConnectionSettings m_settings;
     mutable bool m_lost = false;
