@@ -927,27 +927,25 @@ void Database::isolated(const Isolated& options, const std::function<void()>& fn
         raise(e);
     }
     m_tra = own;
+    // Ends the transaction apart and gives the shared one back, whatever the rollback says.
+    const auto discard = [&] {
+        try {
+            Status st;
+            own->rollback(&st);
+        } catch (const FbException&) {
+            own->release();
+        }
+        m_tra = shared;
+    };
     try {
         fn();
         Status st;
         own->commit(&st);
     } catch (const FbException& e) {
-        try {
-            Status st;
-            own->rollback(&st);
-        } catch (const FbException&) {
-            own->release();
-        }
-        m_tra = shared;
+        discard();
         raise(e);
     } catch (...) {
-        try {
-            Status st;
-            own->rollback(&st);
-        } catch (const FbException&) {
-            own->release();
-        }
-        m_tra = shared;
+        discard();
         throw;
     }
     m_tra = shared;
