@@ -513,8 +513,12 @@ void TFLancamento::btncancelarClick() {
 void TFLancamento::BtnDeletaClick() {
     if (!m_servico.active() || m_servico.isNull(c::ENTRADAN))
         ui::refuse(QStringLiteral("Nenhum Registro a ser excluído."));
-    if (Prompt::message(QStringLiteral("Deseja excluir esta entrada? "), QStringLiteral("Confirme"),
-                        Prompt::Icon::Question, Prompt::Buttons::YesNo) == Prompt::Answer::Yes) {
+    // Named, as the closing question is: the list may stand on another car than the one meant.
+    if (Prompt::message(QStringLiteral("Deseja excluir esta entrada?\rEntrada Nº %1 - Placa %2")
+                            .arg(m_servico.integer(c::ENTRADAN))
+                            .arg(m_servico.text(c::PLACA)),
+                        QStringLiteral("Confirme"), Prompt::Icon::Question,
+                        Prompt::Buttons::YesNo) == Prompt::Answer::Yes) {
         // The data module asks for the reason and audits; the audit, the open receipt, the unpaid
         // charge and the ticket go together.
         m_servicos.comando([this] { m_servico.remove(); });

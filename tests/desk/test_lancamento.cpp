@@ -627,10 +627,11 @@ private slots:
     void deletionRefused_data() {
         QTest::addColumn<bool>("cancela");
         QTest::addColumn<QStringList>("esperado");
-        QTest::addRow("reason dialog cancelled") << true << QStringList{"Deseja excluir esta entrada? "};
-        QTest::addRow("empty reason") << false
-                                      << QStringList{"Deseja excluir esta entrada? ",
-                                                     "É necessário digitar uma justificativa para Excluir o Registro."};
+        const QString pergunta = QStringLiteral("Deseja excluir esta entrada?\rEntrada Nº 1 - Placa AAA0001");
+        QTest::addRow("reason dialog cancelled") << true << QStringList{pergunta};
+        QTest::addRow("empty reason")
+            << false
+            << QStringList{pergunta, "É necessário digitar uma justificativa para Excluir o Registro."};
     }
     void deletionRefused() {
         QFETCH(bool, cancela);
@@ -713,6 +714,8 @@ private slots:
         mostraSelecao();
         clica("RadioTodos");
         QVERIFY(servico().locate("ENTRADAN", 7));
+        const QString pergunta =
+            "Deseja excluir esta entrada?\rEntrada Nº 7 - Placa " + servico().text("PLACA");
         const qint64 antes =
             conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER");
         Prompt::queueAnswer(Prompt::Answer::Yes);
@@ -723,7 +726,7 @@ private slots:
         tecla(Qt::Key_F7);
         m->db().rollback(); // what was committed
         if (!recusa.isEmpty()) {
-            QCOMPARE(mensagens(), (QStringList{"Deseja excluir esta entrada? ", recusa}));
+            QCOMPARE(mensagens(), (QStringList{pergunta, recusa}));
             QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
             QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
             QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER"),
