@@ -375,14 +375,9 @@ void TFCaixa::BtnResumoClick() {
 }
 
 Parcela TFCaixa::anteriores(const QDate& hoje) {
-    data::Statement& s =
-        m_modulo.db().statement(QStringLiteral("SELECT COUNT(*), SUM(VALOR) FROM TBRECEBIMENTOS WHERE ") +
-                                condicao::anteriores(hoje));
-    s.bind({});
-    s.open();
-    QVector<QVariant> row;
-    s.fetch(row);
-    s.closeCursor();
+    const QVector<QVariant> row =
+        m_modulo.db().row(QStringLiteral("SELECT COUNT(*), SUM(VALOR) FROM TBRECEBIMENTOS WHERE ") +
+                          condicao::anteriores(hoje));
     return {row.value(0).toLongLong(), dinheiro(row.value(1))};
 }
 

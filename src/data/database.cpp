@@ -1050,13 +1050,18 @@ void Database::executeImmediate(const QString& sql) {
 }
 
 QVariant Database::scalar(const QString& sql, const QVector<QVariant>& params) {
+    return row(sql, params).value(0);
+}
+
+QVector<QVariant> Database::row(const QString& sql, const QVector<QVariant>& params) {
     Statement& s = statement(sql);
     s.bind(params);
     s.open();
-    QVector<QVariant> row;
-    const bool got = s.fetch(row);
+    QVector<QVariant> out;
+    if (!s.fetch(out))
+        out.clear();
     s.closeCursor();
-    return got && !row.isEmpty() ? row[0] : QVariant();
+    return out;
 }
 
 QStringList Database::column(const QString& sql, const QVector<QVariant>& params) {

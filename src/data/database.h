@@ -185,6 +185,7 @@ public:
     static constexpr int kMaxStatements = 256;
     void executeImmediate(const QString& sql); // DDL and other statements run once
     QVariant scalar(const QString& sql, const QVector<QVariant>& params = {});
+    QVector<QVariant> row(const QString& sql, const QVector<QVariant>& params = {}); // first row; empty: none
     QStringList column(const QString& sql, const QVector<QVariant>& params = {}); // first column, as text
 
     // Commits and releases the database file while this object, and the datasets that hold it, live

@@ -244,12 +244,9 @@ QVector<QVariant> readDayTotals(Database& db, const DayTotals& t, const QString&
     Database::Isolated o;
     o.readOnly = true;
     db.isolated(o, [&] {
-        Statement& s = db.statement(QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE DIA >= ? AND DIA < ?")
-                                        .arg(select, QLatin1String(t.table)));
-        s.bind({first, last.addDays(1)});
-        s.open();
-        s.fetch(row);
-        s.closeCursor();
+        row = db.row(QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE DIA >= ? AND DIA < ?")
+                         .arg(select, QLatin1String(t.table)),
+                     {first, last.addDays(1)});
     });
     if (row.isEmpty())
         return {};

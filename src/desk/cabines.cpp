@@ -16,17 +16,10 @@ namespace tarvona::desk {
 namespace {
 
 QString leAssinatura(data::Database& db) {
-    data::Statement& s = db.statement(
-        QStringLiteral("SELECT (SELECT MAX(ENTRADAN) FROM TBSERVICO), (SELECT COUNT(*) FROM TBSERVICO WHERE "
-                       "DATASAIDA IS NULL) FROM RDB$DATABASE"));
-    QString assinatura;
-    s.bind({});
-    s.open();
-    QVector<QVariant> row;
-    if (s.fetch(row))
-        assinatura = row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
-    s.closeCursor();
-    return assinatura;
+    const QVector<QVariant> row =
+        db.row(QStringLiteral("SELECT (SELECT MAX(ENTRADAN) FROM TBSERVICO), (SELECT COUNT(*) FROM TBSERVICO "
+                              "WHERE DATASAIDA IS NULL) FROM RDB$DATABASE"));
+    return row.isEmpty() ? QString() : row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
 }
 
 } // namespace

@@ -59,15 +59,9 @@ QString expressoesTotaisDia() {
 Totais totaliza(data::Database& db, const QDate& de, const QDate& ate, Situacao situacao,
                 const std::optional<QString>& cliente) {
     if (cliente || !data::dayTotalsReady(db, data::kTotalReceber)) {
-        data::Statement& s = db.statement(
+        return totais(db.row(
             QStringLiteral("SELECT %1 FROM TBRECEBER WHERE %2")
-                .arg(expressoesTotais().join(QStringLiteral(", ")), condicao(de, ate, situacao, cliente)));
-        s.bind({});
-        s.open();
-        QVector<QVariant> row;
-        s.fetch(row);
-        s.closeCursor();
-        return totais(row);
+                .arg(expressoesTotais().join(QStringLiteral(", ")), condicao(de, ate, situacao, cliente))));
     }
     const QVector<QVariant> v = data::readDayTotals(db, data::kTotalReceber, expressoesTotaisDia(), de, ate);
     const Money naoPagas = dinheiro(v.value(0)), pagas = dinheiro(v.value(1)), outras = dinheiro(v.value(2));

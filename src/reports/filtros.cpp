@@ -109,15 +109,9 @@ Totais totaisEntrada(data::Database& db, const QDate& de, const QDate& ate) {
     if (data::dayTotalsReady(db, data::kTotalDia))
         return totais(data::readDayTotals(db, data::kTotalDia,
                                           expressoesTotaisDia().join(QStringLiteral(", ")), de, ate));
-    data::Statement& s = db.statement(
+    return totais(db.row(
         QStringLiteral("SELECT %1 FROM TBSERVICO WHERE %2")
-            .arg(expressoesTotais().join(QStringLiteral(", ")), condicao(Filtro::Analitico, de, ate)));
-    s.bind({});
-    s.open();
-    QVector<QVariant> row;
-    s.fetch(row);
-    s.closeCursor();
-    return totais(row);
+            .arg(expressoesTotais().join(QStringLiteral(", ")), condicao(Filtro::Analitico, de, ate))));
 }
 
 QString qtdHora(const QVariant& v) {
