@@ -308,6 +308,12 @@ private:
             return false;
         }
         m_volumePos += size;
+        // The volume is synced when it is complete; handing the disk each stretch as it is written
+        // leaves that sync only the tail to wait for.
+        if (m_volume && m_volumePos - m_handedToDisk >= kWriteBehind && m_volume->flush()) {
+            startWriteBack(*m_volume, m_handedToDisk, m_volumePos);
+            m_handedToDisk = m_volumePos;
+        }
         return true;
     }
     bool putInt(qint32 value) {
@@ -359,6 +365,7 @@ private:
     QString m_volumeName;
     QList<QPair<QString, QString>> m_written; // temporary name, final name
     qint64 m_volumePos = 0;
+    qint64 m_handedToDisk = 0; // of the volume being written: bytes whose write-back has started
     int m_disk = 1;
     std::unique_ptr<BlockPipeline> m_pipe;
     int m_errno = 0;
@@ -511,6 +518,7 @@ bool TBackupFile::Writer::openVolume(const QString& finalName) {
     m_volume = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                                 QStringLiteral(".XXXXXX"));
     m_volume->setAutoRemove(false);
+    m_handedToDisk = 0;
     if (!m_volume->open()) {
         noteFailure();
         return false;

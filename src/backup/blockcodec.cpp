@@ -66,6 +66,7 @@ BlockPipeline::BlockPipeline(Direction direction, int level, int threads)
         b = std::make_unique<Block>();
     m_done.assign(m_ring.size(), 0);
     m_wakeBatch = std::max<size_t>(1, m_ring.size() / 8);
+    m_callerBatch = std::max<size_t>(1, m_ring.size() / 2);
     if (workers == 0)
         m_inline = std::make_unique<Codec>(direction, level);
     for (int i = 0; i < workers; ++i)
@@ -102,12 +103,17 @@ void BlockPipeline::submit() {
 Block& BlockPipeline::front() {
     if (!m_threads.empty()) {
         std::unique_lock lock(m_mutex);
-        if (!isDone(m_taken) && m_idle > 0 && m_next < m_submitted)
-            m_work.notify_all();
-        while (!isDone(m_taken)) {
-            m_waiting = true;
-            m_finished.wait(lock);
-            m_waiting = false;
+        if (!isDone(m_taken)) {
+            if (m_idle > 0 && m_next < m_submitted)
+                m_work.notify_all();
+            // Sleep until a run of blocks is ready, not only the oldest: each wake-up of the caller
+            // takes a core from a worker.
+            m_readyUpTo = std::min(m_taken + m_callerBatch, m_submitted) - 1;
+            while (!isDone(m_taken) || !isDone(m_readyUpTo)) {
+                m_waiting = true;
+                m_finished.wait(lock);
+                m_waiting = false;
+            }
         }
     }
     return *m_ring[m_taken % m_ring.size()];
@@ -155,8 +161,8 @@ void BlockPipeline::work() {
         lock.lock();
         --m_inFlight;
         m_done[seq % m_ring.size()] = 1;
-        // The caller sleeps only for the oldest block, or in clear() for the last one in flight.
-        if (m_waiting && (seq == m_taken || m_inFlight == 0))
+        // The caller sleeps for a run of blocks from the oldest, or in clear() for the last one in flight.
+        if (m_waiting && ((isDone(m_taken) && isDone(m_readyUpTo)) || m_inFlight == 0))
             m_finished.notify_one();
     }
 }

@@ -90,7 +90,9 @@ private:
     std::vector<std::unique_ptr<Block>> m_ring;
     std::vector<char> m_done;
     size_t m_submitted = 0, m_taken = 0, m_next = 0;
-    size_t m_wakeBatch = 1;
+    size_t m_wakeBatch = 1;   // blocks waiting before a sleeping worker is woken
+    size_t m_callerBatch = 1; // blocks done before the sleeping caller is woken
+    size_t m_readyUpTo = 0;   // the last block of the run the caller waits for
     int m_inFlight = 0;
     int m_idle = 0;
     bool m_waiting = false;
