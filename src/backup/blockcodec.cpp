@@ -8,17 +8,25 @@ namespace tarvona::archive {
 
 // The compressor's levels follow zlib's: at 1, 6 and 9 each is at least as fast as zlib's and its
 // output of a database's pages no larger. zlib's default (-1) is 6.
-Deflater::Deflater(int level) : m_c(libdeflate_alloc_compressor(level < 0 ? 6 : level)) {}
+Deflater::Deflater(int level)
+    : m_c(libdeflate_alloc_compressor(level < 0 ? 6 : level)),
+      m_keys(level == 1 ? libdeflate_alloc_compressor(2) : nullptr) {}
 
 Deflater::~Deflater() {
     if (m_c)
         libdeflate_free_compressor(m_c);
+    if (m_keys)
+        libdeflate_free_compressor(m_keys);
 }
 
 int Deflater::compress(const char* in, int n, char* out) {
-    if (!m_c)
+    // The database's index pages hold keys that share short runs of bytes, which the fastest
+    // level does not look for: their blocks go through the next level, so the archive is no
+    // larger than zlib's fastest makes it.
+    libdeflate_compressor* c = m_keys && n > 0 && in[0] == kIndexPage ? m_keys : m_c;
+    if (!c)
         return 0;
-    const size_t length = libdeflate_zlib_compress(m_c, in, size_t(n), out, kPackedRoom);
+    const size_t length = libdeflate_zlib_compress(c, in, size_t(n), out, kPackedRoom);
     return length > 0 && length <= kBlockSize ? int(length) : -n;
 }
 

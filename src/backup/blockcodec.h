@@ -33,7 +33,9 @@ public:
     int compress(const char* in, int n, char* out);
 
 private:
+    static constexpr char kIndexPage = 7; // the engine's page type of a B-tree page, its first byte
     libdeflate_compressor* m_c = nullptr;
+    libdeflate_compressor* m_keys = nullptr; // for index pages at the fastest level
 };
 
 class Inflater {

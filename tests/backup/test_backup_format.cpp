@@ -3,6 +3,9 @@
 #include "backup/backupfile.h"
 #include "backup/blockcodec.h"
 #include "core/codepage.h"
+#include "data/modulo.h"
+#include "data/paths.h"
+#include "gerador.h"
 #include "testutil.h"
 
 #include <QBuffer>
@@ -207,6 +210,59 @@ private slots:
         }
         QVERIFY(compressed > 0);
         QCOMPARE(restored, data);
+    }
+
+    // On a real database the fastest level must not cost archive size against zlib's fastest:
+    // libdeflate's fastest matcher skips the short runs that index pages are made of.
+    void databaseArchiveIsNoLargerThanZlibFastest() {
+        const QString db = path("gerado/DbTarvona.fdb");
+        QDir().mkpath(path("gerado"));
+        {
+            data::ConnectionSettings cs;
+            cs.database = db;
+            data::TModulo modulo(cs);
+            tools::GeradorOpcoes o;
+            o.tickets = 20000;
+            o.today = QDate(2026, 12, 15);
+            tools::gerarDados(modulo.db(), o);
+        }
+        const QByteArray data = readFile(db);
+        TBackupFile b;
+        const QByteArray bytes = archiveOf(b, {db});
+        QCOMPARE(b.errorCode(), 0);
+
+        qint64 ours = 0, zlibs = 0;
+        z_stream d{};
+        QCOMPARE(deflateInit(&d, 1), Z_OK);
+        QByteArray out(ar::kPackedRoom, 0);
+        for (qsizetype at = 0; at < data.size(); at += ar::kBlockSize) {
+            const qsizetype n = std::min<qsizetype>(ar::kBlockSize, data.size() - at);
+            deflateReset(&d);
+            d.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData() + at));
+            d.avail_in = uInt(n);
+            d.next_out = reinterpret_cast<Bytef*>(out.data());
+            d.avail_out = uInt(ar::kBlockSize);
+            zlibs += deflate(&d, Z_FINISH) == Z_STREAM_END ? qint64(d.total_out) : n;
+        }
+        deflateEnd(&d);
+
+        QByteArray restored;
+        for (const auto& [length, payload] : blocksOf(bytes, true)) {
+            ours += payload.size();
+            if (length < 0) {
+                restored += payload;
+                continue;
+            }
+            QByteArray block(ar::kBlockSize, 0);
+            uLongf size = uLongf(block.size());
+            QCOMPARE(uncompress(reinterpret_cast<Bytef*>(block.data()), &size,
+                                reinterpret_cast<const Bytef*>(payload.constData()), uLong(payload.size())),
+                     Z_OK);
+            restored += block.left(qsizetype(size));
+        }
+        QCOMPARE(restored.size(), data.size());
+        QVERIFY(restored == data);
+        QVERIFY2(ours <= zlibs, qPrintable(QStringLiteral("%1 > %2").arg(ours).arg(zlibs)));
     }
 
     // A block is stored only when its stream does not fit into the block. The compressor gives up
