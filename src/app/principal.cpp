@@ -12,9 +12,9 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStatusBar>
 #include <QSettings>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace tarvona::app {

@@ -254,8 +254,8 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
 }
 
 bool TFLancamento::teclaDoBalcao(const QKeyEvent* key) {
-    const bool tipo = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && key->key() >= Qt::Key_1 &&
-                      key->key() <= Qt::Key_3;
+    const bool tipo = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+                      key->key() >= Qt::Key_1 && key->key() <= Qt::Key_3;
     return tipo || (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && key->key() != Qt::Key_F4);
 }
 
@@ -546,8 +546,9 @@ void TFLancamento::cancelaDigitado() {
     QString ticket = QStringLiteral("Entrada Nº %1").arg(m_servico.integer(c::ENTRADAN));
     if (!m_t.EditPlaca->text().isEmpty())
         ticket += QStringLiteral(" - Placa ") + m_t.EditPlaca->text();
-    if (Prompt::message(QStringLiteral("Deseja cancelar o lançamento digitado?\r") + ticket, QStringLiteral("Cancela"),
-                        Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+    if (Prompt::message(QStringLiteral("Deseja cancelar o lançamento digitado?\r") + ticket,
+                        QStringLiteral("Cancela"), Prompt::Icon::Question,
+                        Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
         return;
     btncancelarClick();
     // A command's move: leaving the plate or make box this way prints or checks nothing.

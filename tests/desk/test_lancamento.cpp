@@ -284,10 +284,11 @@ private slots:
         QCOMPARE(foco(), onde);
         Prompt::queueAnswer(sim ? Prompt::Answer::Yes : Prompt::Answer::No);
         tecla(Qt::Key_Escape);
-        QCOMPARE(mensagens(), QStringList{novo ? QStringLiteral("Deseja cancelar o lançamento digitado?\rEntrada Nº 2 - "
-                                                               "Placa ABC1234")
-                                               : QStringLiteral("Deseja cancelar o lançamento digitado?\rEntrada Nº 1 - "
-                                                               "Placa AAA0001")});
+        QCOMPARE(mensagens(),
+                 QStringList{novo ? QStringLiteral("Deseja cancelar o lançamento digitado?\rEntrada Nº 2 - "
+                                                   "Placa ABC1234")
+                                  : QStringLiteral("Deseja cancelar o lançamento digitado?\rEntrada Nº 1 - "
+                                                   "Placa AAA0001")});
         QCOMPARE(Prompt::asked().first().title, QStringLiteral("Cancela"));
         if (sim) {
             QCOMPARE(servico().state(), DsState::Browse);
@@ -311,7 +312,8 @@ private slots:
             // What was kept is saved as typed.
             tecla(Qt::Key_F3);
             QCOMPARE(servico().state(), DsState::Browse);
-            QCOMPARE(conta(novo ? "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'ABC1234' AND VEICULO = 'UNO'"
+            QCOMPARE(conta(novo ? "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'ABC1234' "
+                                  "AND VEICULO = 'UNO'"
                                 : "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DESCONTO = 2"),
                      1);
         }
@@ -497,16 +499,20 @@ private slots:
         QTest::addColumn<int>("atalho");
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("convenio");
-        QTest::addRow("Ctrl+1 Particular") << int(Qt::Key_1) << "P" << "Particular";
-        QTest::addRow("Ctrl+2 Convênio") << int(Qt::Key_2) << "C" << "LOJA";
-        QTest::addRow("Ctrl+3 Pré-Pago") << int(Qt::Key_3) << "G" << "Pre-Pago";
+        QTest::addRow("Ctrl+1 Particular") << int(Qt::Key_1) << "P"
+                                           << "Particular";
+        QTest::addRow("Ctrl+2 Convênio") << int(Qt::Key_2) << "C"
+                                         << "LOJA";
+        QTest::addRow("Ctrl+3 Pré-Pago") << int(Qt::Key_3) << "G"
+                                         << "Pre-Pago";
     }
     void customerTypeByKeys() {
         QFETCH(int, atalho);
         QFETCH(QString, tipo);
         QFETCH(QString, convenio);
         abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (5, 'LOJA')"});
-        auto* botao = d->tela().DBRadioGroup2->findChild<QRadioButton*>("TIPO_" + QString::number(atalho - Qt::Key_1));
+        auto* botao =
+            d->tela().DBRadioGroup2->findChild<QRadioButton*>("TIPO_" + QString::number(atalho - Qt::Key_1));
         QVERIFY(botao);
         QCOMPARE(botao->text().section(' ', -1), QStringLiteral("<Ctrl+%1>").arg(atalho - Qt::Key_0));
         QVERIFY(d->tela().PageControl2->tabText(1).contains("Ctrl+1/2/3"));
@@ -521,7 +527,8 @@ private slots:
         QCOMPARE(d->tela().PageControl2->currentIndex(), 1);
         QCOMPARE(servico().state(), DsState::Insert);
         QVERIFY(Prompt::asked().isEmpty());
-        QCOMPARE(foco(), atalho == Qt::Key_2 ? d->tela().EditVeiculo : static_cast<QWidget*>(d->tela().ComboConvenio));
+        QCOMPARE(foco(), atalho == Qt::Key_2 ? d->tela().EditVeiculo
+                                             : static_cast<QWidget*>(d->tela().ComboConvenio));
 
         QTest::keyClick(foco(), Qt::Key(atalho), Qt::ControlModifier);
         QCOMPARE(servico().text("TIPO"), tipo);
@@ -547,8 +554,9 @@ private slots:
         }
         QCOMPARE(servico().state(), DsState::Browse);
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
-        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND PLACA = 'ABC1234' AND "
-                                      "TIPO = '%1' AND CONVENIO = '%2'")
+        QCOMPARE(conta(QStringLiteral(
+                           "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND PLACA = 'ABC1234' AND "
+                           "TIPO = '%1' AND CONVENIO = '%2'")
                            .arg(tipo, convenio)),
                  1);
 
@@ -564,7 +572,8 @@ private slots:
         d->tela().ComboConvenio->setFocus();
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_Escape);
-        QCOMPARE(mensagens(), QStringList{"Deseja cancelar o lançamento digitado?\rEntrada Nº 1 - Placa ABC1234"});
+        QCOMPARE(mensagens(),
+                 QStringList{"Deseja cancelar o lançamento digitado?\rEntrada Nº 1 - Placa ABC1234"});
         QCOMPARE(servico().state(), DsState::Browse);
         QCOMPARE(servico().text("TIPO"), tipo);
     }

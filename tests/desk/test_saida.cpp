@@ -579,16 +579,24 @@ private slots:
         QTest::addColumn<QStringList>("teclas");
         QTest::addColumn<QString>("caixa");
         QTest::addColumn<QString>("troco");
-        QTest::addRow("typo taken back by Backspace") << QStringList{"5", "0", "0", "Backspace"} << "50" << "R$   30,50";
-        QTest::addRow("Delete after Home") << QStringList{"5", "0", "Home", "Delete"} << "0" << "R$  -19,50";
-        QTest::addRow("digit put in by Left") << QStringList{"5", "0", "Left", "2"} << "520" << "R$  500,50";
-        QTest::addRow("Home then End") << QStringList{"1", "Home", "2", "End", "0"} << "210" << "R$  190,50";
-        QTest::addRow("Backspace after Right")
-            << QStringList{"3", "0", "Home", "Right", "Backspace"} << "0" << "R$  -19,50";
-        QTest::addRow("cents") << QStringList{"2", "0", ",", "5"} << "20,5" << "R$    1,00";
-        QTest::addRow("other characters still dropped") << QStringList{"5", "a", "0", "."} << "50" << "R$   30,50";
-        QTest::addRow("emptied") << QStringList{"5", "Backspace"} << "" << "";
-        QTest::addRow("two commas: no amount, no change") << QStringList{"1", ",", "2", ","} << "1,2," << "";
+        QTest::addRow("typo taken back by Backspace") << QStringList{"5", "0", "0", "Backspace"} << "50"
+                                                      << "R$   30,50";
+        QTest::addRow("Delete after Home") << QStringList{"5", "0", "Home", "Delete"} << "0"
+                                           << "R$  -19,50";
+        QTest::addRow("digit put in by Left") << QStringList{"5", "0", "Left", "2"} << "520"
+                                              << "R$  500,50";
+        QTest::addRow("Home then End") << QStringList{"1", "Home", "2", "End", "0"} << "210"
+                                       << "R$  190,50";
+        QTest::addRow("Backspace after Right") << QStringList{"3", "0", "Home", "Right", "Backspace"} << "0"
+                                               << "R$  -19,50";
+        QTest::addRow("cents") << QStringList{"2", "0", ",", "5"} << "20,5"
+                               << "R$    1,00";
+        QTest::addRow("other characters still dropped") << QStringList{"5", "a", "0", "."} << "50"
+                                                        << "R$   30,50";
+        QTest::addRow("emptied") << QStringList{"5", "Backspace"} << ""
+                                 << "";
+        QTest::addRow("two commas: no amount, no change") << QStringList{"1", ",", "2", ","} << "1,2,"
+                                                          << "";
     }
     void cashBoxEditingKeysAndChangeAsTyped() {
         QFETCH(QStringList, teclas);
@@ -645,7 +653,9 @@ private slots:
         d->tela().EditVrItens->setFocus();
         QTest::keyClicks(d->tela().EditVrItens, "35");
         tecla(Qt::Key_F3);
-        QCOMPARE(campo("SELECT VRITENS FROM TBSERVICO WHERE ENTRADAN = 2 AND ITENS = 'L'").value<Money>().cents(), 3500);
+        QCOMPARE(
+            campo("SELECT VRITENS FROM TBSERVICO WHERE ENTRADAN = 2 AND ITENS = 'L'").value<Money>().cents(),
+            3500);
         d->tela().DBRadioGroup3->setItemIndex(0);
         QVERIFY(!dica->isVisible());
     }
