@@ -169,8 +169,7 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     // The function keys work from every control of the desk.
     const bool funcao = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12;
     // The customer type, also from the client box and the cash box.
-    if (teclaDoBalcao(key) && !funcao) {
-        const int indice = key->key() - Qt::Key_1;
+    if (const int indice = teclaDoTipo(key); indice >= 0) {
         executa([this, indice] { escolheTipo(indice); });
         return true;
     }
@@ -253,10 +252,14 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     return funcao && (foco == m_t.ComboConvenio || foco == m_t.EditDinheiro);
 }
 
+int TFLancamento::teclaDoTipo(const QKeyEvent* key) {
+    const bool ctrl = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    return ctrl && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_3 ? key->key() - Qt::Key_1 : -1;
+}
+
 bool TFLancamento::teclaDoBalcao(const QKeyEvent* key) {
-    const bool tipo = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
-                      key->key() >= Qt::Key_1 && key->key() <= Qt::Key_3;
-    return tipo || (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && key->key() != Qt::Key_F4);
+    return teclaDoTipo(key) >= 0 ||
+           (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && key->key() != Qt::Key_F4);
 }
 
 // The client list, open, is a window of its own: the desk's keys close it and act as from the box.

@@ -101,7 +101,8 @@ private:
     void ligaComandos();
     void comandoDoAtendente(void (TFLancamento::*comando)());
     bool FormKeyDown(QKeyEvent* key);
-    static bool teclaDoBalcao(const QKeyEvent* key); // a function key or a customer-type key
+    static int teclaDoTipo(const QKeyEvent* key);    // Ctrl+1..3: the type's index; otherwise -1
+    static bool teclaDoBalcao(const QKeyEvent* key); // a function key but F4, or a customer-type key
     void focoEntrou(QWidget* w);
     void focoSaiu(QWidget* w, Qt::FocusReason razao);
     void janelaAtiva(QWindow* w);
