@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
         // The desk lives as long as the main window and stays in front of it; closing it only hides it.
         lancamento = new desk::TFLancamento(*servicos, principal.get());
         desk::instalaRegras(*servicos, lancamento);
+        principal->mantemNaFrente(lancamento);
         servicos->registra(Servicos::Janela::Lancamentos, [lancamento] {
             lancamento->show();
             lancamento->raise();

@@ -7,12 +7,15 @@
 #include "ui/guard.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStatusBar>
 #include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
 
 namespace tarvona::app {
 
@@ -75,23 +78,64 @@ void TFrmPrincipal::buildMenu() {
     auto add = [this](QWidget* where, const char* name, const QString& caption, std::function<void()> fn) {
         auto* a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [fn] { ui::guarded(fn); });
+        connect(a, &QAction::triggered, this, [this, fn] {
+            ui::guarded(fn);
+            devolveFrente(); // the windows of the menu are modal: closed by now
+        });
         where->addAction(a);
         return a;
     };
     auto abre = [this](Servicos::Janela j) { return [this, j] { m_servicos.abre(j); }; };
     using J = Servicos::Janela;
-    QMenu* sistema = menuBar()->addMenu(QStringLiteral("&Sistema"));
+    // The top letters also work from the desk (mantemNaFrente): none is one of the desk's own
+    // letters (N, G, C, E, F, V, X, P, S, R).
+    QMenu* sistema = menuBar()->addMenu(QStringLiteral("Siste&ma"));
     sistema->menuAction()->setObjectName(QStringLiteral("Sistema1"));
+    connect(sistema, &QMenu::aboutToHide, this, [this] { devolveFrente(); });
     add(sistema, "Cadastro1", QStringLiteral("&Cadastro"), abre(J::Cadastro));
     add(sistema, "Vackup1", QStringLiteral("&Backup"), [this] { Vackup1Click(); });
     add(sistema, "Sair1", QStringLiteral("&Sair"), [this] { close(); });
     add(menuBar(), "Lanamentos1", QStringLiteral("&Lançamentos"), abre(J::Lancamentos));
-    add(menuBar(), "Relatrios1", QStringLiteral("&Relatórios"), abre(J::Relatorios));
-    add(menuBar(), "Convnio1", QStringLiteral("&Convênio"), abre(J::Convenio));
-    add(menuBar(), "Caixa1", QStringLiteral("Caixa"), abre(J::Caixa));
-    // "&Sistema" holds Alt+S on the menu bar: a shared key would pass from one to the other.
+    add(menuBar(), "Relatrios1", QStringLiteral("Rela&tórios"), abre(J::Relatorios));
+    add(menuBar(), "Convnio1", QStringLiteral("C&onvênio"), abre(J::Convenio));
+    add(menuBar(), "Caixa1", QStringLiteral("C&aixa"), abre(J::Caixa));
     add(menuBar(), "Sair2", QStringLiteral("Sa&ir"), [this] { close(); });
+}
+
+void TFrmPrincipal::mantemNaFrente(QWidget* janela) {
+    m_frente = janela;
+    for (QAction* a : menuBar()->actions()) {
+        const QKeySequence tecla = QKeySequence::mnemonic(a->text());
+        if (tecla.isEmpty())
+            continue;
+        // Only while the desk is the active window, so its own letters and its boxes' are not shared.
+        auto* atalho = new QShortcut(tecla, janela);
+        atalho->setObjectName(a->objectName() + QStringLiteral("Atalho"));
+        connect(atalho, &QShortcut::activated, this, [this, a] {
+            if (a->menu())
+                menuBar()->setActiveAction(a);
+            else
+                a->trigger();
+        });
+    }
+}
+
+// Later, once the window that was closing is gone: a modal window or an open menu keeps the front.
+void TFrmPrincipal::devolveFrente() {
+    QTimer::singleShot(0, this, [this] {
+        if (!m_frente || !m_frente->isVisible() || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget())
+            return;
+        m_frente->raise();
+        m_frente->activateWindow();
+    });
+}
+
+void TFrmPrincipal::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Clicked, or left active by a window that closed: the desk stays the window in use.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        devolveFrente();
 }
 
 void TFrmPrincipal::FormCreate() {

@@ -3,6 +3,7 @@
 #include "services/servicos.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QSettings;
@@ -34,18 +35,26 @@ public:
 
     QAction* action(const QString& name) const;
 
+    // The desk, a window of its own in front of this one: the menu bar's Alt letters work from it,
+    // and it comes back to the front, active with its focus, after a window of the menu closes or
+    // whenever this window is activated under it.
+    void mantemNaFrente(QWidget* janela);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
     void FormShow();
     void buildMenu();
     void Vackup1Click();
+    void devolveFrente();
 
     Servicos& m_servicos;
     bool m_shown = false;
+    QPointer<QWidget> m_frente;
 };
 
 } // namespace tarvona::app

@@ -10,6 +10,7 @@
 #include "ui/guard.h"
 #include "ui/keypreview.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -111,6 +112,7 @@ void TFLancamento::ligaComandos() {
     connect(m_t.DBRadioGroup2, &ui::DbRadioGroup::changed, this,
             [this](int i) { executa([this, i] { DBRadioGroup2Click(i); }); });
     m_t.ComboConvenio->aoAbrir = [this] { executa([this] { ComboConvenioDropDown(); }); };
+    m_t.ComboConvenio->view()->installEventFilter(this);
     connect(m_t.ComboConvenio, &QComboBox::activated, this, [this] { executa([this] { ComboConvenioChange(); }); });
     connect(&m_servico, &Table::dataChanged, this, [this] { mostraCliente(); });
     connect(&m_servico, &Table::fieldChanged, this, [this] { mostraCliente(); });
@@ -124,6 +126,8 @@ void TFLancamento::ligaComandos() {
             [this] { executa([this] { complementoClick(m_t.CkMotor, c::VRMOTOR); }); });
     connect(m_t.CkServico, &QCheckBox::clicked, this, [this] { m_t.EditVrTerceiro->setFocus(); });
     connect(&m_servico, &Table::dataChanged, this, [this] { mostraComplementos(); });
+    connect(&m_servico, &Table::fieldChanged, this, [this] { mostraLavacao(); });
+    connect(m_t.EditDinheiro, &QLineEdit::textEdited, this, [this] { trocoAoDigitar(); });
 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { janelaAtiva(w); });
     m_teclas = new ui::KeyPreview(this);
@@ -164,7 +168,12 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     QWidget* foco = focusWidget();
     // The function keys work from every control of the desk.
     const bool funcao = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12;
-    if (foco == m_t.ComboConvenio && !funcao)
+    // The customer type, also from the client box and the cash box.
+    if (const int indice = teclaDoTipo(key); indice >= 0) {
+        executa([this, indice] { escolheTipo(indice); });
+        return true;
+    }
+    if (foco == m_t.ComboConvenio && !funcao && key->key() != Qt::Key_Escape)
         return false;
     // The receipt again, also from the cash box: the money is taken while it prints.
     if (key->key() == Qt::Key_P && key->modifiers() == Qt::ControlModifier) {
@@ -229,14 +238,40 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
         focusNextChild();
         return true;
     case Qt::Key_Escape:
-        // Backwards only: Esc never cancels the ticket being typed.
-        focusPreviousChild();
+        // A pending ticket is cancelled after a question, as the Cancela caption says; otherwise
+        // Esc steps back one control.
+        if (editando())
+            executa([this] { cancelaDigitado(); });
+        else
+            focusPreviousChild();
         return true;
     default:
         break;
     }
     // The cash and client boxes would act on them a second time (F4 opens the client list).
     return funcao && (foco == m_t.ComboConvenio || foco == m_t.EditDinheiro);
+}
+
+int TFLancamento::teclaDoTipo(const QKeyEvent* key) {
+    const bool ctrl = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    return ctrl && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_3 ? key->key() - Qt::Key_1 : -1;
+}
+
+bool TFLancamento::teclaDoBalcao(const QKeyEvent* key) {
+    return teclaDoTipo(key) >= 0 ||
+           (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && key->key() != Qt::Key_F4);
+}
+
+// The client list, open, is a window of its own: the desk's keys close it and act as from the box.
+// F4 stays the list's own key (it closes it).
+bool TFLancamento::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_t.ComboConvenio->view() && event->type() == QEvent::KeyPress &&
+        teclaDoBalcao(static_cast<QKeyEvent*>(event))) {
+        m_t.ComboConvenio->hidePopup();
+        FormKeyDown(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFLancamento::focoEntrou(QWidget* w) {
@@ -508,6 +543,33 @@ void TFLancamento::btncancelarClick() {
     m_servico.cancel();
     habilitaGravaCancela(false);
     m_t.ComboConvenio->setEnabled(false);
+}
+
+void TFLancamento::cancelaDigitado() {
+    QString ticket = QStringLiteral("Entrada Nº %1").arg(m_servico.integer(c::ENTRADAN));
+    if (!m_t.EditPlaca->text().isEmpty())
+        ticket += QStringLiteral(" - Placa ") + m_t.EditPlaca->text();
+    if (Prompt::message(QStringLiteral("Deseja cancelar o lançamento digitado?\r") + ticket,
+                        QStringLiteral("Cancela"), Prompt::Icon::Question,
+                        Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        return;
+    btncancelarClick();
+    // A command's move: leaving the plate or make box this way prints or checks nothing.
+    m_t.edt_NumSaida->setFocus(Qt::OtherFocusReason);
+}
+
+void TFLancamento::escolheTipo(int indice) {
+    if (!m_servico.active() || m_servico.isEmpty())
+        ui::refuse(QStringLiteral("Não há lançamento para escolher o tipo de cliente."));
+    m_t.PageControl2->setCurrentIndex(1); // the choice in sight
+    // The client box hides for the other types: the focus goes to the type chosen, not where Qt sends it.
+    if (indice != 1 && m_t.ComboConvenio->hasFocus())
+        if (QWidget* botao = m_t.DBRadioGroup2->findChild<QWidget*>(QStringLiteral("TIPO_%1").arg(indice)))
+            botao->setFocus(Qt::OtherFocusReason);
+    m_t.DBRadioGroup2->setItemIndex(indice);
+    // An agreement ticket needs its client next.
+    if (indice == 1 && m_t.ComboConvenio->isEnabled())
+        m_t.ComboConvenio->setFocus(Qt::OtherFocusReason);
 }
 
 void TFLancamento::BtnDeletaClick() {

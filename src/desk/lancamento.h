@@ -77,6 +77,10 @@ public:
     // The payment receipt; `rodape` replaces the first non-empty comment when given.
     void ImprimeCupomSaida(const QString& rodape = {});
     void EditDinheiroEnter(); // shows the change for the cash tendered
+    // The customer type by its key (0 Particular, 1 Convênio, 2 Pré-Pago), as a click on it.
+    void escolheTipo(int indice);
+    // Esc on a pending ticket: asks, then drops what was typed; "Não" leaves everything as it was.
+    void cancelaDigitado();
 
     // The parked/all choice: 0 "Estacionados", 1 "Todos". Setting it does not apply it.
     int RadioGroup2Index() const;
@@ -90,12 +94,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void ligaComandos();
     void comandoDoAtendente(void (TFLancamento::*comando)());
     bool FormKeyDown(QKeyEvent* key);
+    static int teclaDoTipo(const QKeyEvent* key);    // Ctrl+1..3: the type's index; otherwise -1
+    static bool teclaDoBalcao(const QKeyEvent* key); // a function key but F4, or a customer-type key
     void focoEntrou(QWidget* w);
     void focoSaiu(QWidget* w, Qt::FocusReason razao);
     void janelaAtiva(QWindow* w);
@@ -121,10 +128,12 @@ private:
 
     // Exit flow helpers.
     bool teclaDinheiro(QKeyEvent* key);
+    void trocoAoDigitar(); // the change follows the box, quietly while the text is no amount
     void limpaDinheiro();
     void DBRadioGroup3Click(int index);
     void complementoClick(QCheckBox* box, const QString& campo);
     void mostraComplementos();
+    void mostraLavacao();
     void selecionaSo(qint64 entradaN, bool comoTexto);
     // Prints with the dataset holding only that ticket, then releases it; the printer's failure is returned.
     std::exception_ptr imprimeSo(qint64 entradaN, const std::function<void()>& imprime);

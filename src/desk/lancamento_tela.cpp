@@ -72,7 +72,7 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     BtnFechar = botao(janela, "BtnFechar", QStringLiteral("&Fecha\rF5"), {});
     BtnExportaVornex = botao(janela, "BtnExportaVornex", QStringLiteral("&Vornex\rF6"), {});
     BtnDeleta = botao(janela, "BtnDeleta", QStringLiteral("E&xclui\rF7"), {});
-    BtnReimprime = botao(janela, "BtnReimprime", QStringLiteral("Re&imprime\rCtrl+P"),
+    BtnReimprime = botao(janela, "BtnReimprime", QStringLiteral("Reim&prime\rCtrl+P"),
                          QStringLiteral("Imprime de novo o recibo da conta fechada"));
     for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar, btnimprimir,
                            BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime})
@@ -169,7 +169,8 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     auto* selecaoPag = new QWidget(PageControl2);
     selecaoPag->setObjectName(QStringLiteral("TabSheet3"));
     PageControl2->addTab(itens, QStringLiteral("Itens"));
-    PageControl2->addTab(selecaoPag, QStringLiteral("Seleção"));
+    // The customer type has keys of its own, shown also while the page is hidden.
+    PageControl2->addTab(selecaoPag, QStringLiteral("Seleção <Ctrl+1/2/3>"));
     ficha->addWidget(PageControl2, 3, 0, 1, 3);
 
     auto* layItens = new QHBoxLayout(itens);
@@ -194,6 +195,17 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     }
     layItens->addWidget(DBRadioGroup3);
     layItens->addWidget(complemento);
+    // "Lavação..." has no price of its own: the hint says where it is typed.
+    LbLavacao = rotulo(QStringLiteral("Lavação: digite o preço no campo \"Itens\"."), itens);
+    LbLavacao->setObjectName(QStringLiteral("LbLavacao"));
+    LbLavacao->setWordWrap(true);
+    QSizePolicy lugar = LbLavacao->sizePolicy();
+    lugar.setRetainSizeWhenHidden(true); // showing it does not move the page
+    LbLavacao->setSizePolicy(lugar);
+    LbLavacao->hide();
+    layItens->addWidget(LbLavacao, 1);
+    if (auto* lavacao = DBRadioGroup3->findChild<QRadioButton*>(QStringLiteral("ITENS_3")))
+        lavacao->setToolTip(QStringLiteral("O preço da lavação é digitado no campo \"Itens\""));
 
     auto* laySel = new QGridLayout(selecaoPag);
     DBRadioGroup1 = new ui::DbRadioGroup(servico, QStringLiteral("ESPECIE"), QStringLiteral("Espécie"),
@@ -204,6 +216,9 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
                                          {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
                                          {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
     DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
+    for (int i = 0; i < 3; ++i)
+        if (auto* b = DBRadioGroup2->findChild<QRadioButton*>(QStringLiteral("TIPO_%1").arg(i)))
+            b->setText(b->text() + QStringLiteral(" <Ctrl+%1>").arg(i + 1));
     LbCliente = rotulo(QStringLiteral("Cliente"), selecaoPag);
     LbCliente->setObjectName(QStringLiteral("LbCliente"));
     ComboConvenio = new ComboLista(servico, QStringLiteral("CONVENIO"), true, selecaoPag);

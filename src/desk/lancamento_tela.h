@@ -52,6 +52,7 @@ struct TelaLancamento {
     QTabWidget* PageControl2; // "Itens" and "Seleção"
     ui::DbRadioGroup *DBRadioGroup3, *DBRadioGroup1, *DBRadioGroup2;
     QCheckBox *CkCera, *CkMotor, *CkServico;
+    QLabel* LbLavacao; // where the price of "Lavação..." goes, shown while it is the item
     ui::DbEdit *EditDataEntrada, *EditHoraEntrada, *EditDataSaida, *EditHoraSaida, *EditQtdDias, *EditQtdHora;
     ui::DbEdit *EditVrDiaria, *EditVrHora, *EditVrItens, *EditVrCera, *EditVrMotor, *EditVrTerceiro;
     ui::DbEdit *EditSubTotal, *EditDesconto, *EditTotal;

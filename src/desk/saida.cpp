@@ -351,9 +351,15 @@ void TFLancamento::complementoClick(QCheckBox* box, const QString& campo) {
     m_servico.setValue(campo, box->isChecked() ? valores().value(campo) : QVariant());
 }
 
+void TFLancamento::mostraLavacao() {
+    m_t.LbLavacao->setVisible(m_servico.active() && !m_servico.isEmpty() &&
+                              m_servico.text(c::ITENS) == QLatin1String("L"));
+}
+
 void TFLancamento::mostraComplementos() {
     // The marks follow the ticket shown: checked when it carries the charge.
     const bool ativo = m_servico.active() && !m_servico.isEmpty();
+    mostraLavacao();
     const QSignalBlocker a(m_t.CkCera), b(m_t.CkMotor);
     m_t.CkCera->setChecked(ativo && !m_servico.isNull(c::VRCERA));
     m_t.CkMotor->setChecked(ativo && !m_servico.isNull(c::VRMOTOR));
@@ -368,21 +374,40 @@ bool TFLancamento::teclaDinheiro(QKeyEvent* key) {
     case Qt::Key_Enter:
         executa([this] { EditDinheiroEnter(); });
         return true;
-    case Qt::Key_Backspace:
-        return true;
     default:
         break;
     }
     const QString t = key->text();
     if (t.isEmpty() || !t.at(0).isPrint())
-        return false; // Delete, arrows, Tab
+        return false; // Backspace, Delete, arrows, Home, End, Tab
     return !(t.size() == 1 && ((t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9')) || t[0] == QLatin1Char(',')));
 }
 
+namespace {
+
+std::optional<Money> valorDigitado(const QString& texto) {
+    const std::optional<Money> valor = Money::parse(texto);
+    if (!valor || texto.contains(QLatin1Char('.')))
+        return std::nullopt;
+    return valor;
+}
+
+} // namespace
+
 void TFLancamento::EditDinheiroEnter() {
-    const std::optional<Money> recebido = Money::parse(m_t.EditDinheiro->text());
-    if (!recebido || m_t.EditDinheiro->text().contains(QLatin1Char('.')))
+    const std::optional<Money> recebido = valorDigitado(m_t.EditDinheiro->text());
+    if (!recebido)
         ui::refuse(QStringLiteral("'%1' não é um valor válido.").arg(m_t.EditDinheiro->text()), QStringLiteral("Troco"));
+    const Money total = dinheiro(m_servico, c::TOTAL).value_or(Money());
+    m_t.LBTroco->setText(fmt::reais(*recebido - total));
+}
+
+void TFLancamento::trocoAoDigitar() {
+    const std::optional<Money> recebido = valorDigitado(m_t.EditDinheiro->text());
+    if (!recebido) {
+        m_t.LBTroco->clear();
+        return;
+    }
     const Money total = dinheiro(m_servico, c::TOTAL).value_or(Money());
     m_t.LBTroco->setText(fmt::reais(*recebido - total));
 }

@@ -1,11 +1,15 @@
 #include "campodata.h"
 
+#include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace tarvona::ui {
 
@@ -38,7 +42,24 @@ void CampoData::abreCalendario() {
         style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxArrow, this).center();
     QMouseEvent clique(QEvent::MouseButtonPress, seta, mapToGlobal(seta), Qt::LeftButton, Qt::LeftButton,
                        Qt::NoModifier);
-    QDateEdit::mousePressEvent(&clique);
+    mousePressEvent(&clique);
+}
+
+// Qt places the calendar by its size before it is laid out: by the right or bottom edge of the
+// screen it ends a few pixels past it.
+void CampoData::mousePressEvent(QMouseEvent* event) {
+    QDateEdit::mousePressEvent(event);
+    QWidget* calendario = calendarWidget() ? calendarWidget()->window() : nullptr;
+    if (!calendario || calendario == window() || !calendario->isVisible())
+        return;
+    const QRect tela = screen()->availableGeometry();
+    QRect g = calendario->frameGeometry();
+    g.moveRight(std::min(g.right(), tela.right()));
+    g.moveBottom(std::min(g.bottom(), tela.bottom()));
+    g.moveLeft(std::max(g.left(), tela.left()));
+    g.moveTop(std::max(g.top(), tela.top()));
+    if (g.topLeft() != calendario->frameGeometry().topLeft())
+        calendario->move(g.topLeft());
 }
 
 void CampoData::keyPressEvent(QKeyEvent* event) {

@@ -122,10 +122,15 @@ private slots:
 
     void menuHasEveryItem() {
         start();
-        const QList<QPair<const char*, QString>> items = {
-            {"Cadastro1", "&Cadastro"}, {"Vackup1", "&Backup"},        {"Sair1", "&Sair"},
-            {"Lanamentos1", "&Lançamentos"}, {"Relatrios1", "&Relatórios"}, {"Convnio1", "&Convênio"},
-            {"Caixa1", "Caixa"},        {"Sair2", "Sa&ir"}};
+        const QList<QPair<const char*, QString>> items = {{"Cadastro1", "&Cadastro"},
+                                                          {"Vackup1", "&Backup"},
+                                                          {"Sair1", "&Sair"},
+                                                          {"Lanamentos1", "&Lançamentos"},
+                                                          {"Relatrios1", "Rela&tórios"},
+                                                          {"Convnio1", "C&onvênio"},
+                                                          {"Caixa1", "C&aixa"},
+                                                          {"Sair2", "Sa&ir"},
+                                                          {"Sistema1", "Siste&ma"}};
         for (const auto& [name, caption] : items) {
             QAction* a = m_win->action(QLatin1String(name));
             QVERIFY2(a, name);

@@ -21,6 +21,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -240,19 +242,81 @@ private slots:
         QCOMPARE(servico().value("DESCONTO").value<Money>().cents(), 200);
     }
 
+    // With nothing pending Enter and Esc only move the focus.
     void enterForwardEscBackward() {
-        abre();
-        tecla(Qt::Key_F2);
-        digita("abc1234");
+        abre({ticket(1, "AAA0001")});
+        d->tela().EditPlaca->setFocus();
         tecla(Qt::Key_Return);
         QCOMPARE(foco(), d->tela().EditVeiculo);
         tecla(Qt::Key_Escape);
         QCOMPARE(foco(), d->tela().EditPlaca);
         tecla(Qt::Key_Escape);
         QVERIFY(foco() != d->tela().EditPlaca);
-        QCOMPARE(servico().state(), DsState::Insert); // Esc does not cancel
-        QCOMPARE(servico().text("PLACA"), QStringLiteral("ABC1234"));
-        QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("ABC1234"));
+        QCOMPARE(servico().state(), DsState::Browse);
+        QVERIFY(Prompt::asked().isEmpty());
+    }
+
+    // Esc on a pending ticket asks before dropping what was typed; "Não" leaves typing and focus.
+    void escCancelsTheTypedTicketAfterAQuestion_data() {
+        QTest::addColumn<bool>("novo");
+        QTest::addColumn<bool>("sim");
+        QTest::addRow("new ticket, Sim") << true << true;
+        QTest::addRow("new ticket, Não") << true << false;
+        QTest::addRow("correction, Sim") << false << true;
+        QTest::addRow("correction, Não") << false << false;
+    }
+    void escCancelsTheTypedTicketAfterAQuestion() {
+        QFETCH(bool, novo);
+        QFETCH(bool, sim);
+        abre({ticket(1, "AAA0001")});
+        QWidget* onde = nullptr;
+        if (novo) {
+            tecla(Qt::Key_F2);
+            digita("abc1234");
+            tecla(Qt::Key_Return);
+            digita("uno"); // not yet written into the ticket: still in the make box
+            onde = d->tela().EditVeiculo;
+        } else {
+            d->tela().EditDesconto->setFocus();
+            digita("2");
+            onde = d->tela().EditDesconto;
+        }
+        QCOMPARE(foco(), onde);
+        Prompt::queueAnswer(sim ? Prompt::Answer::Yes : Prompt::Answer::No);
+        tecla(Qt::Key_Escape);
+        QCOMPARE(mensagens(),
+                 QStringList{novo ? QStringLiteral("Deseja cancelar o lançamento digitado?\rEntrada Nº 2 - "
+                                                   "Placa ABC1234")
+                                  : QStringLiteral("Deseja cancelar o lançamento digitado?\rEntrada Nº 1 - "
+                                                   "Placa AAA0001")});
+        QCOMPARE(Prompt::asked().first().title, QStringLiteral("Cancela"));
+        if (sim) {
+            QCOMPARE(servico().state(), DsState::Browse);
+            QCOMPARE(servico().integer("ENTRADAN"), 1);
+            QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("AAA0001"));
+            QVERIFY(servico().isNull("DESCONTO"));
+            QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled());
+            QCOMPARE(foco(), d->tela().edt_NumSaida);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DESCONTO IS NOT NULL"), 0);
+        } else {
+            QCOMPARE(servico().state(), novo ? DsState::Insert : DsState::Edit);
+            QCOMPARE(foco(), onde);
+            if (novo) {
+                QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("ABC1234"));
+                QCOMPARE(d->tela().EditVeiculo->currentText(), QStringLiteral("UNO"));
+            } else {
+                QCOMPARE(d->tela().EditDesconto->text(), QStringLiteral("2"));
+            }
+            QVERIFY(d->tela().btncancelar->isEnabled());
+            // What was kept is saved as typed.
+            tecla(Qt::Key_F3);
+            QCOMPARE(servico().state(), DsState::Browse);
+            QCOMPARE(conta(novo ? "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'ABC1234' "
+                                  "AND VEICULO = 'UNO'"
+                                : "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DESCONTO = 2"),
+                     1);
+        }
     }
 
     void plateSearchInPlateOrder() {
@@ -427,6 +491,91 @@ private slots:
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         QVERIFY(d->tela().ComboConvenio->isHidden() && d->tela().LbCliente->isHidden());
         QVERIFY(Prompt::asked().isEmpty());
+    }
+
+    // The three customer types by keys shown on screen, from wherever the attendant is typing; the
+    // desk's keys also work from the client box and from its open list.
+    void customerTypeByKeys_data() {
+        QTest::addColumn<int>("atalho");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("convenio");
+        QTest::addRow("Ctrl+1 Particular") << int(Qt::Key_1) << "P"
+                                           << "Particular";
+        QTest::addRow("Ctrl+2 Convênio") << int(Qt::Key_2) << "C"
+                                         << "LOJA";
+        QTest::addRow("Ctrl+3 Pré-Pago") << int(Qt::Key_3) << "G"
+                                         << "Pre-Pago";
+    }
+    void customerTypeByKeys() {
+        QFETCH(int, atalho);
+        QFETCH(QString, tipo);
+        QFETCH(QString, convenio);
+        abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (5, 'LOJA')"});
+        auto* botao =
+            d->tela().DBRadioGroup2->findChild<QRadioButton*>("TIPO_" + QString::number(atalho - Qt::Key_1));
+        QVERIFY(botao);
+        QCOMPARE(botao->text().section(' ', -1), QStringLiteral("<Ctrl+%1>").arg(atalho - Qt::Key_0));
+        QVERIFY(d->tela().PageControl2->tabText(1).contains("Ctrl+1/2/3"));
+        QCOMPARE(d->tela().PageControl2->currentIndex(), 0);
+        tecla(Qt::Key_F2);
+        digita("abc1234");
+        tecla(Qt::Key_Return);
+        digita("gol");
+        // Another type first, from the make box: the key must not leave the box as Tab would (no entry
+        // receipt, no question).
+        QTest::keyClick(foco(), atalho == Qt::Key_2 ? Qt::Key_3 : Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(d->tela().PageControl2->currentIndex(), 1);
+        QCOMPARE(servico().state(), DsState::Insert);
+        QVERIFY(Prompt::asked().isEmpty());
+        QCOMPARE(foco(), atalho == Qt::Key_2 ? d->tela().EditVeiculo
+                                             : static_cast<QWidget*>(d->tela().ComboConvenio));
+
+        QTest::keyClick(foco(), Qt::Key(atalho), Qt::ControlModifier);
+        QCOMPARE(servico().text("TIPO"), tipo);
+        QCOMPARE(d->tela().DBRadioGroup2->itemIndex(), atalho - Qt::Key_1);
+        QCOMPARE(d->tela().ComboConvenio->isVisible(), tipo == QLatin1String("C"));
+        if (tipo == QLatin1String("C")) {
+            // The client is chosen next, in the list; F3 from the open list saves.
+            QCOMPARE(foco(), d->tela().ComboConvenio);
+            QVERIFY(d->tela().ComboConvenio->isEnabled());
+            d->tela().ComboConvenio->showPopup();
+            QAbstractItemView* lista = d->tela().ComboConvenio->view();
+            QTRY_VERIFY(lista->isVisible());
+            lista->setCurrentIndex(lista->model()->index(1, 0));
+            QTest::keyClick(lista, Qt::Key_Return);
+            QCOMPARE(servico().integer("CODCLIENTE"), 5);
+            d->tela().ComboConvenio->showPopup();
+            QTRY_VERIFY(lista->isVisible());
+            QTest::keyClick(lista, Qt::Key_F3);
+            QVERIFY(!lista->isVisible());
+        } else {
+            QVERIFY(foco() != d->tela().ComboConvenio);
+            tecla(Qt::Key_F3);
+        }
+        QCOMPARE(servico().state(), DsState::Browse);
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(conta(QStringLiteral(
+                           "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND PLACA = 'ABC1234' AND "
+                           "TIPO = '%1' AND CONVENIO = '%2'")
+                           .arg(tipo, convenio)),
+                 1);
+
+        // On a saved ticket the key corrects it, as a click would; the function keys and Esc work from
+        // the client box.
+        QTest::keyClick(foco(), Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(servico().state(), DsState::Edit);
+        QCOMPARE(foco(), d->tela().ComboConvenio);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F9); // refused while the correction is pending: the key reached the desk
+        QCOMPARE(mensagens(), QStringList{kPendente});
+        Prompt::clear();
+        d->tela().ComboConvenio->setFocus();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        tecla(Qt::Key_Escape);
+        QCOMPARE(mensagens(),
+                 QStringList{"Deseja cancelar o lançamento digitado?\rEntrada Nº 1 - Placa ABC1234"});
+        QCOMPARE(servico().state(), DsState::Browse);
+        QCOMPARE(servico().text("TIPO"), tipo);
     }
 
     void clientListWithoutClients() {
@@ -945,6 +1094,66 @@ private slots:
         QCOMPARE(d->tela().LbSaida->text(), QStringLiteral("Nº Lançamento para Sai&r: (F1)"));
         QTest::keyClick(d, Qt::Key_S, Qt::AltModifier); // presses Sair
         QTRY_VERIFY(!d->isVisible());
+    }
+
+    // The main menu's letters work from the desk, and the desk is the window in use again, with its
+    // focus, after a window of the menu closes, after the menu closes and when the main window is
+    // clicked.
+    void mainMenuFromTheDesk() {
+        abre({ticket(1, "AAA0001")});
+        m_principal->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_principal.get()));
+        QTRY_VERIFY(d->isActiveWindow());
+        QMenuBar* barra = m_principal->menuBar();
+        QStringList letras;
+        for (QAction* a : barra->actions())
+            letras << QString(teste::letraAceleradora(a->text()));
+        QCOMPARE(letras, (QStringList{"m", "l", "t", "o", "a", "i"})); // every top item has one
+        QCOMPARE(teste::aceleradoresRepetidos(d, barra->actions()), QStringList{});
+
+        tecla(Qt::Key_F9);
+        QCOMPARE(foco(), d->tela().Edit1);
+        // A modal window of the menu (the cash window's place), opened with Alt+A from the desk.
+        int aberta = 0;
+        m_servicos->registra(Servicos::Janela::Caixa, [&] {
+            aberta = 1;
+            QDialog janela(m_principal.get());
+            QTimer::singleShot(0, &janela, [&] {
+                if (QTest::qWaitForWindowActive(&janela))
+                    aberta = 2;
+                janela.reject();
+            });
+            janela.exec();
+        });
+        QTest::keyClick(foco(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(aberta, 2);
+        m_principal->activateWindow(); // as the system hands the front to the owner of a closed window
+        QTRY_VERIFY(d->isActiveWindow());
+        QCOMPARE(foco(), d->tela().Edit1);
+
+        // Alt+M opens "Sistema" over the desk; Esc closes it and the desk is in use again.
+        QTest::keyClick(foco(), Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(QApplication::activePopupWidget(), m_principal->action("Sistema1")->menu());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        m_principal->activateWindow();
+        QTRY_VERIFY(d->isActiveWindow());
+        QCOMPARE(foco(), d->tela().Edit1);
+
+        // Alt+L (Lançamentos) brings the desk back once closed; the desk's own letters stay its own.
+        m_servicos->registra(Servicos::Janela::Lancamentos, [this] {
+            d->show();
+            d->raise();
+            d->activateWindow();
+        });
+        tecla(Qt::Key_F12);
+        QTRY_VERIFY(!d->isVisible());
+        m_principal->activateWindow();
+        QTRY_VERIFY(m_principal->isActiveWindow());
+        QTest::keyClick(m_principal.get(), Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(d->isVisible() && d->isActiveWindow());
+        QVERIFY(Prompt::asked().isEmpty());
     }
 
     void clientRules() {

@@ -18,11 +18,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -183,7 +185,6 @@ private slots:
 
         QTest::keyClicks(d->tela().EditDinheiro, "5a0.");
         QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("50"));
-        QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Backspace); // does nothing
         QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Return);
         QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$   30,50"));
         d->tela().EditDinheiro->setText("10");
@@ -570,6 +571,93 @@ private slots:
         QCOMPARE(campo("SELECT DATA FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").toDateTime().time(), QTime(0, 0));
         QVERIFY(m_pty->available().contains(
             QStringLiteral("  Data Saida:   %1 as %2\n").arg(saida.toString("dd/MM/yyyy"), saida.toString("hh:mm:ss")).toLatin1()));
+    }
+
+    // The amount tendered is corrected with the usual editing keys, and the change follows each key
+    // (TOTAL 19,50); Enter is no longer needed.
+    void cashBoxEditingKeysAndChangeAsTyped_data() {
+        QTest::addColumn<QStringList>("teclas");
+        QTest::addColumn<QString>("caixa");
+        QTest::addColumn<QString>("troco");
+        QTest::addRow("typo taken back by Backspace") << QStringList{"5", "0", "0", "Backspace"} << "50"
+                                                      << "R$   30,50";
+        QTest::addRow("Delete after Home") << QStringList{"5", "0", "Home", "Delete"} << "0"
+                                           << "R$  -19,50";
+        QTest::addRow("digit put in by Left") << QStringList{"5", "0", "Left", "2"} << "520"
+                                              << "R$  500,50";
+        QTest::addRow("Home then End") << QStringList{"1", "Home", "2", "End", "0"} << "210"
+                                       << "R$  190,50";
+        QTest::addRow("Backspace after Right") << QStringList{"3", "0", "Home", "Right", "Backspace"} << "0"
+                                               << "R$  -19,50";
+        QTest::addRow("cents") << QStringList{"2", "0", ",", "5"} << "20,5"
+                               << "R$    1,00";
+        QTest::addRow("other characters still dropped") << QStringList{"5", "a", "0", "."} << "50"
+                                                        << "R$   30,50";
+        QTest::addRow("emptied") << QStringList{"5", "Backspace"} << ""
+                                 << "";
+        QTest::addRow("two commas: no amount, no change") << QStringList{"1", ",", "2", ","} << "1,2,"
+                                                          << "";
+    }
+    void cashBoxEditingKeysAndChangeAsTyped() {
+        QFETCH(QStringList, teclas);
+        QFETCH(QString, caixa);
+        QFETCH(QString, troco);
+        abre({ticket(1, "ABC1234", "P", "TOTAL=19.50")});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        QLineEdit* dinheiro = d->tela().EditDinheiro;
+        dinheiro->setFocus(Qt::TabFocusReason);
+        QCOMPARE(foco(), dinheiro);
+        const QHash<QString, Qt::Key> nomes{{"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete},
+                                            {"Home", Qt::Key_Home},           {"End", Qt::Key_End},
+                                            {"Left", Qt::Key_Left},           {"Right", Qt::Key_Right}};
+        for (const QString& t : teclas) {
+            if (nomes.contains(t))
+                QTest::keyClick(dinheiro, nomes.value(t));
+            else
+                QTest::keyClicks(dinheiro, t);
+        }
+        QCOMPARE(dinheiro->text(), caixa);
+        QCOMPARE(d->tela().LBTroco->text(), troco);
+        // Home and End stay in the box: the ticket shown is the same.
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QCOMPARE(foco(), dinheiro);
+        QVERIFY(Prompt::asked().isEmpty());
+        if (!troco.isEmpty()) {
+            tecla(Qt::Key_Return); // Enter shows the same
+            QCOMPARE(d->tela().LBTroco->text(), troco);
+        }
+    }
+
+    // "Lavação..." has no price of its own: a hint on the Itens page says where it is typed.
+    void washByHandSaysWhereThePriceGoes() {
+        abre({ticket(1, "ABC1234", "P", "ITENS, VRITENS='L', 30"), ticket(2, "XYZ0001", "P")});
+        QLabel* dica = d->tela().LbLavacao;
+        auto* lavacao = d->tela().DBRadioGroup3->findChild<QRadioButton*>("ITENS_3");
+        QVERIFY(lavacao);
+        QCOMPARE(lavacao->text(), QStringLiteral("Lavação...")); // the caption stays
+        QVERIFY(lavacao->toolTip().contains("\"Itens\""));
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        QVERIFY(dica->isVisible());
+        QVERIFY(dica->text().contains("\"Itens\""));
+        // The field it names is on screen under that caption.
+        bool rotulo = false;
+        for (QLabel* l : d->findChildren<QLabel*>())
+            rotulo = rotulo || (l->text() == QLatin1String("Itens") && l->isVisible());
+        QVERIFY(rotulo);
+        QVERIFY(servico().locate("ENTRADAN", 2));
+        QVERIFY(!dica->isVisible());
+        const QRect antes = d->tela().DBRadioGroup3->geometry();
+        d->tela().DBRadioGroup3->setItemIndex(3);
+        QVERIFY(dica->isVisible());
+        QCOMPARE(d->tela().DBRadioGroup3->geometry(), antes); // nothing moves
+        d->tela().EditVrItens->setFocus();
+        QTest::keyClicks(d->tela().EditVrItens, "35");
+        tecla(Qt::Key_F3);
+        QCOMPARE(
+            campo("SELECT VRITENS FROM TBSERVICO WHERE ENTRADAN = 2 AND ITENS = 'L'").value<Money>().cents(),
+            3500);
+        d->tela().DBRadioGroup3->setItemIndex(0);
+        QVERIFY(!dica->isVisible());
     }
 
     void washItemsAndComplements() {

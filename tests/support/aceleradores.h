@@ -28,8 +28,9 @@ inline QChar letraAceleradora(const QString& texto) {
 
 // Alt letters that more than one control of the window answers to, with the controls' names. Qt
 // hands each press of a shared letter to the next control in turn. The menu bar's top items share
-// the window's letters; a menu's own items only each other's.
-inline QStringList aceleradoresRepetidos(QWidget* janela) {
+// the window's letters; a menu's own items only each other's. `tambem`: items of another window's
+// menu bar whose letters also work in this one.
+inline QStringList aceleradoresRepetidos(QWidget* janela, const QList<QAction*>& tambem = {}) {
     QMap<QChar, QStringList> donos;
     QList<QMap<QChar, QStringList>> menus;
     auto anota = [](QMap<QChar, QStringList>& mapa, const QString& texto, const QString& nome) {
@@ -37,6 +38,8 @@ inline QStringList aceleradoresRepetidos(QWidget* janela) {
         if (!l.isNull())
             mapa[l] << nome;
     };
+    for (QAction* a : tambem)
+        anota(donos, a->text(), a->objectName());
     for (QWidget* w : janela->findChildren<QWidget*>()) {
         // A hidden control (another tab's page) answers no key.
         if (w->window() != janela || !w->isVisibleTo(janela))

@@ -44,6 +44,7 @@ inline desk::TFLancamento* abreBalcao(const QString& modelo, const QString& past
     impressora.setArqLog({});
     auto* d = new desk::TFLancamento(*servicos, principal.get());
     desk::instalaRegras(*servicos, d);
+    principal->mantemNaFrente(d);
     d->show();
     return d;
 }

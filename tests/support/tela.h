@@ -38,13 +38,15 @@ inline void telaOffscreen(int largura, int altura) {
 // edge, squeezed below what its layout needs, or a visible control outside the screen, cut by its
 // parent or narrower/shorter than its contents need. Controls inside a scrolling area are left
 // alone: they are reached by scrolling.
+// A popup (a calendar, a list) has no frame of the window manager.
 inline QStringList cortes(QWidget* janela) {
     QStringList r;
     const QRect tela = janela->screen()->availableGeometry();
     const QRect g = janela->geometry();
     // A window's position is its frame's corner; the frame is a window manager's, which fits a
     // maximised window's frame in the screen itself.
-    const QRect comTitulo = janela->isMaximized() ? g : QRect(janela->pos(), g.size().grownBy(ui::kMoldura));
+    const bool semMoldura = janela->isMaximized() || janela->windowType() == Qt::Popup;
+    const QRect comTitulo = semMoldura ? g : QRect(janela->pos(), g.size().grownBy(ui::kMoldura));
     if (!tela.contains(comTitulo))
         r << QStringLiteral("janela %1,%2 %3x%4 (com a moldura) fora da tela %5x%6")
                  .arg(comTitulo.x())
