@@ -612,8 +612,9 @@ void Database::attach(const ConnectionSettings& settings, bool create, bool setP
     } catch (const FbException& e) {
         prov->release();
         // A stored password that could not be read is the likely cause: said with the failure.
-        const QString senha =
-            settings.passwordProblem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(settings.passwordProblem);
+        const QString senha = settings.passwordProblem.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (%1)").arg(settings.passwordProblem);
         const DbError seen(QString(), engineStatus(e.getStatus()).codes);
         // The client ends a connection whose server said nothing in time as "rejected".
         if (remote && seen.networkFailure())

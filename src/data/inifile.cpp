@@ -158,7 +158,8 @@ void IniFile::remove(const QString& section, const QString& key) {
     for (qsizetype i = 0; i < lines.size();) {
         if (isSection(lines[i]))
             inSection = sectionName(lines[i]).compare(section, Qt::CaseInsensitive) == 0;
-        else if (inSection && !keyOf(lines[i]).isEmpty() && keyOf(lines[i]).compare(key, Qt::CaseInsensitive) == 0) {
+        else if (inSection && !keyOf(lines[i]).isEmpty() &&
+                 keyOf(lines[i]).compare(key, Qt::CaseInsensitive) == 0) {
             lines.removeAt(i);
             removed = true;
             continue;

@@ -127,7 +127,8 @@ QString pastaTrabalho(const QString& dataDir) {
 QString destino(const Estacao& e, const QString& dataDir, Destino& d) {
     int limite = kLimitePadrao;
     if (!e.CaixaVornexLimite.trimmed().isEmpty() && !inteiro(e.CaixaVornexLimite, 1, kLimiteMaximo, limite))
-        return QStringLiteral("CaixaVornexLimite do tarv.ini deve ser um número de segundos de 1 a %1").arg(kLimiteMaximo);
+        return QStringLiteral("CaixaVornexLimite do tarv.ini deve ser um número de segundos de 1 a %1")
+            .arg(kLimiteMaximo);
     d.limiteMs = limite * 1000;
 
     const QString pasta = e.CaixaVornexPasta.trimmed();

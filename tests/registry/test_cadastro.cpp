@@ -945,9 +945,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("username = caixa\npassword = x\n");
         }
-        QVERIFY(QFile::setPermissions(QDir(m_pasta).filePath("cred.txt"), QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(
+            QFile::setPermissions(QDir(m_pasta).filePath("cred.txt"), QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(QFile::setPermissions(QDir(m_pasta).filePath("aberto.cred"),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther));
     }
     // An Alt letter reaches the field, whose text is then replaced as typed.
     void porTecla(Qt::Key letra, const char* campo, const QString& texto) {
@@ -997,13 +999,14 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QTest::keyClick(c, Qt::Key_G, Qt::AltModifier); // "&Gravar", clicked a moment later
         QTRY_VERIFY(!Prompt::asked().isEmpty());
-        QCOMPARE(mensagens(),
-                 QStringList{"Gravados no tarv.ini:\nEntrega ao Caixa Vornex, já em uso: credenciais cred.txt, "
-                             "porta 1445, limite de tempo 30 s, pasta local entrega\nBackup, já em uso: pasta " +
-                             backup +
-                             ", volumes de 1048576 bytes\nBanco de dados, vale no próximo início do programa: "
-                             "caminho servidor:/dados/DbTarvona.fdb, usuário CAIXA, tempo de conexão 15 s, senha "
-                             "trocada (guardada cifrada)."});
+        QCOMPARE(
+            mensagens(),
+            QStringList{"Gravados no tarv.ini:\nEntrega ao Caixa Vornex, já em uso: credenciais cred.txt, "
+                        "porta 1445, limite de tempo 30 s, pasta local entrega\nBackup, já em uso: pasta " +
+                        backup +
+                        ", volumes de 1048576 bytes\nBanco de dados, vale no próximo início do programa: "
+                        "caminho servidor:/dados/DbTarvona.fdb, usuário CAIXA, tempo de conexão 15 s, senha "
+                        "trocada (guardada cifrada)."});
 
         QString depois = QString::fromUtf8(arquivo(iniPath(m_pasta)));
         static const QRegularExpression cifrada(QStringLiteral("SenhaCifrada=([A-Za-z0-9+/=]+)\r\n"));
@@ -1031,7 +1034,7 @@ private slots:
                                         "Chave=valor\r\n"
                                         "[Backup]\r\n"
                                         "Pasta=") +
-                              backup + QStringLiteral("\r\nTamanhoVolume=1048576\r\n"));
+                             backup + QStringLiteral("\r\nTamanhoVolume=1048576\r\n"));
         QVERIFY(QFileInfo(QDir(m_pasta).filePath("entrega")).isDir());
         QVERIFY(QFileInfo(backup).isDir());
         // The delivery takes its settings at once; the database ones wait for the next start.
@@ -1089,13 +1092,14 @@ private slots:
         QTest::addColumn<QByteArray>("clara"); // a clear Senha= line left by an older version
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("problema");
-        QTest::addRow("key file missing") << QByteArray("-") << QByteArray() << QString() << "não pôde ser lido";
-        QTest::addRow("key one byte short") << QByteArray("123456") << QByteArray() << QString()
-                                            << "não é o da senha do banco";
-        QTest::addRow("key one byte long") << QByteArray("12345678") << QByteArray() << QString()
-                                           << "não é o da senha do banco";
-        QTest::addRow("key missing, clear one kept") << QByteArray("-") << QByteArray("antiga") << "antiga"
-                                                     << QString();
+        QTest::addRow("key file missing")
+            << QByteArray("-") << QByteArray() << QString() << "não pôde ser lido";
+        QTest::addRow("key one byte short")
+            << QByteArray("123456") << QByteArray() << QString() << "não é o da senha do banco";
+        QTest::addRow("key one byte long")
+            << QByteArray("12345678") << QByteArray() << QString() << "não é o da senha do banco";
+        QTest::addRow("key missing, clear one kept")
+            << QByteArray("-") << QByteArray("antiga") << "antiga" << QString();
     }
     void aStoredPasswordThatCannotBeRead() {
         QFETCH(QByteArray, chave);
@@ -1120,16 +1124,18 @@ private slots:
         QVERIFY(!cs.passwordProblem.contains("segredo"));
         aba("TabAvancado");
         QCOMPARE(edit("edt_SenhaBanco")->placeholderText(),
-                 problema.isEmpty() ? QStringLiteral("(senha gravada — digite para trocar)")
-                                    : QStringLiteral("(a senha gravada não pôde ser lida — digite-a de novo)"));
+                 problema.isEmpty()
+                     ? QStringLiteral("(senha gravada — digite para trocar)")
+                     : QStringLiteral("(a senha gravada não pôde ser lida — digite-a de novo)"));
     }
 
     void advancedSettingsRefused_data() {
         QTest::addColumn<QByteArray>("editor");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("mensagem"); // its start; %DIR% is the data folder
-        QTest::addRow("port 0") << QByteArray("edt_PortaVornex") << "0"
-                                << "Porta do compartilhamento: \"0\" não é uma porta. Digite um número de 1 a 65535";
+        QTest::addRow("port 0")
+            << QByteArray("edt_PortaVornex") << "0"
+            << "Porta do compartilhamento: \"0\" não é uma porta. Digite um número de 1 a 65535";
         QTest::addRow("port 65536") << QByteArray("edt_PortaVornex") << "65536"
                                     << "Porta do compartilhamento: \"65536\" não é uma porta.";
         QTest::addRow("port by name") << QByteArray("edt_PortaVornex") << "smb"
@@ -1138,20 +1144,25 @@ private slots:
                                       << "Limite de tempo: \"0\" não vale. Digite os segundos de 1 a 120";
         QTest::addRow("time limit 121") << QByteArray("edt_LimiteVornex") << "121"
                                         << "Limite de tempo: \"121\" não vale.";
-        QTest::addRow("credentials missing") << QByteArray("edt_Credenciais") << "nenhum.cred"
-                                             << "Arquivo de credenciais: o arquivo %DIR%/nenhum.cred não existe.\n";
-        QTest::addRow("credentials others read") << QByteArray("edt_Credenciais") << "aberto.cred"
-                                                 << "Arquivo de credenciais: o arquivo %DIR%/aberto.cred guarda "
-                                                    "uma senha e deve pertencer a este usuário";
-        QTest::addRow("local folder is a file") << QByteArray("edt_PastaVornex") << "arquivo.txt"
-                                                << "Pasta local: %DIR%/arquivo.txt já existe e não é uma pasta.";
-        QTest::addRow("local folder cannot be made") << QByteArray("edt_PastaVornex") << "arquivo.txt/sub"
-                                                     << "Pasta local: a pasta %DIR%/arquivo.txt/sub não existe e "
-                                                        "não pôde ser criada.";
+        QTest::addRow("credentials missing")
+            << QByteArray("edt_Credenciais") << "nenhum.cred"
+            << "Arquivo de credenciais: o arquivo %DIR%/nenhum.cred não existe.\n";
+        QTest::addRow("credentials others read")
+            << QByteArray("edt_Credenciais") << "aberto.cred"
+            << "Arquivo de credenciais: o arquivo %DIR%/aberto.cred guarda "
+               "uma senha e deve pertencer a este usuário";
+        QTest::addRow("local folder is a file")
+            << QByteArray("edt_PastaVornex") << "arquivo.txt"
+            << "Pasta local: %DIR%/arquivo.txt já existe e não é uma pasta.";
+        QTest::addRow("local folder cannot be made")
+            << QByteArray("edt_PastaVornex") << "arquivo.txt/sub"
+            << "Pasta local: a pasta %DIR%/arquivo.txt/sub não existe e "
+               "não pôde ser criada.";
         QTest::addRow("backup folder relative") << QByteArray("edt_PastaBackup") << "copias"
                                                 << "Pasta do backup: digite o caminho completo da pasta";
-        QTest::addRow("backup folder cannot be made") << QByteArray("edt_PastaBackup") << "%DIR%/arquivo.txt/b"
-                                                      << "Pasta do backup: a pasta %DIR%/arquivo.txt/b não existe";
+        QTest::addRow("backup folder cannot be made")
+            << QByteArray("edt_PastaBackup") << "%DIR%/arquivo.txt/b"
+            << "Pasta do backup: a pasta %DIR%/arquivo.txt/b não existe";
         QTest::addRow("volume below what the backup takes")
             << QByteArray("edt_TamanhoVolume") << "16488"
             << "Tamanho do volume: \"16488\" não vale. Digite o tamanho de cada volume em bytes, de 16489 a "
@@ -1160,14 +1171,17 @@ private slots:
                                       << "Tamanho do volume: \"2147483648\" não vale.";
         QTest::addRow("volume negative") << QByteArray("edt_TamanhoVolume") << "-1"
                                          << "Tamanho do volume: \"-1\" não vale.";
-        QTest::addRow("database file missing") << QByteArray("edt_CaminhoBanco") << "/nao/existe/DbTarvona.fdb"
-                                               << "Caminho do banco: o arquivo /nao/existe/DbTarvona.fdb não existe.";
-        QTest::addRow("database path relative") << QByteArray("edt_CaminhoBanco") << "DbTarvona.fdb"
-                                                << "Caminho do banco: \"DbTarvona.fdb\" não é um caminho completo";
+        QTest::addRow("database file missing")
+            << QByteArray("edt_CaminhoBanco") << "/nao/existe/DbTarvona.fdb"
+            << "Caminho do banco: o arquivo /nao/existe/DbTarvona.fdb não existe.";
+        QTest::addRow("database path relative")
+            << QByteArray("edt_CaminhoBanco") << "DbTarvona.fdb"
+            << "Caminho do banco: \"DbTarvona.fdb\" não é um caminho completo";
         QTest::addRow("user too long") << QByteArray("edt_UsuarioBanco") << QString(64, QLatin1Char('U'))
                                        << "Usuário: no máximo 63 caracteres.";
-        QTest::addRow("connection time 0") << QByteArray("edt_TempoConexao") << "0"
-                                           << "Tempo de conexão: \"0\" não vale. Digite os segundos de 1 a 300";
+        QTest::addRow("connection time 0")
+            << QByteArray("edt_TempoConexao") << "0"
+            << "Tempo de conexão: \"0\" não vale. Digite os segundos de 1 a 300";
         QTest::addRow("connection time in words") << QByteArray("edt_TempoConexao") << "cinco"
                                                   << "Tempo de conexão: \"cinco\" não vale.";
     }
