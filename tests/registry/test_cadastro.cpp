@@ -202,7 +202,7 @@ private slots:
         for (int i = 0; i < abas()->count(); ++i)
             titulos << abas()->tabText(i);
         QCOMPARE(titulos, (QStringList{"Convênios", "Valores", "Impressão", "Mensagens", "Parâmetros",
-                                       "Tabela de Veículos"}));
+                                       "Avançado", "Tabela de Veículos"}));
         QVERIFY(navegacao(navega, navega));
         QVERIFY(!botao("btngravar")->isEnabled() && !botao("btncancelar")->isEnabled());
         QVERIFY(botao("btnnovo")->isEnabled() && botao("btnexcluir")->isEnabled());
@@ -1129,6 +1129,45 @@ private slots:
                      : QStringLiteral("(a senha gravada não pôde ser lida — digite-a de novo)"));
     }
 
+    // The edges each field takes; a field left empty stays out of the file.
+    void advancedSettingsAccepted_data() {
+        QTest::addColumn<QByteArray>("editor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QByteArray>("linhas"); // what the file gains at its end
+        QTest::addRow("all empty") << QByteArray("edt_PortaVornex") << "" << QByteArray();
+        QTest::addRow("port 1") << QByteArray("edt_PortaVornex") << "1" << QByteArray("CaixaVornexPorta=1\n");
+        QTest::addRow("port 65535") << QByteArray("edt_PortaVornex") << " 65535 "
+                                    << QByteArray("CaixaVornexPorta=65535\n");
+        QTest::addRow("time limit 120")
+            << QByteArray("edt_LimiteVornex") << "120" << QByteArray("CaixaVornexLimite=120\n");
+        QTest::addRow("smallest volume")
+            << QByteArray("edt_TamanhoVolume") << "16489" << QByteArray("[Backup]\nTamanhoVolume=16489\n");
+        QTest::addRow("volume 0, one file")
+            << QByteArray("edt_TamanhoVolume") << "0" << QByteArray("[Backup]\nTamanhoVolume=0\n");
+        QTest::addRow("the data folder's own database")
+            << QByteArray("edt_CaminhoBanco") << "%DIR%/DbTarvona.fdb"
+            << QByteArray("[Banco]\nCaminho=%DIR%/DbTarvona.fdb\n");
+        QTest::addRow("a server with its port")
+            << QByteArray("edt_CaminhoBanco") << "servidor/3051:/dados/Db.fdb"
+            << QByteArray("[Banco]\nCaminho=servidor/3051:/dados/Db.fdb\n");
+        QTest::addRow("connection time 300")
+            << QByteArray("edt_TempoConexao") << "300" << QByteArray("[Banco]\nTempoConexao=300\n");
+    }
+    void advancedSettingsAccepted() {
+        QFETCH(QByteArray, editor);
+        QFETCH(QString, texto);
+        QFETCH(QByteArray, linhas);
+        const QByteArray antes = "[Vornex]\nCaixaVornexNome=Caixa1\n";
+        abre({}, antes);
+        aba("TabAvancado");
+        preenche(editor.constData(), texto.replace("%DIR%", m_pasta));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarAvancado")->click();
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith("Gravados no tarv.ini:\n"), qPrintable(mensagens().first()));
+        QCOMPARE(arquivo(iniPath(m_pasta)), antes + linhas.replace("%DIR%", m_pasta.toUtf8()));
+    }
+
     void advancedSettingsRefused_data() {
         QTest::addColumn<QByteArray>("editor");
         QTest::addColumn<QString>("texto");
@@ -1444,6 +1483,8 @@ private slots:
                                            << "MemoComentario2";
         QTest::addRow("Parâmetros") << "TabParametros"
                                     << "edt_Porta";
+        QTest::addRow("Avançado") << "TabAvancado"
+                                  << "edt_PortaVornex";
         QTest::addRow("makes grid") << "TabVeiculos"
                                     << "DBGridVeiculos";
         QTest::addRow("makes navigator") << "TabVeiculos"
