@@ -6,6 +6,7 @@
 #include "core/formats.h"
 #include "data/inifile.h"
 #include "data/paths.h"
+#include "data/senha.h"
 #include "data/validacao.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
@@ -325,7 +326,14 @@ bool TFBackup::mantemEstacao(const QString& nova) {
             QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question,
             Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
         return true;
-    return QFile::remove(restaurado) && QFile::copy(atual, restaurado);
+    if (!QFile::remove(restaurado) || !QFile::copy(atual, restaurado))
+        return false;
+    // The database password in tarv.ini goes with its key file: this workstation's, or none.
+    const QString chave = data::keyPath(nova);
+    const QString chaveAqui = data::keyPath(semBarra(m_servicos.dataDir()));
+    if (QFile::exists(chave) && !QFile::remove(chave))
+        return false;
+    return !QFile::exists(chaveAqui) || QFile::copy(chaveAqui, chave);
 }
 
 // Written into a new folder beside the data folder and put in its place only when all of it is

@@ -611,6 +611,10 @@ void Database::attach(const ConnectionSettings& settings, bool create, bool setP
         startTransaction();
     } catch (const FbException& e) {
         prov->release();
+        // A stored password that could not be read is the likely cause: said with the failure.
+        const QString senha = settings.passwordProblem.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (%1)").arg(settings.passwordProblem);
         const DbError seen(QString(), engineStatus(e.getStatus()).codes);
         // The client ends a connection whose server said nothing in time as "rejected".
         if (remote && seen.networkFailure())
@@ -622,7 +626,7 @@ void Database::attach(const ConnectionSettings& settings, bool create, bool setP
                             .arg(settings.connectTimeout)
                       : QStringLiteral("Não foi possível conectar ao servidor %1")
                             .arg(serverOf(settings.database)));
-        raise(e, QStringLiteral("Não foi possível abrir o banco de dados %1").arg(settings.database));
+        raise(e, QStringLiteral("Não foi possível abrir o banco de dados %1").arg(settings.database) + senha);
     }
 }
 

@@ -73,6 +73,7 @@ struct ConnectionSettings {
     bool createIfMissing = true;            // a missing local file is created (false: it is an error)
     QString user = QStringLiteral("SYSDBA");
     QString password;                       // never logged or shown
+    QString passwordProblem;                // why the stored password could not be read, told on failure
     int pageBuffers = 0;                    // page cache in pages, kept in a local database; 0: its own
     bool asyncWrites = false;               // test databases only: no flush after each page write
     int connectTimeout = 5;                 // seconds a server has to answer a connection

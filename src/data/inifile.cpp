@@ -88,6 +88,15 @@ QStringList readLines(const QString& path, QString* eol, Encoding* encoding) {
     return lines;
 }
 
+void writeLines(const QString& path, const QStringList& lines, const QString& eol, Encoding encoding) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()));
+    f.write(encodeFile(lines.join(eol) + eol, encoding));
+    if (!f.commit())
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()));
+}
+
 } // namespace
 
 QString IniFile::read(const QString& section, const QString& key) const {
@@ -138,12 +147,27 @@ void IniFile::write(const QString& section, const QString& key, const QString& v
         else
             lines.insert(lastFilled + 1, entry);
     }
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(m_path, f.errorString()));
-    f.write(encodeFile(lines.join(eol) + eol, encoding));
-    if (!f.commit())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(m_path, f.errorString()));
+    writeLines(m_path, lines, eol, encoding);
+}
+
+void IniFile::remove(const QString& section, const QString& key) {
+    QString eol = QStringLiteral("\r\n");
+    Encoding encoding = Encoding::Windows1252;
+    QStringList lines = readLines(m_path, &eol, &encoding);
+    bool inSection = false, removed = false;
+    for (qsizetype i = 0; i < lines.size();) {
+        if (isSection(lines[i]))
+            inSection = sectionName(lines[i]).compare(section, Qt::CaseInsensitive) == 0;
+        else if (inSection && !keyOf(lines[i]).isEmpty() &&
+                 keyOf(lines[i]).compare(key, Qt::CaseInsensitive) == 0) {
+            lines.removeAt(i);
+            removed = true;
+            continue;
+        }
+        ++i;
+    }
+    if (removed)
+        writeLines(m_path, lines, eol, encoding);
 }
 
 } // namespace tarvona::data

@@ -14,6 +14,8 @@ public:
 
     QString read(const QString& section, const QString& key) const;
     void write(const QString& section, const QString& key, const QString& value); // throws Error naming the file
+    // Drops the key's lines from the section, every other line kept; no write when it is not there.
+    void remove(const QString& section, const QString& key); // throws Error naming the file
 
     static constexpr int kMaxValue = 2047;
 

@@ -1,6 +1,7 @@
 #include "data/paths.h"
 
 #include "data/inifile.h"
+#include "data/senha.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -64,8 +65,11 @@ ConnectionSettings connectionSettings(const QString& dir) {
     if (!user.isEmpty())
         s.user = user;
     s.password = qEnvironmentVariable("TARVONA_DB_PASSWORD");
-    if (s.password.isEmpty())
-        s.password = ini.read(QStringLiteral("Banco"), QStringLiteral("Senha"));
+    if (s.password.isEmpty()) {
+        const StoredPassword stored = storedPassword(dir);
+        s.password = stored.password;
+        s.passwordProblem = stored.problem;
+    }
     return s;
 }
 

@@ -11,8 +11,8 @@ QString dataDir(const QStringList& arguments);
 QString databasePath(const QString& dataDir);  // DbTarvona.fdb in the data folder
 QString iniPath(const QString& dataDir);       // tarv.ini in the data folder
 
-// Connection settings: [Banco] Caminho/Usuario/Senha/TempoConexao/TempoResposta (seconds) of tarv.ini,
-// TARVONA_DB_PASSWORD over the file.
+// Connection settings: [Banco] Caminho/Usuario/TempoConexao/TempoResposta (seconds) of tarv.ini; the
+// password from TARVONA_DB_PASSWORD, else the one stored (data/senha.h).
 ConnectionSettings connectionSettings(const QString& dataDir);
 
 } // namespace tarvona::data

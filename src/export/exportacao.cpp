@@ -25,7 +25,6 @@ using ui::Prompt;
 const QString kErro = QStringLiteral("Erro ao exportar cupom para Vornex, verifique");
 const QString kSucesso = QStringLiteral("Cupom exportado para Vornex com sucesso");
 constexpr int kDiasTrabalho = 30;
-constexpr int kLimitePadrao = 5; // seconds for each smbclient run
 
 // The reason goes in the box too: the status bar is easy to miss and gone at the next message.
 [[noreturn]] void falha(Servicos& servicos, const QString& detalhe) {
@@ -78,10 +77,6 @@ bool nomeDeRede(const QString& s) {
     return !s.isEmpty() && !temControle(s);
 }
 
-QString noDados(const QString& dataDir, const QString& caminho) {
-    return QDir::isAbsolutePath(caminho) ? caminho : QDir(dataDir).filePath(caminho);
-}
-
 bool inteiro(const QString& texto, int minimo, int maximo, int& valor) {
     bool ok = false;
     valor = texto.trimmed().toInt(&ok);
@@ -111,14 +106,29 @@ void limpaTrabalho(const QString& pasta, const QDateTime& agora) {
 
 } // namespace
 
+QString noDados(const QString& dataDir, const QString& caminho) {
+    return QDir::isAbsolutePath(caminho) ? caminho : QDir(dataDir).filePath(caminho);
+}
+
+Credenciais confereCredenciais(const QString& arquivo) {
+    struct stat st;
+    const QByteArray c = QFile::encodeName(arquivo);
+    if (::stat(c.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Credenciais::Ausente;
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return Credenciais::Aberto;
+    return Credenciais::Ok;
+}
+
 QString pastaTrabalho(const QString& dataDir) {
     return QDir(dataDir).filePath(QStringLiteral("Vornex"));
 }
 
 QString destino(const Estacao& e, const QString& dataDir, Destino& d) {
     int limite = kLimitePadrao;
-    if (!e.CaixaVornexLimite.trimmed().isEmpty() && !inteiro(e.CaixaVornexLimite, 1, 120, limite))
-        return QStringLiteral("CaixaVornexLimite do tarv.ini deve ser um número de segundos de 1 a 120");
+    if (!e.CaixaVornexLimite.trimmed().isEmpty() && !inteiro(e.CaixaVornexLimite, 1, kLimiteMaximo, limite))
+        return QStringLiteral("CaixaVornexLimite do tarv.ini deve ser um número de segundos de 1 a %1")
+            .arg(kLimiteMaximo);
     d.limiteMs = limite * 1000;
 
     const QString pasta = e.CaixaVornexPasta.trimmed();
@@ -156,13 +166,11 @@ QString destino(const Estacao& e, const QString& dataDir, Destino& d) {
     const QString cred = e.CaixaVornexCredenciais.trimmed();
     if (!cred.isEmpty()) {
         d.credenciais = noDados(dataDir, cred);
-        struct stat st;
-        const QByteArray c = QFile::encodeName(d.credenciais);
-        if (::stat(c.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        const Credenciais estado = confereCredenciais(d.credenciais);
+        if (estado == Credenciais::Ausente)
             return QStringLiteral("arquivo de credenciais %1 (CaixaVornexCredenciais) não encontrado")
                 .arg(d.credenciais);
-        // Like ssh with its keys: a password file others can read is not used.
-        if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        if (estado == Credenciais::Aberto)
             return QStringLiteral(
                        "arquivo de credenciais %1 deve pertencer a este usuário e ser legível só por "
                        "ele (chmod 600)")

@@ -27,6 +27,18 @@ void exporta(Servicos& servicos, const std::optional<Venda>& venda);
 // The delivery the settings describe, or why they cannot work (names the setting).
 QString destino(const Estacao& estacao, const QString& dataDir, Destino& d);
 
+// Bound in seconds on each network step of a delivery (CaixaVornexLimite): when not set, and at most.
+constexpr int kLimitePadrao = 5;
+constexpr int kLimiteMaximo = 120;
+
+// A setting's file or folder as the delivery takes it: a relative one is in the data folder.
+QString noDados(const QString& dataDir, const QString& caminho);
+
+// Whether smbclient's credentials file (full path) can be used: it holds a password, so like ssh with
+// its keys one that others can read is not.
+enum class Credenciais { Ok, Ausente, Aberto };
+Credenciais confereCredenciais(const QString& arquivo);
+
 // Work files live in a subfolder of the data folder of their own (the backup takes only the folder's
 // own files); those older than 30 days are deleted at each export.
 QString pastaTrabalho(const QString& dataDir);

@@ -1,6 +1,7 @@
 // The registrations window's frame: opening, keys, tab changes and closing.
 #include "registry/cadastro.h"
 
+#include "registry/avancado.h"
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
@@ -162,6 +163,8 @@ void TFCadastro::abaMudou(int index) {
         executa([this] { m_veiculo.open(); });
     else if (m_abas->widget(index) == m_abaParametros)
         executa([this] { mostraParametros(); });
+    else if (m_abas->widget(index) == m_abaAvancado)
+        executa([this] { m_abaAvancado->mostra(); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,12 +18,14 @@ class FieldLink;
 
 namespace tarvona::registry {
 
+class AbaAvancado;
 class GrupoPix;
 
 class GradeVeiculos;
 
 // The registrations: agreement clients, rates and wash prices, receipt texts, the workstation's
-// tarv.ini parameters and the vehicle makes. Opened modally from the menu, destroyed when closed.
+// tarv.ini parameters (printer and delivery; then delivery, backup and database under "Avançado") and
+// the vehicle makes. Opened modally from the menu, destroyed when closed.
 // Controls are found by objectName; the public face is the commands.
 class TFCadastro : public QDialog {
     Q_OBJECT
@@ -111,6 +113,7 @@ private:
     data::Table& m_veiculo;
     QTabWidget* m_abas = nullptr;
     QWidget *m_abaConvenios = nullptr, *m_abaParametros = nullptr, *m_abaVeiculos = nullptr;
+    AbaAvancado* m_abaAvancado = nullptr;
     QLineEdit *m_nomeOficial = nullptr, *m_nome = nullptr;
     QPushButton *m_primeiro = nullptr, *m_voltar = nullptr, *m_avancar = nullptr, *m_ultimo = nullptr;
     QPushButton *m_gravar = nullptr, *m_cancelar = nullptr;

@@ -1,8 +1,9 @@
-// Layout of the registrations window: the six tabs and their controls.
+// Layout of the registrations window: the tabs and their controls.
 #include "registry/cadastro.h"
 
 #include "core/formats.h"
 #include "data/table.h"
+#include "registry/avancado.h"
 #include "registry/pixparametros.h"
 #include "registry/regras.h"
 #include "registry/veiculos.h"
@@ -111,10 +112,12 @@ void TFCadastro::montaTela() {
     m_abas->addTab(montaMensagens(), QStringLiteral("Mensagens"));
     m_abaParametros = montaParametros();
     m_abas->addTab(m_abaParametros, QStringLiteral("Parâmetros"));
+    m_abaAvancado = new AbaAvancado(m_servicos);
+    m_abas->addTab(m_abaAvancado, QStringLiteral("Avançado"));
     m_abaVeiculos = montaVeiculos();
     m_abas->addTab(m_abaVeiculos, QStringLiteral("Tabela de Veículos"));
-    const QStringList nomes{"TabConvenios", "TabValores", "TabImpressao", "TabMensagens", "TabParametros",
-                            "TabVeiculos"};
+    const QStringList nomes{"TabConvenios",  "TabValores",  "TabImpressao", "TabMensagens",
+                            "TabParametros", "TabAvancado", "TabVeiculos"};
     for (int i = 0; i < m_abas->count(); ++i)
         m_abas->widget(i)->setObjectName(nomes[i]);
     resize(720, 520);

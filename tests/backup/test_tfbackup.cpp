@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "data/modulo.h"
 #include "data/paths.h"
+#include "data/senha.h"
 #include "services/servicos.h"
 #include "testutil.h"
 #include "ui/prompt.h"
@@ -236,10 +237,12 @@ private slots:
         QFETCH(bool, substitui);
         abre(QStringLiteral("[Impressora]\r\nPorta=file:/dev/null\r\n[Vornex]\r\nCaixaVornexLoja=07\r\n"
                             "CaixaVornexTerminal=2\r\n"));
+        data::storePassword(m_dados, QStringLiteral("senha-do-back-up"));
         backupAutomatico();
-        const QByteArray daqui = "[Impressora]\r\nPorta=file:/tmp/daqui\r\n[Vornex]\r\nCaixaVornexLoja=09\r\n"
-                                 "CaixaVornexTerminal=1\r\n";
-        writeFile(data::iniPath(m_dados), daqui);
+        writeFile(data::iniPath(m_dados), "[Impressora]\r\nPorta=file:/tmp/daqui\r\n[Vornex]\r\n"
+                                          "CaixaVornexLoja=09\r\nCaixaVornexTerminal=1\r\n");
+        data::storePassword(m_dados, QStringLiteral("daqui"));
+        const QByteArray daqui = readFile(data::iniPath(m_dados));
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(substitui ? Answer::Yes : Answer::No);
         Prompt::queueAnswer(Answer::Ok);
@@ -255,6 +258,10 @@ private slots:
         QCOMPARE(m_servicos->estacao().Porta, porta);
         if (!substitui)
             QCOMPARE(readFile(data::iniPath(m_dados)), daqui);
+        // The password still reads: the key file came with its tarv.ini.
+        const data::StoredPassword senha = data::storedPassword(m_dados);
+        QCOMPARE(senha.problem, QString());
+        QCOMPARE(senha.password, substitui ? QStringLiteral("senha-do-back-up") : QStringLiteral("daqui"));
     }
 
     // What the data folder holds and the archive does not (the export work folder, any

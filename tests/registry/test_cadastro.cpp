@@ -1,7 +1,9 @@
 #include "app/principal.h"
 #include "core/clock.h"
 #include "core/money.h"
+#include "data/inifile.h"
 #include "data/paths.h"
+#include "data/senha.h"
 #include "desk/lancamento.h"
 #include "desk/regras.h"
 #include "registry/cadastro.h"
@@ -16,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -159,6 +163,7 @@ class TestCadastro : public QObject {
 private slots:
     void initTestCase() {
         qputenv("TZ", "America/Sao_Paulo");
+        qunsetenv("TARVONA_DB_PASSWORD");
         Prompt::setTestMode(true);
         m_modelo = teste::criaModelo(m_dir.filePath(QStringLiteral("modelo")));
     }
@@ -197,7 +202,7 @@ private slots:
         for (int i = 0; i < abas()->count(); ++i)
             titulos << abas()->tabText(i);
         QCOMPARE(titulos, (QStringList{"Convênios", "Valores", "Impressão", "Mensagens", "Parâmetros",
-                                       "Tabela de Veículos"}));
+                                       "Avançado", "Tabela de Veículos"}));
         QVERIFY(navegacao(navega, navega));
         QVERIFY(!botao("btngravar")->isEnabled() && !botao("btncancelar")->isEnabled());
         QVERIFY(botao("btnnovo")->isEnabled() && botao("btnexcluir")->isEnabled());
@@ -930,6 +935,318 @@ private slots:
         QCOMPARE(edit("edt_Porta")->text(), QStringLiteral("COM1"));
     }
 
+    // --- Avançado: delivery, backup and database settings of tarv.ini -------------------------
+
+    // Files the settings below point at: an owner-only credentials file, one others can read, and a
+    // plain file where a folder would be.
+    void arquivosDeApoio() {
+        for (const char* nome : {"cred.txt", "aberto.cred", "arquivo.txt"}) {
+            QFile f(QDir(m_pasta).filePath(QLatin1String(nome)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("username = caixa\npassword = x\n");
+        }
+        QVERIFY(
+            QFile::setPermissions(QDir(m_pasta).filePath("cred.txt"), QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(QDir(m_pasta).filePath("aberto.cred"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther));
+    }
+    // An Alt letter reaches the field, whose text is then replaced as typed.
+    void porTecla(Qt::Key letra, const char* campo, const QString& texto) {
+        QTest::keyClick(c, letra, Qt::AltModifier);
+        QCOMPARE(foco(), edit(campo));
+        edit(campo)->selectAll();
+        QTest::keyClick(foco(), Qt::Key_Delete);
+        digita(texto);
+    }
+
+    void advancedSettingsKeepEveryOtherLine() {
+        const QByteArray antes = "; estação do caixa\r\n"
+                                 "[Banco]\r\n"
+                                 "Caminho=\r\n"
+                                 "Senha=antiga\r\n"
+                                 "TempoResposta=20\r\n"
+                                 "\r\n"
+                                 "[Impressora]\r\n"
+                                 "Porta=COM3\r\n"
+                                 "; comentário\r\n"
+                                 "[Vornex]\r\n"
+                                 "CaixaVornexNome=Caixa1\r\n"
+                                 "CaixaVornexPorta=139\r\n"
+                                 "[Outra]\r\n"
+                                 "Chave=valor\r\n";
+        abre({}, antes);
+        arquivosDeApoio();
+        QCOMPARE(connectionSettings(m_pasta).password, QStringLiteral("antiga")); // a clear one is still read
+        aba("TabAvancado");
+        QCOMPARE(edit("edt_PortaVornex")->text(), QStringLiteral("139"));
+        QLineEdit* senha = edit("edt_SenhaBanco");
+        QCOMPARE(senha->echoMode(), QLineEdit::Password);
+        QCOMPARE(senha->text(), QString());
+        QCOMPARE(senha->placeholderText(), QStringLiteral("(senha gravada — digite para trocar)"));
+
+        const QString backup = QDir(m_pasta).filePath("copias/novas");
+        porTecla(Qt::Key_C, "edt_Credenciais", "cred.txt");
+        porTecla(Qt::Key_P, "edt_PortaVornex", "1445");
+        porTecla(Qt::Key_L, "edt_LimiteVornex", "30");
+        porTecla(Qt::Key_O, "edt_PastaVornex", "entrega");
+        porTecla(Qt::Key_T, "edt_PastaBackup", backup);
+        porTecla(Qt::Key_V, "edt_TamanhoVolume", "1048576");
+        porTecla(Qt::Key_B, "edt_CaminhoBanco", "servidor:/dados/DbTarvona.fdb");
+        porTecla(Qt::Key_U, "edt_UsuarioBanco", "CAIXA");
+        porTecla(Qt::Key_N, "edt_SenhaBanco", "nova-senha-ção");
+        porTecla(Qt::Key_X, "edt_TempoConexao", "15");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        QTest::keyClick(c, Qt::Key_G, Qt::AltModifier); // "&Gravar", clicked a moment later
+        QTRY_VERIFY(!Prompt::asked().isEmpty());
+        QCOMPARE(
+            mensagens(),
+            QStringList{"Gravados no tarv.ini:\nEntrega ao Caixa Vornex, já em uso: credenciais cred.txt, "
+                        "porta 1445, limite de tempo 30 s, pasta local entrega\nBackup, já em uso: pasta " +
+                        backup +
+                        ", volumes de 1048576 bytes\nBanco de dados, vale no próximo início do programa: "
+                        "caminho servidor:/dados/DbTarvona.fdb, usuário CAIXA, tempo de conexão 15 s, senha "
+                        "trocada (guardada cifrada)."});
+
+        QString depois = QString::fromUtf8(arquivo(iniPath(m_pasta)));
+        static const QRegularExpression cifrada(QStringLiteral("SenhaCifrada=([A-Za-z0-9+/=]+)\r\n"));
+        const QRegularExpressionMatch m = cifrada.match(depois);
+        QVERIFY2(m.hasMatch(), qPrintable(depois));
+        depois.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("*"));
+        QCOMPARE(depois, QStringLiteral("; estação do caixa\r\n"
+                                        "[Banco]\r\n"
+                                        "Caminho=servidor:/dados/DbTarvona.fdb\r\n"
+                                        "TempoResposta=20\r\n"
+                                        "Usuario=CAIXA\r\n"
+                                        "TempoConexao=15\r\n"
+                                        "SenhaCifrada=*\r\n"
+                                        "\r\n"
+                                        "[Impressora]\r\n"
+                                        "Porta=COM3\r\n"
+                                        "; comentário\r\n"
+                                        "[Vornex]\r\n"
+                                        "CaixaVornexNome=Caixa1\r\n"
+                                        "CaixaVornexPorta=1445\r\n"
+                                        "CaixaVornexCredenciais=cred.txt\r\n"
+                                        "CaixaVornexLimite=30\r\n"
+                                        "CaixaVornexPasta=entrega\r\n"
+                                        "[Outra]\r\n"
+                                        "Chave=valor\r\n"
+                                        "[Backup]\r\n"
+                                        "Pasta=") +
+                             backup + QStringLiteral("\r\nTamanhoVolume=1048576\r\n"));
+        QVERIFY(QFileInfo(QDir(m_pasta).filePath("entrega")).isDir());
+        QVERIFY(QFileInfo(backup).isDir());
+        // The delivery takes its settings at once; the database ones wait for the next start.
+        QCOMPARE(m_servicos->estacao().CaixaVornexPorta, QStringLiteral("1445"));
+        QCOMPARE(m_servicos->estacao().CaixaVornexPasta, QStringLiteral("entrega"));
+
+        // The password: read back through the key, in clear in neither file, the key its owner's only.
+        const ConnectionSettings cs = connectionSettings(m_pasta);
+        QCOMPARE(cs.password, QStringLiteral("nova-senha-ção"));
+        QCOMPARE(cs.passwordProblem, QString());
+        QCOMPARE(cs.user, QStringLiteral("CAIXA"));
+        QCOMPARE(cs.connectTimeout, 15);
+        const QByteArray chave = arquivo(keyPath(m_pasta));
+        QCOMPARE(chave.size(), QByteArray("nova-senha-ção").size());
+        for (const QByteArray& conteudo : {arquivo(iniPath(m_pasta)), chave}) {
+            QVERIFY(!conteudo.contains("nova-senha"));
+            QVERIFY(!conteudo.contains("antiga"));
+        }
+        QVERIFY((QFile::permissions(keyPath(m_pasta)) & ~(QFile::ReadUser | QFile::WriteUser)) ==
+                (QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(senha->text(), QString());
+        QVERIFY(!mensagens().join(' ').contains("nova-senha"));
+
+        // Saved again without a password typed: the stored one stays, under a fresh save of the rest.
+        aba("TabVeiculos");
+        aba("TabAvancado");
+        QCOMPARE(edit("edt_TamanhoVolume")->text(), QStringLiteral("1048576"));
+        porTecla(Qt::Key_V, "edt_TamanhoVolume", "0");
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarAvancado")->click();
+        QVERIFY2(mensagens().value(0).contains(", um arquivo só\n"), qPrintable(mensagens().join(" | ")));
+        QVERIFY2(mensagens().value(0).endsWith(", senha mantida."), qPrintable(mensagens().join(" | ")));
+        QCOMPARE(connectionSettings(m_pasta).password, QStringLiteral("nova-senha-ção"));
+        QCOMPARE(arquivo(keyPath(m_pasta)), chave);
+    }
+
+    // An older file's clear password leaves tarv.ini on the first save here, still the same password.
+    void aClearPasswordIsTakenOutOnSave() {
+        abre({}, "[Banco]\nSenha=antiga\nTempoConexao=9\n");
+        aba("TabAvancado");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarAvancado")->click();
+        QVERIFY2(mensagens().value(0).endsWith(
+                     "senha mantida, agora cifrada (a linha Senha= em claro saiu do tarv.ini)."),
+                 qPrintable(mensagens().join(" | ")));
+        const QByteArray depois = arquivo(iniPath(m_pasta));
+        QVERIFY(depois.startsWith("[Banco]\nTempoConexao=9\nSenhaCifrada="));
+        QVERIFY(!depois.contains("antiga"));
+        QCOMPARE(connectionSettings(m_pasta).password, QStringLiteral("antiga"));
+    }
+
+    void aStoredPasswordThatCannotBeRead_data() {
+        QTest::addColumn<QByteArray>("chave"); // what becomes of the key file; "-" removes it
+        QTest::addColumn<QByteArray>("clara"); // a clear Senha= line left by an older version
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<QString>("problema");
+        QTest::addRow("key file missing")
+            << QByteArray("-") << QByteArray() << QString() << "não pôde ser lido";
+        QTest::addRow("key one byte short")
+            << QByteArray("123456") << QByteArray() << QString() << "não é o da senha do banco";
+        QTest::addRow("key one byte long")
+            << QByteArray("12345678") << QByteArray() << QString() << "não é o da senha do banco";
+        QTest::addRow("key missing, clear one kept")
+            << QByteArray("-") << QByteArray("antiga") << "antiga" << QString();
+    }
+    void aStoredPasswordThatCannotBeRead() {
+        QFETCH(QByteArray, chave);
+        QFETCH(QByteArray, clara);
+        QFETCH(QString, senha);
+        QFETCH(QString, problema);
+        abre({}, "[Banco]\r\nTempoConexao=9\r\n");
+        storePassword(m_pasta, QStringLiteral("segredo")); // 7 bytes, and so its pad
+        if (!clara.isEmpty())
+            IniFile(iniPath(m_pasta)).write("Banco", "Senha", QString::fromLatin1(clara));
+        if (chave == "-") {
+            QVERIFY(QFile::remove(keyPath(m_pasta)));
+        } else {
+            QFile f(keyPath(m_pasta));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(chave);
+        }
+        const ConnectionSettings cs = connectionSettings(m_pasta);
+        QCOMPARE(cs.password, senha);
+        QVERIFY2(problema.isEmpty() ? cs.passwordProblem.isEmpty() : cs.passwordProblem.contains(problema),
+                 qPrintable(cs.passwordProblem));
+        QVERIFY(!cs.passwordProblem.contains("segredo"));
+        aba("TabAvancado");
+        QCOMPARE(edit("edt_SenhaBanco")->placeholderText(),
+                 problema.isEmpty()
+                     ? QStringLiteral("(senha gravada — digite para trocar)")
+                     : QStringLiteral("(a senha gravada não pôde ser lida — digite-a de novo)"));
+    }
+
+    // The edges each field takes; a field left empty stays out of the file.
+    void advancedSettingsAccepted_data() {
+        QTest::addColumn<QByteArray>("editor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QByteArray>("linhas"); // what the file gains at its end
+        QTest::addRow("all empty") << QByteArray("edt_PortaVornex") << "" << QByteArray();
+        QTest::addRow("port 1") << QByteArray("edt_PortaVornex") << "1" << QByteArray("CaixaVornexPorta=1\n");
+        QTest::addRow("port 65535") << QByteArray("edt_PortaVornex") << " 65535 "
+                                    << QByteArray("CaixaVornexPorta=65535\n");
+        QTest::addRow("time limit 120")
+            << QByteArray("edt_LimiteVornex") << "120" << QByteArray("CaixaVornexLimite=120\n");
+        QTest::addRow("smallest volume")
+            << QByteArray("edt_TamanhoVolume") << "16489" << QByteArray("[Backup]\nTamanhoVolume=16489\n");
+        QTest::addRow("volume 0, one file")
+            << QByteArray("edt_TamanhoVolume") << "0" << QByteArray("[Backup]\nTamanhoVolume=0\n");
+        QTest::addRow("the data folder's own database")
+            << QByteArray("edt_CaminhoBanco") << "%DIR%/DbTarvona.fdb"
+            << QByteArray("[Banco]\nCaminho=%DIR%/DbTarvona.fdb\n");
+        QTest::addRow("a server with its port")
+            << QByteArray("edt_CaminhoBanco") << "servidor/3051:/dados/Db.fdb"
+            << QByteArray("[Banco]\nCaminho=servidor/3051:/dados/Db.fdb\n");
+        QTest::addRow("connection time 300")
+            << QByteArray("edt_TempoConexao") << "300" << QByteArray("[Banco]\nTempoConexao=300\n");
+    }
+    void advancedSettingsAccepted() {
+        QFETCH(QByteArray, editor);
+        QFETCH(QString, texto);
+        QFETCH(QByteArray, linhas);
+        const QByteArray antes = "[Vornex]\nCaixaVornexNome=Caixa1\n";
+        abre({}, antes);
+        aba("TabAvancado");
+        preenche(editor.constData(), texto.replace("%DIR%", m_pasta));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarAvancado")->click();
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith("Gravados no tarv.ini:\n"), qPrintable(mensagens().first()));
+        QCOMPARE(arquivo(iniPath(m_pasta)), antes + linhas.replace("%DIR%", m_pasta.toUtf8()));
+    }
+
+    void advancedSettingsRefused_data() {
+        QTest::addColumn<QByteArray>("editor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem"); // its start; %DIR% is the data folder
+        QTest::addRow("port 0")
+            << QByteArray("edt_PortaVornex") << "0"
+            << "Porta do compartilhamento: \"0\" não é uma porta. Digite um número de 1 a 65535";
+        QTest::addRow("port 65536") << QByteArray("edt_PortaVornex") << "65536"
+                                    << "Porta do compartilhamento: \"65536\" não é uma porta.";
+        QTest::addRow("port by name") << QByteArray("edt_PortaVornex") << "smb"
+                                      << "Porta do compartilhamento: \"smb\" não é uma porta.";
+        QTest::addRow("time limit 0") << QByteArray("edt_LimiteVornex") << "0"
+                                      << "Limite de tempo: \"0\" não vale. Digite os segundos de 1 a 120";
+        QTest::addRow("time limit 121") << QByteArray("edt_LimiteVornex") << "121"
+                                        << "Limite de tempo: \"121\" não vale.";
+        QTest::addRow("credentials missing")
+            << QByteArray("edt_Credenciais") << "nenhum.cred"
+            << "Arquivo de credenciais: o arquivo %DIR%/nenhum.cred não existe.\n";
+        QTest::addRow("credentials others read")
+            << QByteArray("edt_Credenciais") << "aberto.cred"
+            << "Arquivo de credenciais: o arquivo %DIR%/aberto.cred guarda "
+               "uma senha e deve pertencer a este usuário";
+        QTest::addRow("local folder is a file")
+            << QByteArray("edt_PastaVornex") << "arquivo.txt"
+            << "Pasta local: %DIR%/arquivo.txt já existe e não é uma pasta.";
+        QTest::addRow("local folder cannot be made")
+            << QByteArray("edt_PastaVornex") << "arquivo.txt/sub"
+            << "Pasta local: a pasta %DIR%/arquivo.txt/sub não existe e "
+               "não pôde ser criada.";
+        QTest::addRow("backup folder relative") << QByteArray("edt_PastaBackup") << "copias"
+                                                << "Pasta do backup: digite o caminho completo da pasta";
+        QTest::addRow("backup folder cannot be made")
+            << QByteArray("edt_PastaBackup") << "%DIR%/arquivo.txt/b"
+            << "Pasta do backup: a pasta %DIR%/arquivo.txt/b não existe";
+        QTest::addRow("volume below what the backup takes")
+            << QByteArray("edt_TamanhoVolume") << "16488"
+            << "Tamanho do volume: \"16488\" não vale. Digite o tamanho de cada volume em bytes, de 16489 a "
+               "2147483647, ou 0 para um arquivo só.";
+        QTest::addRow("volume above") << QByteArray("edt_TamanhoVolume") << "2147483648"
+                                      << "Tamanho do volume: \"2147483648\" não vale.";
+        QTest::addRow("volume negative") << QByteArray("edt_TamanhoVolume") << "-1"
+                                         << "Tamanho do volume: \"-1\" não vale.";
+        QTest::addRow("database file missing")
+            << QByteArray("edt_CaminhoBanco") << "/nao/existe/DbTarvona.fdb"
+            << "Caminho do banco: o arquivo /nao/existe/DbTarvona.fdb não existe.";
+        QTest::addRow("database path relative")
+            << QByteArray("edt_CaminhoBanco") << "DbTarvona.fdb"
+            << "Caminho do banco: \"DbTarvona.fdb\" não é um caminho completo";
+        QTest::addRow("user too long") << QByteArray("edt_UsuarioBanco") << QString(64, QLatin1Char('U'))
+                                       << "Usuário: no máximo 63 caracteres.";
+        QTest::addRow("connection time 0")
+            << QByteArray("edt_TempoConexao") << "0"
+            << "Tempo de conexão: \"0\" não vale. Digite os segundos de 1 a 300";
+        QTest::addRow("connection time in words") << QByteArray("edt_TempoConexao") << "cinco"
+                                                  << "Tempo de conexão: \"cinco\" não vale.";
+    }
+    void advancedSettingsRefused() {
+        QFETCH(QByteArray, editor);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        const QByteArray antes = "[Banco]\nSenha=antiga\n[Vornex]\nCaixaVornexNome=Caixa1\n";
+        abre({}, antes);
+        arquivosDeApoio();
+        aba("TabAvancado");
+        // A sound value typed before the bad one is not written either.
+        preenche("edt_UsuarioBanco", "CAIXA");
+        preenche("edt_SenhaBanco", "nova");
+        preenche(editor.constData(), texto.replace("%DIR%", m_pasta));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarAvancado")->click();
+        QCOMPARE(mensagens().size(), 1);
+        mensagem.replace("%DIR%", m_pasta);
+        QVERIFY2(mensagens().first().startsWith(mensagem), qPrintable(mensagens().first()));
+        QCOMPARE(foco(), edit(editor.constData()));
+        QCOMPARE(arquivo(iniPath(m_pasta)), antes);
+        QVERIFY(!QFile::exists(keyPath(m_pasta)));
+        QVERIFY(!QFile::exists(QDir(m_pasta).filePath("copias")));
+    }
+
     // --- A new owner --------------------------------------------------------------------------
 
     // After the first start, everything the desk needs is set here, and the next start prices and
@@ -1166,6 +1483,8 @@ private slots:
                                            << "MemoComentario2";
         QTest::addRow("Parâmetros") << "TabParametros"
                                     << "edt_Porta";
+        QTest::addRow("Avançado") << "TabAvancado"
+                                  << "edt_PortaVornex";
         QTest::addRow("makes grid") << "TabVeiculos"
                                     << "DBGridVeiculos";
         QTest::addRow("makes navigator") << "TabVeiculos"

@@ -1,0 +1,114 @@
+#include "data/senha.h"
+
+#include "core/errors.h"
+#include "data/inifile.h"
+#include "data/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <vector>
+
+namespace tarvona::data {
+namespace {
+
+const QString kSecao = QStringLiteral("Banco");
+const QString kCifrada = QStringLiteral("SenhaCifrada");
+const QString kClara = QStringLiteral("Senha");
+constexpr QFileDevice::Permissions kSoDono = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QByteArray misturado(const QByteArray& a, const QByteArray& b) {
+    QByteArray out(a.size(), '\0');
+    for (qsizetype i = 0; i < a.size(); ++i)
+        out[i] = static_cast<char>(a[i] ^ b[i]);
+    return out;
+}
+
+QByteArray bloco(qsizetype bytes) {
+    std::vector<quint32> sorteio(static_cast<size_t>(bytes / 4 + 1));
+    QRandomGenerator::system()->fillRange(sorteio.data(), static_cast<qsizetype>(sorteio.size()));
+    return QByteArray(reinterpret_cast<const char*>(sorteio.data()), bytes);
+}
+
+void gravaChave(const QString& caminho, const QByteArray& chave) {
+    QSaveFile f(caminho);
+    // Owner only before a byte is written: the pad is never readable by others, not even briefly.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kSoDono) || f.write(chave) != chave.size() ||
+        !f.commit())
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo de chave %1: %2")
+                        .arg(caminho, f.errorString()));
+}
+
+} // namespace
+
+QString keyPath(const QString& dir) {
+    return QDir(dir).filePath(QStringLiteral("tarv.chave"));
+}
+
+StoredPassword storedPassword(const QString& dir) {
+    const IniFile ini(iniPath(dir));
+    StoredPassword s;
+    const QString cifrada = ini.read(kSecao, kCifrada).trimmed();
+    if (!cifrada.isEmpty()) {
+        s.stored = true;
+        const auto lida =
+            QByteArray::fromBase64Encoding(cifrada.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray& cifra = lida.decoded;
+        QFile f(keyPath(dir));
+        if (!lida) {
+            s.problem = QStringLiteral("a senha do banco gravada no tarv.ini (SenhaCifrada) está danificada");
+        } else if (!f.open(QIODevice::ReadOnly)) {
+            s.problem = QStringLiteral("o arquivo de chave %1 da senha do banco não pôde ser lido (%2)")
+                            .arg(f.fileName(), f.errorString());
+        } else {
+            const QByteArray chave = f.read(cifra.size() + 1);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString senha = chave.size() == cifra.size() ? utf8(misturado(cifra, chave)) : QString();
+            if (chave.size() != cifra.size() || utf8.hasError())
+                s.problem =
+                    QStringLiteral("o arquivo de chave %1 não é o da senha do banco gravada no tarv.ini")
+                        .arg(f.fileName());
+            else
+                s.password = senha;
+        }
+        if (s.problem.isEmpty())
+            return s;
+        s.problem += QStringLiteral("; grave a senha de novo em Cadastros, aba Avançado");
+    }
+    // Files written before the password was kept apart.
+    const QString clara = ini.read(kSecao, kClara);
+    if (!clara.isEmpty()) {
+        s.stored = true;
+        s.password = clara;
+        s.problem.clear();
+    }
+    return s;
+}
+
+void storePassword(const QString& dir, const QString& password) {
+    const QByteArray clara = password.toUtf8();
+    const QByteArray chave = bloco(clara.size());
+    const QString caminho = keyPath(dir);
+    QFile antiga(caminho);
+    const bool tinha = antiga.open(QIODevice::ReadOnly);
+    const QByteArray chaveAntiga = tinha ? antiga.readAll() : QByteArray();
+    antiga.close();
+    gravaChave(caminho, chave);
+    IniFile ini(iniPath(dir));
+    try {
+        ini.write(kSecao, kCifrada, QString::fromLatin1(misturado(clara, chave).toBase64()));
+    } catch (const Error&) {
+        // The SenhaCifrada still in tarv.ini goes with the earlier key.
+        if (tinha)
+            gravaChave(caminho, chaveAntiga);
+        else
+            QFile::remove(caminho);
+        throw;
+    }
+    ini.remove(kSecao, kClara);
+}
+
+} // namespace tarvona::data

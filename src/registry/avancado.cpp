@@ -1,0 +1,327 @@
+#include "registry/avancado.h"
+
+#include "backup/archive.h"
+#include "data/database.h"
+#include "data/inifile.h"
+#include "data/paths.h"
+#include "data/senha.h"
+#include "export/exportacao.h"
+#include "ui/guard.h"
+#include "ui/prompt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace tarvona::registry {
+namespace {
+
+const char kVornex[] = "Vornex";
+const char kBackup[] = "Backup";
+const char kBanco[] = "Banco";
+
+// The client gives up on a silent server after three minutes anyway.
+constexpr int kConexaoMaxima = 300;
+constexpr int kUsuarioMaximo = 63;
+constexpr int kSenhaMaxima = 255;
+
+bool temControle(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
+
+// Empty counts as "not set"; otherwise a whole number within the bounds.
+bool inteiroOuVazio(const QString& texto, qint64 minimo, qint64 maximo) {
+    if (texto.isEmpty())
+        return true;
+    bool ok = false;
+    const qint64 n = texto.toLongLong(&ok);
+    return ok && n >= minimo && n <= maximo;
+}
+
+QString ou(const QString& v, const QString& padrao) {
+    return v.isEmpty() ? padrao : v;
+}
+
+// Builds a folder that may not be there yet; empty when it exists now.
+QString criaPasta(const QString& caminho) {
+    const QFileInfo info(caminho);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("%1 já existe e não é uma pasta.").arg(caminho);
+    if (!QDir().mkpath(caminho))
+        return QStringLiteral("a pasta %1 não existe e não pôde ser criada.").arg(caminho);
+    return {};
+}
+
+} // namespace
+
+AbaAvancado::AbaAvancado(Servicos& servicos, QWidget* parent) : QWidget(parent), m_servicos(servicos) {
+    auto* lay = new QVBoxLayout(this);
+
+    auto* entrega = new QGroupBox(QStringLiteral("Entrega ao Caixa Vornex (vale já)"), this);
+    entrega->setObjectName(QStringLiteral("GrupoEntrega"));
+    auto* e = new QFormLayout(entrega);
+    e->addRow(QStringLiteral("Arquivo de &credenciais"),
+              campo("edt_Credenciais", kVornex, "CaixaVornexCredenciais",
+                    QStringLiteral("Arquivo de credenciais"),
+                    QStringLiteral("do smbclient, só deste usuário (chmod 600); vazio: sem senha")));
+    e->addRow(QStringLiteral("&Porta do compartilhamento"),
+              campo("edt_PortaVornex", kVornex, "CaixaVornexPorta",
+                    QStringLiteral("Porta do compartilhamento"),
+                    QStringLiteral("1 a 65535; vazio: a porta padrão (445)")));
+    e->addRow(QStringLiteral("&Limite de tempo (segundos)"),
+              campo("edt_LimiteVornex", kVornex, "CaixaVornexLimite", QStringLiteral("Limite de tempo"),
+                    QStringLiteral("1 a %1 por etapa; vazio: %2")
+                        .arg(exportacao::kLimiteMaximo)
+                        .arg(exportacao::kLimitePadrao)));
+    e->addRow(QStringLiteral("Pasta l&ocal"),
+              campo("edt_PastaVornex", kVornex, "CaixaVornexPasta", QStringLiteral("Pasta local"),
+                    QStringLiteral("entrega numa pasta deste computador; vazio: no compartilhamento")));
+    lay->addWidget(entrega);
+
+    auto* backup = new QGroupBox(QStringLiteral("Backup (vale já)"), this);
+    backup->setObjectName(QStringLiteral("GrupoBackup"));
+    auto* b = new QFormLayout(backup);
+    b->addRow(QStringLiteral("Pas&ta do backup"),
+              campo("edt_PastaBackup", kBackup, "Pasta", QStringLiteral("Pasta do backup"),
+                    QStringLiteral("caminho completo; vazio: a pasta acima da pasta de dados")));
+    b->addRow(QStringLiteral("Tamanho do &volume (bytes)"),
+              campo("edt_TamanhoVolume", kBackup, "TamanhoVolume", QStringLiteral("Tamanho do volume"),
+                    QStringLiteral("%1 ou mais; vazio ou 0: um arquivo só").arg(archive::kMinVolumeSize)));
+    lay->addWidget(backup);
+
+    auto* banco = new QGroupBox(QStringLiteral("Banco de dados (vale no próximo início do programa)"), this);
+    banco->setObjectName(QStringLiteral("GrupoBanco"));
+    auto* d = new QFormLayout(banco);
+    d->addRow(
+        QStringLiteral("Caminho do &banco"),
+        campo("edt_CaminhoBanco", kBanco, "Caminho", QStringLiteral("Caminho do banco"),
+              QStringLiteral("servidor:/pasta/DbTarvona.fdb ou /pasta/DbTarvona.fdb; vazio: o da pasta de "
+                             "dados")));
+    d->addRow(QStringLiteral("&Usuário"), campo("edt_UsuarioBanco", kBanco, "Usuario",
+                                                QStringLiteral("Usuário"), QStringLiteral("vazio: SYSDBA")));
+    m_senha = new QLineEdit(banco);
+    m_senha->setObjectName(QStringLiteral("edt_SenhaBanco"));
+    m_senha->setEchoMode(QLineEdit::Password);
+    d->addRow(QStringLiteral("Se&nha"), m_senha);
+    d->addRow(QStringLiteral("Tempo de cone&xão (segundos)"),
+              campo("edt_TempoConexao", kBanco, "TempoConexao", QStringLiteral("Tempo de conexão"),
+                    QStringLiteral("1 a %1; vazio: 5").arg(kConexaoMaxima)));
+    lay->addWidget(banco);
+    lay->addStretch();
+
+    auto* gravar = new QPushButton(QStringLiteral("&Gravar"), this);
+    gravar->setObjectName(QStringLiteral("btnGravarAvancado"));
+    gravar->setAutoDefault(false);
+    connect(gravar, &QPushButton::clicked, this, [this] { ui::guarded([this] { grava(); }); });
+    auto* sair = new QPushButton(QStringLiteral("&Sair"), this);
+    sair->setObjectName(QStringLiteral("btnSairAvancado"));
+    sair->setAutoDefault(false);
+    connect(sair, &QPushButton::clicked, this, [this] { window()->close(); });
+    auto* pe = new QHBoxLayout;
+    pe->addStretch();
+    pe->addWidget(gravar);
+    pe->addWidget(sair);
+    lay->addLayout(pe);
+}
+
+QLineEdit* AbaAvancado::campo(const char* nome, const char* secao, const char* chave, const QString& rotulo,
+                              const QString& dica) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QLatin1String(nome));
+    e->setPlaceholderText(dica);
+    e->setToolTip(dica);
+    m_campos << Campo{e, QLatin1String(secao), QLatin1String(chave), rotulo};
+    return e;
+}
+
+QString AbaAvancado::valor(const char* chave) const {
+    for (const Campo& c : m_campos)
+        if (c.chave == QLatin1String(chave))
+            return c.edit->text().trimmed();
+    return {};
+}
+
+void AbaAvancado::recusa(const char* chave, const QString& texto) {
+    QLineEdit* editor = m_senha;
+    QString rotulo = QStringLiteral("Senha");
+    for (const Campo& c : m_campos)
+        if (c.chave == QLatin1String(chave)) {
+            editor = c.edit;
+            rotulo = c.rotulo;
+        }
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+    ui::refuse(rotulo + QStringLiteral(": ") + texto);
+}
+
+void AbaAvancado::mostra() {
+    const data::IniFile ini(data::iniPath(m_servicos.dataDir()));
+    for (const Campo& c : std::as_const(m_campos))
+        c.edit->setText(ini.read(c.secao, c.chave).trimmed());
+    const data::StoredPassword s = data::storedPassword(m_servicos.dataDir());
+    m_senha->clear();
+    m_senha->setPlaceholderText(!s.problem.isEmpty()
+                                    ? QStringLiteral("(a senha gravada não pôde ser lida — digite-a "
+                                                     "de novo)")
+                                : s.stored ? QStringLiteral("(senha gravada — digite para trocar)")
+                                           : QStringLiteral("(sem senha gravada — digite para gravar)"));
+}
+
+void AbaAvancado::valida() {
+    for (const Campo& c : std::as_const(m_campos))
+        if (temControle(c.edit->text()))
+            recusa(c.chave.toLatin1().constData(), QStringLiteral("o texto tem caracteres de controle."));
+    if (temControle(m_senha->text()))
+        recusa("", QStringLiteral("o texto tem caracteres de controle."));
+
+    const QString dir = m_servicos.dataDir();
+    if (const QString cred = valor("CaixaVornexCredenciais"); !cred.isEmpty()) {
+        const QString arquivo = exportacao::noDados(dir, cred);
+        switch (exportacao::confereCredenciais(arquivo)) {
+        case exportacao::Credenciais::Ausente:
+            recusa(
+                "CaixaVornexCredenciais",
+                QStringLiteral("o arquivo %1 não existe.\nCrie o arquivo de credenciais do smbclient (linhas "
+                               "username = ..., password = ...) ou deixe o campo vazio.")
+                    .arg(arquivo));
+        case exportacao::Credenciais::Aberto:
+            recusa("CaixaVornexCredenciais",
+                   QStringLiteral(
+                       "o arquivo %1 guarda uma senha e deve pertencer a este usuário e ser legível só "
+                       "por ele (chmod 600 %1).")
+                       .arg(arquivo));
+        case exportacao::Credenciais::Ok:
+            break;
+        }
+    }
+    if (!inteiroOuVazio(valor("CaixaVornexPorta"), 1, 65535))
+        recusa("CaixaVornexPorta",
+               QStringLiteral("\"%1\" não é uma porta. Digite um número de 1 a 65535, ou deixe "
+                              "vazio para a porta padrão (445).")
+                   .arg(valor("CaixaVornexPorta")));
+    if (!inteiroOuVazio(valor("CaixaVornexLimite"), 1, exportacao::kLimiteMaximo))
+        recusa("CaixaVornexLimite",
+               QStringLiteral("\"%1\" não vale. Digite os segundos de 1 a %2, ou deixe vazio "
+                              "para %3.")
+                   .arg(valor("CaixaVornexLimite"))
+                   .arg(exportacao::kLimiteMaximo)
+                   .arg(exportacao::kLimitePadrao));
+    if (const QString pasta = valor("Pasta"); !pasta.isEmpty() && !QDir::isAbsolutePath(pasta))
+        recusa("Pasta",
+               QStringLiteral("digite o caminho completo da pasta (por exemplo /home/caixa/backup), não "
+                              "\"%1\".")
+                   .arg(pasta));
+    if (const QString t = valor("TamanhoVolume");
+        !inteiroOuVazio(t, 0, std::numeric_limits<qint32>::max()) ||
+        (!t.isEmpty() && t.toLongLong() > 0 && t.toLongLong() < archive::kMinVolumeSize))
+        recusa("TamanhoVolume",
+               QStringLiteral("\"%1\" não vale. Digite o tamanho de cada volume em bytes, de %2 a "
+                              "%3, ou 0 para um arquivo só.")
+                   .arg(t)
+                   .arg(archive::kMinVolumeSize)
+                   .arg(std::numeric_limits<qint32>::max()));
+    if (const QString caminho = valor("Caminho"); !caminho.isEmpty() && !data::isServerPath(caminho)) {
+        if (!QDir::isAbsolutePath(caminho) || caminho.indexOf(QLatin1Char(':')) > 1)
+            recusa("Caminho",
+                   QStringLiteral("\"%1\" não é um caminho completo de arquivo (/pasta/DbTarvona.fdb) nem "
+                                  "de um servidor (servidor:/pasta/DbTarvona.fdb).")
+                       .arg(caminho));
+        if (!QFileInfo(caminho).isFile())
+            recusa("Caminho",
+                   QStringLiteral("o arquivo %1 não existe. Um banco indicado aqui precisa existir; "
+                                  "deixe vazio para o banco da pasta de dados.")
+                       .arg(caminho));
+    }
+    if (valor("Usuario").size() > kUsuarioMaximo)
+        recusa("Usuario", QStringLiteral("no máximo %1 caracteres.").arg(kUsuarioMaximo));
+    if (m_senha->text().size() > kSenhaMaxima)
+        recusa("", QStringLiteral("no máximo %1 caracteres.").arg(kSenhaMaxima));
+    if (!inteiroOuVazio(valor("TempoConexao"), 1, kConexaoMaxima))
+        recusa("TempoConexao",
+               QStringLiteral("\"%1\" não vale. Digite os segundos de 1 a %2, ou deixe vazio para "
+                              "5.")
+                   .arg(valor("TempoConexao"))
+                   .arg(kConexaoMaxima));
+}
+
+// Only once everything else is sound: a refused save leaves no folder behind.
+void AbaAvancado::criaPastas() {
+    const QString dir = m_servicos.dataDir();
+    if (const QString p = valor("CaixaVornexPasta"); !p.isEmpty())
+        if (const QString erro = criaPasta(exportacao::noDados(dir, p)); !erro.isEmpty())
+            recusa("CaixaVornexPasta", erro);
+    if (const QString p = valor("Pasta"); !p.isEmpty())
+        if (const QString erro = criaPasta(p); !erro.isEmpty())
+            recusa("Pasta", erro);
+}
+
+void AbaAvancado::grava() {
+    valida();
+    criaPastas();
+    const QString dir = m_servicos.dataDir();
+    data::IniFile ini(data::iniPath(dir));
+    // A key not there and left empty stays out of the file.
+    for (const Campo& c : std::as_const(m_campos)) {
+        const QString novo = c.edit->text().trimmed();
+        if (ini.read(c.secao, c.chave).trimmed() != novo)
+            ini.write(c.secao, c.chave, novo);
+    }
+    QString senha;
+    const QString clara = ini.read(QLatin1String(kBanco), QStringLiteral("Senha"));
+    const data::StoredPassword antes = data::storedPassword(dir);
+    if (!m_senha->text().isEmpty()) {
+        data::storePassword(dir, m_senha->text());
+        m_senha->clear();
+        senha = QStringLiteral("trocada (guardada cifrada)");
+    } else if (!clara.isEmpty() && antes.password == clara) {
+        // An older file's clear password is taken out of tarv.ini on the first save here.
+        data::storePassword(dir, clara);
+        senha = QStringLiteral("mantida, agora cifrada (a linha Senha= em claro saiu do tarv.ini)");
+    } else if (!clara.isEmpty()) {
+        // Left by an older version beside the one in use: not needed, not kept.
+        ini.remove(QLatin1String(kBanco), QStringLiteral("Senha"));
+        senha = QStringLiteral("mantida (a linha Senha= em claro, sem uso, saiu do tarv.ini)");
+    } else {
+        senha = !antes.problem.isEmpty() ? QStringLiteral("a gravada não pôde ser lida, digite-a de novo")
+                : antes.stored           ? QStringLiteral("mantida")
+                                         : QStringLiteral("nenhuma");
+    }
+    mostra();
+    // The delivery settings are read from the workstation's settings at each export.
+    m_servicos.carregaEstacao();
+
+    const qint64 volume = valor("TamanhoVolume").toLongLong();
+    QString texto =
+        QStringLiteral(
+            "Gravados no tarv.ini:\nEntrega ao Caixa Vornex, já em uso: credenciais %1, porta %2, "
+            "limite de tempo %3 s, pasta local %4\nBackup, já em uso: pasta %5, %6\nBanco de dados, "
+            "vale no próximo início do programa: caminho %7, usuário %8, tempo de conexão %9 s, ")
+            .arg(ou(valor("CaixaVornexCredenciais"), QStringLiteral("(nenhum)")),
+                 ou(valor("CaixaVornexPorta"), QStringLiteral("padrão (445)")),
+                 ou(valor("CaixaVornexLimite"), QString::number(exportacao::kLimitePadrao)),
+                 ou(valor("CaixaVornexPasta"), QStringLiteral("(nenhuma: entrega no compartilhamento)")),
+                 ou(valor("Pasta"), QStringLiteral("(a pasta acima da pasta de dados)")),
+                 volume > 0 ? QStringLiteral("volumes de %1 bytes").arg(volume)
+                            : QStringLiteral("um arquivo só"),
+                 ou(valor("Caminho"), QStringLiteral("(o banco da pasta de dados)")),
+                 ou(valor("Usuario"), QStringLiteral("SYSDBA")),
+                 ou(valor("TempoConexao"), QStringLiteral("5"))) +
+        QStringLiteral("senha %1.").arg(senha);
+    if (!qEnvironmentVariableIsEmpty("TARVONA_DB_PASSWORD"))
+        texto += QStringLiteral(
+            "\nNeste computador a senha do banco vem de TARVONA_DB_PASSWORD; a gravada só vale "
+            "sem ela.");
+    ui::Prompt::info(texto);
+}
+
+} // namespace tarvona::registry
