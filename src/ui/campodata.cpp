@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -19,6 +20,8 @@ CampoData::CampoData(QWidget* parent, const char* nome, const QDate& dia) : QDat
     setObjectName(QLatin1String(nome));
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     setCalendarPopup(true);
+    // Month and weekday names in the attendant's language, whatever the machine's locale.
+    calendarWidget()->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     // The day after the last one of a period must still be a date the database takes.
     setDateRange(QDate(1900, 1, 1), QDate(9998, 12, 31));
 }

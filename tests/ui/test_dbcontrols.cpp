@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -382,6 +383,9 @@ private slots:
         QTest::keyClick(campo, f4 ? Qt::Key_F4 : Qt::Key_Down, f4 ? Qt::NoModifier : Qt::AltModifier);
         QCalendarWidget* calendario = campo->calendarWidget();
         QTRY_VERIFY(calendario->isVisible());
+        auto* mes = calendario->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(mes);
+        QCOMPARE(mes->text(), QStringLiteral("dezembro"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(tecla));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!calendario->isVisible());
