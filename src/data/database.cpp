@@ -131,8 +131,11 @@ void Statement::prepare() {
     try {
         Status st;
         const QByteArray text = m_sql.toUtf8();
+        // Before the call starts: a reconnection replaces the attachment, which the call's watch
+        // may be cancelling.
+        ITransaction* tra = m_db.transaction();
         Database::Call call(m_db);
-        m_stmt = m_db.attachment()->prepare(&st, m_db.transaction(), static_cast<unsigned>(text.size()),
+        m_stmt = m_db.attachment()->prepare(&st, tra, static_cast<unsigned>(text.size()),
                                             text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
         m_type = m_stmt->getType(&st);
         m_inMeta = m_stmt->getInputMetadata(&st);
