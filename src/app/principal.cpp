@@ -5,6 +5,7 @@
 #include "data/inifile.h"
 #include "data/paths.h"
 #include "ui/guard.h"
+#include "ui/prompt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,10 +112,13 @@ void TFrmPrincipal::mantemNaFrente(QWidget* janela) {
         // Only while the desk is the active window, so its own letters and its boxes' are not shared.
         auto* atalho = new QShortcut(tecla, janela);
         atalho->setObjectName(a->objectName() + QStringLiteral("Atalho"));
-        connect(atalho, &QShortcut::activated, this, [this, a] {
+        // Alt+I was the desk's own reprint letter: a hand used to it must not close the program unasked.
+        const bool fechaPrograma = a->objectName() == QLatin1String("Sair2");
+        connect(atalho, &QShortcut::activated, this, [this, a, fechaPrograma] {
             if (a->menu())
                 menuBar()->setActiveAction(a);
-            else
+            else if (!fechaPrograma ||
+                     ui::Prompt::yes(QStringLiteral("Fechar o programa?"), QStringLiteral("Sair")))
                 a->trigger();
         });
     }

@@ -1154,6 +1154,13 @@ private slots:
         QTest::keyClick(m_principal.get(), Qt::Key_L, Qt::AltModifier);
         QTRY_VERIFY(d->isVisible() && d->isActiveWindow());
         QVERIFY(Prompt::asked().isEmpty());
+
+        // Sair from the desk asks first: Alt+I was the desk's reprint letter.
+        Prompt::queueAnswer(Prompt::Answer::No);
+        QTest::keyClick(foco(), Qt::Key_I, Qt::AltModifier);
+        QCOMPARE(Prompt::asked().size(), 1);
+        QCOMPARE(Prompt::asked().last().text, QStringLiteral("Fechar o programa?"));
+        QVERIFY(m_principal->isVisible() && d->isVisible());
     }
 
     void clientRules() {
