@@ -395,11 +395,9 @@ std::optional<Money> valorDigitado(const QString& texto) {
 } // namespace
 
 void TFLancamento::EditDinheiroEnter() {
-    const std::optional<Money> recebido = valorDigitado(m_t.EditDinheiro->text());
-    if (!recebido)
+    if (!valorDigitado(m_t.EditDinheiro->text()))
         ui::refuse(QStringLiteral("'%1' não é um valor válido.").arg(m_t.EditDinheiro->text()), QStringLiteral("Troco"));
-    const Money total = dinheiro(m_servico, c::TOTAL).value_or(Money());
-    m_t.LBTroco->setText(fmt::reais(*recebido - total));
+    trocoAoDigitar();
 }
 
 void TFLancamento::trocoAoDigitar() {

@@ -62,13 +62,6 @@ QString fecha(Servicos& servicos, qint64 entrada, const QString& arquivo, bool e
     return {};
 }
 
-bool temControle(const QString& s) {
-    for (const QChar c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    return false;
-}
-
 // A computer or share name as smbclient's //NOME/DRIVE takes it.
 bool nomeDeRede(const QString& s) {
     for (const QChar c : s)
@@ -105,6 +98,13 @@ void limpaTrabalho(const QString& pasta, const QDateTime& agora) {
 }
 
 } // namespace
+
+bool temControle(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
 
 QString noDados(const QString& dataDir, const QString& caminho) {
     return QDir::isAbsolutePath(caminho) ? caminho : QDir(dataDir).filePath(caminho);

@@ -31,6 +31,10 @@ QString destino(const Estacao& estacao, const QString& dataDir, Destino& d);
 constexpr int kLimitePadrao = 5;
 constexpr int kLimiteMaximo = 120;
 
+// Control characters (line breaks included) in a setting's text: they would change the commands and
+// paths it goes into.
+bool temControle(const QString& s);
+
 // A setting's file or folder as the delivery takes it: a relative one is in the data folder.
 QString noDados(const QString& dataDir, const QString& caminho);
 

@@ -29,15 +29,10 @@ const char kBanco[] = "Banco";
 
 // The client gives up on a silent server after three minutes anyway.
 constexpr int kConexaoMaxima = 300;
+const int kConexaoPadrao = data::ConnectionSettings{}.connectTimeout;
+constexpr int kPortaPadrao = 445; // smbclient's own when none is given
 constexpr int kUsuarioMaximo = 63;
 constexpr int kSenhaMaxima = 255;
-
-bool temControle(const QString& s) {
-    for (const QChar c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    return false;
-}
 
 // Empty counts as "not set"; otherwise a whole number within the bounds.
 bool inteiroOuVazio(const QString& texto, qint64 minimo, qint64 maximo) {
@@ -77,7 +72,7 @@ AbaAvancado::AbaAvancado(Servicos& servicos, QWidget* parent) : QWidget(parent),
     e->addRow(QStringLiteral("&Porta do compartilhamento"),
               campo("edt_PortaVornex", kVornex, "CaixaVornexPorta",
                     QStringLiteral("Porta do compartilhamento"),
-                    QStringLiteral("1 a 65535; vazio: a porta padrão (445)")));
+                    QStringLiteral("1 a 65535; vazio: a porta padrão (%1)").arg(kPortaPadrao)));
     e->addRow(QStringLiteral("&Limite de tempo (segundos)"),
               campo("edt_LimiteVornex", kVornex, "CaixaVornexLimite", QStringLiteral("Limite de tempo"),
                     QStringLiteral("1 a %1 por etapa; vazio: %2")
@@ -115,7 +110,7 @@ AbaAvancado::AbaAvancado(Servicos& servicos, QWidget* parent) : QWidget(parent),
     d->addRow(QStringLiteral("Se&nha"), m_senha);
     d->addRow(QStringLiteral("Tempo de cone&xão (segundos)"),
               campo("edt_TempoConexao", kBanco, "TempoConexao", QStringLiteral("Tempo de conexão"),
-                    QStringLiteral("1 a %1; vazio: 5").arg(kConexaoMaxima)));
+                    QStringLiteral("1 a %1; vazio: %2").arg(kConexaoMaxima).arg(kConexaoPadrao)));
     lay->addWidget(banco);
     lay->addStretch();
 
@@ -179,9 +174,9 @@ void AbaAvancado::mostra() {
 
 void AbaAvancado::valida() {
     for (const Campo& c : std::as_const(m_campos))
-        if (temControle(c.edit->text()))
+        if (exportacao::temControle(c.edit->text()))
             recusa(c.chave.toLatin1().constData(), QStringLiteral("o texto tem caracteres de controle."));
-    if (temControle(m_senha->text()))
+    if (exportacao::temControle(m_senha->text()))
         recusa("", QStringLiteral("o texto tem caracteres de controle."));
 
     const QString dir = m_servicos.dataDir();
@@ -207,8 +202,9 @@ void AbaAvancado::valida() {
     if (!inteiroOuVazio(valor("CaixaVornexPorta"), 1, 65535))
         recusa("CaixaVornexPorta",
                QStringLiteral("\"%1\" não é uma porta. Digite um número de 1 a 65535, ou deixe "
-                              "vazio para a porta padrão (445).")
-                   .arg(valor("CaixaVornexPorta")));
+                              "vazio para a porta padrão (%2).")
+                   .arg(valor("CaixaVornexPorta"))
+                   .arg(kPortaPadrao));
     if (!inteiroOuVazio(valor("CaixaVornexLimite"), 1, exportacao::kLimiteMaximo))
         recusa("CaixaVornexLimite",
                QStringLiteral("\"%1\" não vale. Digite os segundos de 1 a %2, ou deixe vazio "
@@ -249,9 +245,10 @@ void AbaAvancado::valida() {
     if (!inteiroOuVazio(valor("TempoConexao"), 1, kConexaoMaxima))
         recusa("TempoConexao",
                QStringLiteral("\"%1\" não vale. Digite os segundos de 1 a %2, ou deixe vazio para "
-                              "5.")
+                              "%3.")
                    .arg(valor("TempoConexao"))
-                   .arg(kConexaoMaxima));
+                   .arg(kConexaoMaxima)
+                   .arg(kConexaoPadrao));
 }
 
 // Only once everything else is sound: a refused save leaves no folder behind.
@@ -307,7 +304,7 @@ void AbaAvancado::grava() {
             "limite de tempo %3 s, pasta local %4\nBackup, já em uso: pasta %5, %6\nBanco de dados, "
             "vale no próximo início do programa: caminho %7, usuário %8, tempo de conexão %9 s, ")
             .arg(ou(valor("CaixaVornexCredenciais"), QStringLiteral("(nenhum)")),
-                 ou(valor("CaixaVornexPorta"), QStringLiteral("padrão (445)")),
+                 ou(valor("CaixaVornexPorta"), QStringLiteral("padrão (%1)").arg(kPortaPadrao)),
                  ou(valor("CaixaVornexLimite"), QString::number(exportacao::kLimitePadrao)),
                  ou(valor("CaixaVornexPasta"), QStringLiteral("(nenhuma: entrega no compartilhamento)")),
                  ou(valor("Pasta"), QStringLiteral("(a pasta acima da pasta de dados)")),
@@ -315,7 +312,7 @@ void AbaAvancado::grava() {
                             : QStringLiteral("um arquivo só"),
                  ou(valor("Caminho"), QStringLiteral("(o banco da pasta de dados)")),
                  ou(valor("Usuario"), QStringLiteral("SYSDBA")),
-                 ou(valor("TempoConexao"), QStringLiteral("5"))) +
+                 ou(valor("TempoConexao"), QString::number(kConexaoPadrao))) +
         QStringLiteral("senha %1.").arg(senha);
     if (!qEnvironmentVariableIsEmpty("TARVONA_DB_PASSWORD"))
         texto += QStringLiteral(
