@@ -145,7 +145,7 @@ private slots:
                            confirmado.arg(1).arg(1), "UPDATE TBRECEBIMENTOS SET FORMA = NULL"}
             << QStringList{"PIX confirmado incompleto: recebimento 1 (R$ 10,00) confirmado sem a forma PIX"};
         QTest::addRow("one payment confirming two receipts")
-            << QStringList{"DROP INDEX UQ_RECEBIMENTOS_ENDTOENDID",
+            << QStringList{"DROP INDEX IX_RECEBIMENTOS_ENDTOENDID",
                            "COMMIT",
                            entrada(1, "P", true),
                            recebimento(1, "1", "Particular", "10"),
