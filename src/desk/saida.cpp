@@ -331,8 +331,6 @@ void TFLancamento::BtnExportaVornexClick() {
     exportacao::exporta(m_servicos, venda);
 }
 
-void TFLancamento::BitBtn1Click() {}
-
 // ---------------------------------------------------------------------------------------------
 // Wash items and cash tendered
 
