@@ -25,7 +25,8 @@ struct Violacao {
 // - a PIX confirmed by the institution marked PIX, with its txid, end-to-end id and moment; no
 //   end-to-end id or txid on two receipts;
 // - each charge reachable by its client's current short name;
-// - no number used twice: tickets with the deletion log, receipts, closings, charges.
+// - no number used twice: tickets with the deletion log, receipts, closings, charges;
+// - the charge explained with a ticket adds up to its total.
 // Reads only; works on databases made before the closing number or the deleted number were kept.
 QVector<Violacao> verificaBanco(data::Database& db);
 
