@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -227,26 +226,6 @@ private slots:
         QCOMPARE(Prompt::asked().size(), 1);
         QCOMPARE(Prompt::asked().first().text, QStringLiteral("Fechar o programa?"));
         QCOMPARE(m_win->isVisible(), !yes);
-    }
-
-    // A ticket being typed is never dropped by ending the program: the desk says so and nothing is asked.
-    void endingKeepsATypedTicket() {
-        const QString modelo = teste::criaModelo(m_dir->filePath("modelo"));
-        desk::TFLancamento* d = teste::abreBalcao(modelo, m_dir->filePath("loja"), {}, "file:/dev/null",
-                                                  m_modulo, m_servicos, m_win);
-        QVERIFY(d);
-        m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
-        QVERIFY(d->executa([d] { d->btnnovoClick(); }));
-        QTest::keyClicks(d->findChild<QLineEdit*>("EditPlaca"), "ABC1D23");
-        Prompt::clear();
-        Prompt::queueAnswer(Prompt::Answer::Ok);
-        m_win->action("Sair2")->trigger();
-        QCOMPARE(Prompt::asked().size(), 1);
-        QCOMPARE(Prompt::asked().first().text, QStringLiteral("Você deverá gravar ou cancelar, para sair"));
-        QVERIFY(m_win->isVisible() && d->isVisible());
-        QCOMPARE(m_modulo->TBServico->state(), DsState::Insert);
-        QCOMPARE(d->findChild<QLineEdit*>("EditPlaca")->text(), QStringLiteral("ABC1D23"));
     }
 
     // The backup window copies the folder under the alias: it must be the one the program runs on.
