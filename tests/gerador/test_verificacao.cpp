@@ -1,6 +1,8 @@
+#include "data/database.h"
 #include "data/modulo.h"
 #include "verificacao.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,8 +11,9 @@ using namespace tarvona;
 namespace {
 
 QString entrada(int n, const QString& tipo, bool fechada) {
-    return QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, DATAENTRADA, DATASAIDA, VENCPAGO) "
-                          "VALUES (%1, 'AAA%1', 'GOL', '%2', '2026-12-14', %3, %4)")
+    return QStringLiteral(
+               "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, DATAENTRADA, DATASAIDA, VENCPAGO) "
+               "VALUES (%1, 'AAA%1', 'GOL', '%2', '2026-12-14', %3, %4)")
         .arg(n)
         .arg(tipo, fechada ? QStringLiteral("'2026-12-14'") : QStringLiteral("NULL"),
              tipo == QLatin1String("G") ? QStringLiteral("'2026-12-14'") : QStringLiteral("NULL"));
@@ -18,8 +21,9 @@ QString entrada(int n, const QString& tipo, bool fechada) {
 
 QString recebimento(int codigo, const QString& entrada, const QString& natureza, const QString& valor,
                     const QString& caixa = {}) {
-    return QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
-                          "VALUES (%1, %2, '2026-12-14', '%3', %4, %5, %6)")
+    return QStringLiteral(
+               "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
+               "VALUES (%1, %2, '2026-12-14', '%3', %4, %5, %6)")
         .arg(codigo)
         .arg(entrada, natureza, valor, caixa.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'S'"),
              caixa.isEmpty() || caixa == QLatin1String("-") ? QStringLiteral("NULL") : caixa);
@@ -32,15 +36,17 @@ QString caixa(int codigo, const QString& total) {
 }
 
 QString cobranca(int codigo, const QString& entrada, int cliente, const QString& nome, bool paga) {
-    return QStringLiteral("INSERT INTO TBRECEBER (CODIGO, ENTRADAN, CODCLIENTE, FANTASIA, TOTAL, SITUACAO, DATA) "
-                          "VALUES (%1, %2, %3, '%4', 10, %5, '2026-12-14')")
+    return QStringLiteral(
+               "INSERT INTO TBRECEBER (CODIGO, ENTRADAN, CODCLIENTE, FANTASIA, TOTAL, SITUACAO, DATA) "
+               "VALUES (%1, %2, %3, '%4', 10, %5, '2026-12-14')")
         .arg(codigo)
         .arg(entrada)
         .arg(cliente)
         .arg(nome, paga ? QStringLiteral("'OK'") : QStringLiteral("NULL"));
 }
 
-const QString kCliente = QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME')");
+const QString kCliente =
+    QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME')");
 
 } // namespace
 
@@ -79,17 +85,21 @@ private slots:
             << QStringList{recebimento(1, "9", "Particular", "12.50")}
             << QStringList{"recebimento de entrada inexistente: recebimento 1 (R$ 12,50) da entrada 9"};
         QTest::addRow("closing total not its receipts")
-            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "1"), caixa(1, "22.50")}
-            << QStringList{"total do fechamento diferente dos seus recebimentos: fechamento 1 de 14/12/2026: total "
-                           "R$ 22,50, 1 recebimento(s) somando R$ 10,00"};
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "1"),
+                           caixa(1, "22.50")}
+            << QStringList{
+                   "total do fechamento diferente dos seus recebimentos: fechamento 1 de 14/12/2026: total "
+                   "R$ 22,50, 1 recebimento(s) somando R$ 10,00"};
         QTest::addRow("older closings of a day against its closed receipts")
-            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "-"), caixa(1, "22.50")}
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "-"),
+                           caixa(1, "22.50")}
             << QStringList{"fechamentos do dia diferentes dos recebimentos fechados: dia 14/12/2026: 1 "
                            "fechamento(s) somando R$ 22,50, recebimentos fechados somando R$ 10,00"};
-        QTest::addRow("an empty closing") << QStringList{caixa(1, "0")}
-                                          << QStringList{"fechamentos do dia diferentes dos recebimentos fechados: "
-                                                         "dia 14/12/2026: 1 fechamento(s) (R$ 0,00) sem nenhum "
-                                                         "recebimento"};
+        QTest::addRow("an empty closing")
+            << QStringList{caixa(1, "0")}
+            << QStringList{"fechamentos do dia diferentes dos recebimentos fechados: "
+                           "dia 14/12/2026: 1 fechamento(s) (R$ 0,00) sem nenhum "
+                           "recebimento"};
         QTest::addRow("open receipt tied to a closing")
             << QStringList{"INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, VALOR, CODCAIXA) VALUES (1, "
                            "'2026-12-14', 'Convênio', 3, 1)",
@@ -99,10 +109,11 @@ private slots:
         QTest::addRow("charges under a name no client has now")
             << QStringList{"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME NOVA')",
                            cobranca(1, "NULL", 1, "ACME", false)}
-            << QStringList{"cobrança não paga sem cliente com o seu nome: cobrança 1 (R$ 10,00) em nome de "
-                           "\"ACME\", cliente 1",
-                           "cobrança com nome antigo do cliente: cobrança 1 em nome de \"ACME\", mas o cliente 1 "
-                           "chama-se \"ACME NOVA\""};
+            << QStringList{
+                   "cobrança não paga sem cliente com o seu nome: cobrança 1 (R$ 10,00) em nome de "
+                   "\"ACME\", cliente 1",
+                   "cobrança com nome antigo do cliente: cobrança 1 em nome de \"ACME\", mas o cliente 1 "
+                   "chama-se \"ACME NOVA\""};
         QTest::addRow("a sound split between cash and PIX")
             << QStringList{entrada(1, "P", true),
                            recebimento(1, "1", "Particular", "10", "1"),
@@ -140,6 +151,47 @@ private slots:
         for (const tools::Violacao& v : tools::verificaBanco(m.db()))
             achadas << v.regra + QStringLiteral(": ") + v.detalhe;
         QCOMPARE(achadas, violacoes);
+    }
+
+    // The program says in Portuguese why a database could not be checked: a schema it cannot read,
+    // the engine dying over a damaged file (the check runs in a child process, so a crash there is a
+    // message here).
+    void programaDizPorQueNaoVerificou_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<int>("saida");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("sound") << "sao" << 0 << "Nenhuma violação.";
+        QTest::newRow("a table missing") << "sem tabela" << 2 << "não tem as tabelas e colunas do Tarvona";
+        QTest::newRow("the engine dies")
+            << "motor" << 2 << "o motor do banco de dados parou de forma anormal";
+    }
+    void programaDizPorQueNaoVerificou() {
+        QFETCH(QString, caso);
+        QFETCH(int, saida);
+        QFETCH(QString, dito);
+        data::ConnectionSettings cs;
+        cs.database = m_dir.filePath(QStringLiteral("p%1.fdb").arg(++m_n));
+        if (caso == QLatin1String("sem tabela")) {
+            // Another program's database: one table of its own, none of ours.
+            const auto db = data::Database::open(cs, true);
+            db->executeImmediate(QStringLiteral("CREATE TABLE OUTRA (X INTEGER)"));
+            db->commit();
+        } else {
+            data::TModulo m(cs);
+            m.db().commit();
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (caso == QLatin1String("motor"))
+            env.insert(QStringLiteral("TARVONA_TESTE_ETAPA"), QStringLiteral("verificacao"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVONA_VERIFICAR_EXE), {cs.database});
+        QVERIFY(p.waitForFinished(60000));
+        const QString texto = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == saida && texto.contains(dito), qPrintable(texto));
+        if (saida == 2)
+            QVERIFY2(texto.startsWith(QStringLiteral("O banco ")), qPrintable(texto));
     }
 };
 
