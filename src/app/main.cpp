@@ -4,11 +4,11 @@
 #include "backup/troca.h"
 #include "cash/caixa.h"
 #include "data/paths.h"
+#include "desk/eventos.h"
 #include "desk/lancamento.h"
-#include "desk/regras.h"
 #include "receivables/receber.h"
-#include "reports/relatorios.h"
 #include "registry/cadastro.h"
+#include "reports/relatorios.h"
 #include "ui/guard.h"
 #include "ui/traducao.h"
 
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         principal = std::make_unique<app::TFrmPrincipal>(*servicos);
         // The desk lives as long as the main window and stays in front of it; closing it only hides it.
         lancamento = new desk::TFLancamento(*servicos, principal.get());
-        desk::instalaRegras(*servicos, lancamento);
+        desk::instalaEventos(*servicos, lancamento);
         principal->mantemNaFrente(lancamento);
         servicos->registra(Servicos::Janela::Lancamentos, [lancamento] {
             lancamento->show();
