@@ -76,7 +76,8 @@ private:
 // only the swap itself (and a test that stands for a swap killed just after it) calls it.
 bool markComplete(const QString& stagingFolder, QString* why);
 
-// Test hook: a process whose TARVONA_TESTE_ETAPA names `step` is killed (SIGKILL) on reaching it.
+// Test hook, compiled only with TARVONA_TEST_HOOKS: a process whose TARVONA_TESTE_ETAPA names `step`
+// is killed (SIGKILL) on reaching it.
 void step(const char* name);
 
 } // namespace tarvona::troca

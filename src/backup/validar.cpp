@@ -20,9 +20,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "O banco %s não é um arquivo.\n", args[0].toLocal8Bit().constData());
         return 2;
     }
+#ifdef TARVONA_TEST_HOOKS
     // Test hook: the engine dying on a damaged file, at will.
     if (qgetenv("TARVONA_TESTE_ETAPA") == "validacao")
         std::raise(SIGKILL);
+#endif
     const QString failure = tarvona::data::validationFailure(args[0]);
     if (failure.isEmpty())
         return 0;

@@ -217,6 +217,9 @@ private slots:
     // can crash it), the restore refuses with a message, removes the staging folder and keeps the
     // data folder, instead of dying with it.
     void engineDyingOverTheRestoredDatabaseIsARefusal() {
+#ifndef TARVONA_TEST_HOOKS
+        QSKIP("the program is built without TARVONA_TEST_HOOKS");
+#endif
         QCOMPARE(run({"create", path("c.bck"), path("data/*.*")}).status, 0);
         writeFile(path("dst/DbTarvona.fdb"), "the good one");
         const Run r = run({"restore", path("c.bck"), path("dst")}, {}, {"TARVONA_TESTE_ETAPA=validacao"});
@@ -249,6 +252,9 @@ private slots:
             QTest::addRow("two renames, %s", step) << step << false << expected(step);
     }
     void killedRestoreLeavesOldOrNew() {
+#ifndef TARVONA_TEST_HOOKS
+        QSKIP("the program is built without TARVONA_TEST_HOOKS");
+#endif
         QFETCH(QString, step);
         QFETCH(bool, exchange);
         QFETCH(int, outcome);

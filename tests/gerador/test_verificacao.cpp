@@ -169,6 +169,10 @@ private slots:
         QFETCH(QString, caso);
         QFETCH(int, saida);
         QFETCH(QString, dito);
+#ifndef TARVONA_TEST_HOOKS
+        if (caso == QLatin1String("motor"))
+            QSKIP("the program is built without TARVONA_TEST_HOOKS");
+#endif
         data::ConnectionSettings cs;
         cs.database = m_dir.filePath(QStringLiteral("p%1.fdb").arg(++m_n));
         if (caso == QLatin1String("sem tabela")) {

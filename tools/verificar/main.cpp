@@ -82,9 +82,11 @@ int main(int argc, char** argv) {
     }
     if (!qEnvironmentVariableIsSet(kChild))
         return checkInChild(args, err);
+#ifdef TARVONA_TEST_HOOKS
     // Test hook: the engine dying on a damaged file, at will.
     if (qgetenv("TARVONA_TESTE_ETAPA") == "verificacao")
         std::raise(SIGKILL);
+#endif
     try {
         const std::unique_ptr<data::Database> db = data::Database::open(cs, false);
         const QVector<tools::Violacao> v = tools::verificaBanco(*db);
