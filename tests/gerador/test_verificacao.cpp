@@ -136,6 +136,20 @@ private slots:
         QTest::addRow("a deleted ticket's number given again")
             << QStringList{entrada(1, "P", false), "INSERT INTO TBEXCLUSOES (CODIGO, ENTRADAN) VALUES (1, 1)"}
             << QStringList{"número repetido: entrada (entradas e exclusões) nº 1 usado 2 vezes"};
+        const QString pago = recebimento(1, "1", "Particular", "8", "1");
+        QTest::addRow("a charge explained as it was reached")
+            << QStringList{entrada(1, "P", true), pago, caixa(1, "8"),
+                           "UPDATE TBSERVICO SET TOTAL = 8, CALCULO = '-' || ASCII_CHAR(9) || 'Permanência: "
+                           "1 h 16 "
+                           "min' || ASCII_CHAR(10) || '500' || ASCII_CHAR(9) || '1ª hora' || ASCII_CHAR(10) "
+                           "|| '300' "
+                           "|| ASCII_CHAR(9) || '2 frações'"}
+            << QStringList{};
+        QTest::addRow("an explanation that does not add up to the total")
+            << QStringList{entrada(1, "P", true), pago, caixa(1, "8"),
+                           "UPDATE TBSERVICO SET TOTAL = 8, CALCULO = '500' || ASCII_CHAR(9) || '1ª hora'"}
+            << QStringList{
+                   "cálculo que não dá o total: entrada 1: as linhas somam R$ 5,00, o total é R$ 8,00"};
     }
     void regras() {
         QFETCH(QStringList, linhas);
