@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -26,9 +28,12 @@ int main(int argc, char** argv) {
         std::raise(SIGKILL);
 #endif
     const QString failure = tarvona::data::validationFailure(args[0]);
-    if (failure.isEmpty())
-        return 0;
-    std::fputs(failure.left(16000).toUtf8().constData(), stdout);
-    std::fputs("\n", stdout);
-    return 1;
+    if (!failure.isEmpty()) {
+        std::fputs(failure.left(16000).toUtf8().constData(), stdout);
+        std::fputs("\n", stdout);
+    }
+    std::fflush(stdout);
+    // Ended here, without the normal way out: that unloads the engine while its own threads still
+    // run, which now and then crashes and would turn a sound file into a refusal.
+    ::_exit(failure.isEmpty() ? 0 : 1);
 }

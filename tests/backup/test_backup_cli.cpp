@@ -337,7 +337,8 @@ private slots:
         QVERIFY(!QFile::exists(path("d.bck")));
 
         program.reset();
-        QCOMPARE(run({"restore", path("c.bck"), spelling}, cwd).status, 0);
+        const Run again = run({"restore", path("c.bck"), spelling}, cwd);
+        QVERIFY2(again.status == 0, qPrintable(again.err));
         QVERIFY(QFileInfo(path("link")).isSymLink());
         QCOMPARE(readFile(path("data/tarv.ini")), readFile(path("data.anterior/tarv.ini")));
         QCOMPARE(readFile(path("data/DbTarvona.fdb")).mid(16384), m_database.mid(16384));

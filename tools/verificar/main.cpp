@@ -11,6 +11,8 @@
 #include <ibase.h>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace tarvona;
 
@@ -87,22 +89,30 @@ int main(int argc, char** argv) {
     if (qgetenv("TARVONA_TESTE_ETAPA") == "verificacao")
         std::raise(SIGKILL);
 #endif
-    try {
-        const std::unique_ptr<data::Database> db = data::Database::open(cs, false);
-        const QVector<tools::Violacao> v = tools::verificaBanco(*db);
-        db->rollback(); // read only: nothing to keep
-        if (v.isEmpty()) {
-            out << "Nenhuma violação.\n";
-            return 0;
+    const int rc = [&] {
+        try {
+            const std::unique_ptr<data::Database> db = data::Database::open(cs, false);
+            const QVector<tools::Violacao> v = tools::verificaBanco(*db);
+            db->rollback(); // read only: nothing to keep
+            if (v.isEmpty()) {
+                out << "Nenhuma violação.\n";
+                return 0;
+            }
+            out << tools::descreve(v);
+            out << v.size() << (v.size() == 1 ? " violação.\n" : " violações.\n");
+            return 1;
+        } catch (const data::DbError& e) {
+            err << explain(e, cs.database) << "\n";
+            return 2;
+        } catch (const Error& e) {
+            err << "O banco " << cs.database << " não pôde ser verificado: " << e.message() << "\n";
+            return 2;
         }
-        out << tools::descreve(v);
-        out << v.size() << (v.size() == 1 ? " violação.\n" : " violações.\n");
-        return 1;
-    } catch (const data::DbError& e) {
-        err << explain(e, cs.database) << "\n";
-        return 2;
-    } catch (const Error& e) {
-        err << "O banco " << cs.database << " não pôde ser verificado: " << e.message() << "\n";
-        return 2;
-    }
+    }();
+    out.flush();
+    err.flush();
+    std::fflush(nullptr);
+    // The child ends here, without the normal way out: that unloads the engine while its threads may
+    // still run, which now and then crashes and would read as a damaged file.
+    ::_exit(rc);
 }
