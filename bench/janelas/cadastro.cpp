@@ -3,7 +3,7 @@
 #include "janelas.h"
 
 #include "registry/cadastro.h"
-#include "registry/regras.h"
+#include "registry/dadoscliente.h"
 #include "ui/prompt.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // shown), the totals, vehicles still parked, the deletion log and a month's CSV and PDF export.
 #include "janelas.h"
 
-#include "data/condicao.h"
+#include "data/preservacondicao.h"
 #include "data/totaisdia.h"
 #include "reports/filtros.h"
 #include "reports/justificativa.h"
