@@ -2,12 +2,12 @@
 
 #include "backup/archive.h"
 #include "backup/troca.h"
+#include "backup/validador.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "data/inifile.h"
 #include "data/paths.h"
 #include "data/senha.h"
-#include "data/validacao.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
 
@@ -368,9 +368,9 @@ bool TFBackup::restaura(const QString& arquivo) {
     bool ok = false;
     try {
         ok = BackupFile.restore(arquivo, nova);
-    } catch (const BackupException&) {
+    } catch (const BackupException& e) {
         Prompt::message(
-            QStringLiteral("Não foi possível realizar o Back-up.\r%1 está danificado.").arg(arquivo),
+            QStringLiteral("Não foi possível restaurar o back-up %1:\r%2").arg(arquivo, e.message()),
             QStringLiteral("Atenção"), Prompt::Icon::Error);
         ok = false;
     } catch (...) {
@@ -388,12 +388,13 @@ bool TFBackup::restaura(const QString& arquivo) {
         ok = false;
     }
     if (ok) {
-        const QString falha = data::validationFailure(QDir(nova).filePath(banco));
-        if (!falha.isEmpty()) {
+        // In a child process: a file that crashes the engine is refused, never the end of the program.
+        const Validacao v = validaBanco(QDir(nova).filePath(banco));
+        if (!v.sound) {
             Prompt::message(
-                QStringLiteral("O banco de dados do back-up %1 está danificado:\r%2\rA pasta de dados "
+                QStringLiteral("O banco de dados do back-up %1 não foi aceito:\r%2\rA pasta de dados "
                                "não foi alterada.")
-                    .arg(arquivo, falha.left(2000)),
+                    .arg(arquivo, v.text.left(2000)),
                 QStringLiteral("Atenção"), Prompt::Icon::Error);
             ok = false;
         }
