@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,9 +121,13 @@ class TestTFBackup : public QObject {
     }
 
 private slots:
-    void initTestCase() { Prompt::setTestMode(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        Prompt::setTestMode(true);
+    }
     void init() {
         Prompt::clear();
+        QSettings().remove(QStringLiteral("Pastas"));
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0))); // a Tuesday
     }
     void cleanup() {
@@ -149,7 +154,7 @@ private slots:
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
         clica(w.get(), "BtRestaura");
-        QCOMPARE(titulos(), QStringList({"Realizar Back-up automático?", "Back-up Restaurado"}));
+        QCOMPARE(titulos(), QStringList({"Restaurar Back-up automático?", "Back-up Restaurado"}));
         QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
         QCOMPARE(m_servicos->estacao().Porta, QStringLiteral("file:/dev/null"));
         QCOMPARE(m->db().scalar("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("U"));
@@ -192,6 +197,51 @@ private slots:
         QCOMPARE(titulos(),
                  QStringList({"Restaurando Back-up", "Restaurando Back-up", "Back-up Restaurado"}));
         QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 3);
+    }
+
+    // A restore is asked as a restore, and Enter on the question (or on the one about another
+    // station's settings) keeps the data: Não is the default of every question that destroys.
+    void enterDoesNotRestore_data() {
+        QTest::addColumn<bool>("automatico");
+        QTest::addColumn<QString>("titulo");
+        QTest::newRow("automático") << true << "Restaurar Back-up automático?";
+        QTest::newRow("manual") << false << "Restaurando Back-up";
+    }
+    void enterDoesNotRestore() {
+        QFETCH(bool, automatico);
+        QFETCH(QString, titulo);
+        abre();
+        backupAutomatico();
+        ticket(4);
+        if (!automatico) {
+            manual();
+            Prompt::queueFile(this->automatico());
+        }
+        Prompt::queueEnter();
+        clica(w.get(), "BtRestaura");
+        const Prompt::Asked pergunta = Prompt::asked().last();
+        QCOMPARE(pergunta.title, titulo);
+        QVERIFY2(pergunta.text.startsWith(QStringLiteral("Restaurar o Banco de Dados")),
+                 qPrintable(pergunta.text));
+        QCOMPARE(pergunta.padrao, Prompt::Default::No);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 4);
+    }
+
+    // The manual backup's dialog opens in the documents folder, then where the last archive went;
+    // the restore's dialog opens there too.
+    void dialogOpensInTheLastFolder() {
+        abre();
+        manual();
+        const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        Prompt::queueFile(path("copias/noite.bck"));
+        Prompt::queueAnswer(Answer::Ok);
+        clica(w.get(), "BTBackup");
+        QCOMPARE(Prompt::asked().first().text, QDir(documentos).filePath("tarvona-20261215.bck"));
+        Prompt::clear();
+        Prompt::queueFile(QString());
+        clica(w.get(), "BtRestaura");
+        QCOMPARE(Prompt::asked().first().kind, QStringLiteral("open"));
+        QCOMPARE(Prompt::asked().first().text, path("copias"));
     }
 
     // The question names the archive and its date and time, and says that what was saved after it
@@ -244,7 +294,7 @@ private slots:
         Prompt::queueAnswer(substitui ? Answer::Yes : Answer::No);
         Prompt::queueAnswer(Answer::Ok);
         clica(w.get(), "BtRestaura");
-        QCOMPARE(titulos(), QStringList({"Realizar Back-up automático?", "Configurações de outra estação",
+        QCOMPARE(titulos(), QStringList({"Restaurar Back-up automático?", "Configurações de outra estação",
                                          "Back-up Restaurado"}));
         const QString texto = Prompt::asked()[1].text;
         QVERIFY2(texto.contains("loja \"07\", terminal \"2\"") &&
@@ -429,7 +479,8 @@ private slots:
         Prompt::queueAnswer(Answer::Ok);
         Prompt::queueAnswer(Answer::Ok);
         clica(w.get(), "BtRestaura");
-        QCOMPARE(titulos(), QStringList({"Realizar Back-up automático?", "Atenção", "A Restauração Falhou"}));
+        QCOMPARE(titulos(),
+                 QStringList({"Restaurar Back-up automático?", "Atenção", "A Restauração Falhou"}));
         QVERIFY2(Prompt::asked()[1].text.contains("danificado"), qPrintable(Prompt::asked()[1].text));
         QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
         ticket(4);
