@@ -47,7 +47,7 @@ quint16 crcReferencia(const QByteArray& d) {
 class TestPix : public QObject {
     Q_OBJECT
 private slots:
-    void crcConhecido() {
+    void knownCrc() {
         QCOMPARE(pix::crc16("123456789"), quint16(0x29B1));
         // A published static code; its last four characters are the CRC of everything before them.
         const QByteArray exemplo =
@@ -138,7 +138,7 @@ private slots:
     }
 
     // A charge's txid in place of the ticket number: letters and digits only, cut to the field's 25.
-    void referencia_data() {
+    void referencePayload_data() {
         QTest::addColumn<QString>("referencia");
         QTest::addColumn<QByteArray>("esperada");
         QTest::addRow("a charge's txid of 32") << "TV0A1B2C00000000422027010415300"
@@ -146,7 +146,7 @@ private slots:
         QTest::addRow("short, as it is") << "ABC123" << QByteArray("ABC123");
         QTest::addRow("only letters and digits kept") << "TV-12 3*é" << QByteArray("TV123");
     }
-    void referencia() {
+    void referencePayload() {
         QFETCH(QString, referencia);
         QFETCH(QByteArray, esperada);
         const QByteArray p =
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(c->at("63"), QByteArray::number(crcReferencia(p.chopped(4)), 16).toUpper().rightJustified(4, '0'));
     }
 
-    void payloadRecusado_data() {
+    void refusedPayload_data() {
         QTest::addColumn<QString>("chave");
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("cidade");
@@ -173,14 +173,14 @@ private slots:
                                     << "Sol"
                                     << "  ";
     }
-    void payloadRecusado() {
+    void refusedPayload() {
         QFETCH(QString, chave);
         QFETCH(QString, nome);
         QFETCH(QString, cidade);
         QVERIFY(pix::payload({chave, nome, cidade, Money::fromCents(100), 1}).isEmpty());
     }
 
-    void chaves_data() {
+    void keys_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<int>("tipo"); // -1: refused
         QTest::addColumn<QString>("valor");
@@ -214,7 +214,7 @@ private slots:
         QTest::addRow("empty") << "   " << -1 << "";
         QTest::addRow("words") << "minha chave" << -1 << "";
     }
-    void chaves() {
+    void keys() {
         QFETCH(QString, texto);
         QFETCH(int, tipo);
         QFETCH(QString, valor);
