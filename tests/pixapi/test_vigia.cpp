@@ -131,7 +131,7 @@ private slots:
 
     // Paid with the receipt's amount: the code shown first, then the confirmation stored with the
     // payment's end-to-end id and the moment.
-    void pagoEConfirmado() {
+    void paidAndConfirmed() {
         m_inst->concluiApos(3);
         const QString txid = recebimentoPix(1);
         QSignalSpy codigo(m_vigia.get(), &Vigia::codigoPronto);
@@ -153,7 +153,7 @@ private slots:
     }
 
     // Paid with another amount: said, and the receipt is not marked paid.
-    void outroValorNaoPaga() {
+    void anotherAmountDoesNotPay() {
         m_inst->concluiApos(1);
         m_inst->pagaCom(Money::fromCents(1000));
         recebimentoPix(1);
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(linha(1)[1].isNull());
     }
 
-    void expirada() {
+    void expired() {
         m_inst->expiraJa(true);
         m_inst->concluiApos(1);
         recebimentoPix(1);
@@ -178,7 +178,7 @@ private slots:
     }
 
     // Given up (the customer pays cash): the institution sees the PATCH and the watch stops.
-    void desistida() {
+    void givenUp() {
         const QString txid = recebimentoPix(1);
         QSignalSpy codigo(m_vigia.get(), &Vigia::codigoPronto);
         QSignalSpy removida(m_vigia.get(), &Vigia::removida);
@@ -196,7 +196,7 @@ private slots:
     }
 
     // Given up at the moment it was paid: the removal is refused and the payment is taken, not lost.
-    void desistidaDepoisDePaga() {
+    void givenUpWhenJustPaid() {
         const QString txid = recebimentoPix(1);
         QSignalSpy codigo(m_vigia.get(), &Vigia::codigoPronto);
         QSignalSpy confirmado(m_vigia.get(), &Vigia::confirmado);
@@ -214,7 +214,7 @@ private slots:
     // The institution down: at once the static code carrying the txid's reference; later, with the
     // institution back, "Conferir PIX" confirms the receipt whose reference arrived with its amount,
     // and leaves the one paid with another amount.
-    void semInstituicaoDepoisConferido() {
+    void institutionDownThenChecked() {
         m_inst->erroServidor(503);
         const QString txid = recebimentoPix(1);
         const QString outro = recebimentoPix(2, QStringLiteral("7.00"));
@@ -252,7 +252,7 @@ private slots:
 
     // The desk killed after its PUT reached the institution and before the answer came back; started
     // again, it finds the pending charge, asks for it (one charge only) and confirms it.
-    void mortoEntrePutEResposta() {
+    void killedBetweenPutAndAnswer() {
         fecha();
         {
             // The ticket and its receipt, made before the desk that is killed starts.
@@ -299,7 +299,7 @@ private slots:
     }
 
     // A charge left from a restart past its lifetime is not made again: "Conferir PIX" is its way.
-    void retomadaForaDaValidadeNaoCria() {
+    void resumedPastItsLifetimeMakesNoCharge() {
         Clock::setFixed(QDateTime::currentDateTime().addSecs(-3600));
         const QString txid = recebimentoPix(1);
         Clock::reset();
@@ -312,7 +312,7 @@ private slots:
     }
 
     // A token of one second renewed during the watch: no question fails, the payment is confirmed.
-    void tokenVenceDuranteAVigia() {
+    void tokenExpiresDuringTheWatch() {
         m_inst->validadeToken(1);
         m_inst->concluiApos(14);
         recebimentoPix(1);
