@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     pixapi::Cliente cliente(c);
     pixapi::Vigia vigia(servicos, cliente,
                         {QStringLiteral("lote@example.com"), QStringLiteral("LOTE"),
-                         QStringLiteral("SAO PAULO"), QStringLiteral("CAIXA-1")});
+                         QStringLiteral("SAO PAULO"), QStringLiteral("FILHO")});
     const QString txid = vigia.txidPara(codigo, servicos.agora());
     servicos.comando([&] {
         modulo.db().executeImmediate(

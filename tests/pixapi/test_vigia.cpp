@@ -35,12 +35,16 @@ class TestVigia : public QObject {
     std::unique_ptr<Servicos> m_servicos;
     std::unique_ptr<Cliente> m_cliente;
     std::unique_ptr<Vigia> m_vigia;
+    QStringList m_diario;
     QElapsedTimer m_relogio;
     QTimer m_sonda;
     qint64 m_ultimo = 0, m_maiorIntervalo = 0;
 
-    const Recebedor kRecebedor{QStringLiteral("lote@example.com"), QStringLiteral("LOTE CENTRAL"),
-                               QStringLiteral("SAO PAULO"), QStringLiteral("CAIXA-1")};
+    // A workstation of its own per case: the stand-in outlives the cases, and a txid is its receiver's.
+    Recebedor recebedor() const {
+        return {QStringLiteral("lote@example.com"), QStringLiteral("LOTE CENTRAL"),
+                QStringLiteral("SAO PAULO"), QStringLiteral("CAIXA-%1").arg(m_n)};
+    }
 
     Configuracao configuracao() const {
         Configuracao c = m_inst->configuracao();
@@ -52,7 +56,26 @@ class TestVigia : public QObject {
         m_modulo = std::make_unique<data::TModulo>(data::connectionSettings(m_pasta));
         m_servicos = std::make_unique<Servicos>(*m_modulo, m_pasta);
         m_cliente = std::make_unique<Cliente>(configuracao());
-        m_vigia = std::make_unique<Vigia>(*m_servicos, *m_cliente, kRecebedor);
+        m_vigia = std::make_unique<Vigia>(*m_servicos, *m_cliente, recebedor());
+        // What the watch said, shown when a case fails.
+        Vigia* v = m_vigia.get();
+        connect(v, &Vigia::codigoPronto, this,
+                [this](qint64 c) { m_diario << QStringLiteral("código %1").arg(c); });
+        connect(v, &Vigia::semInstituicao, this, [this](qint64 c, const QByteArray&, const QString& m) {
+            m_diario << QStringLiteral("sem instituição %1: %2").arg(c).arg(m);
+        });
+        connect(v, &Vigia::encerrada, this, [this](qint64 c, const QString& m) {
+            m_diario << QStringLiteral("encerrada %1: %2").arg(c).arg(m);
+        });
+        connect(v, &Vigia::aviso, this, [this](qint64 c, const QString& m) {
+            m_diario << QStringLiteral("aviso %1: %2").arg(c).arg(m);
+        });
+    }
+    // The screen's thread measured from here: what the case does with the charge, not its set-up.
+    void mede() {
+        m_maiorIntervalo = 0;
+        m_relogio.restart();
+        m_ultimo = 0;
     }
     void fecha() {
         m_vigia.reset();
@@ -120,6 +143,9 @@ private slots:
     }
     void cleanup() {
         m_sonda.stop();
+        if (QTest::currentTestFailed())
+            qInfo("%s", qPrintable(m_diario.join(u'\n')));
+        m_diario.clear();
         if (m_modulo) {
             const QString falhas = tools::descreve(tools::verificaBanco(m_modulo->db()));
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas));
@@ -137,6 +163,7 @@ private slots:
         QSignalSpy codigo(m_vigia.get(), &Vigia::codigoPronto);
         QSignalSpy confirmado(m_vigia.get(), &Vigia::confirmado);
         QSignalSpy avisos(m_vigia.get(), &Vigia::aviso);
+        mede();
         m_vigia->acompanha(1);
         QTRY_COMPARE_WITH_TIMEOUT(confirmado.size(), 1, 15000);
         QCOMPARE(codigo.size(), 1);
@@ -158,6 +185,7 @@ private slots:
         m_inst->pagaCom(Money::fromCents(1000));
         recebimentoPix(1);
         QSignalSpy outro(m_vigia.get(), &Vigia::outroValor);
+        mede();
         m_vigia->acompanha(1);
         QTRY_COMPARE_WITH_TIMEOUT(outro.size(), 1, 15000);
         QCOMPARE(outro[0][1].value<Money>(), Money::fromCents(1000));
@@ -171,6 +199,7 @@ private slots:
         m_inst->concluiApos(1);
         recebimentoPix(1);
         QSignalSpy fim(m_vigia.get(), &Vigia::encerrada);
+        mede();
         m_vigia->acompanha(1);
         QTRY_COMPARE_WITH_TIMEOUT(fim.size(), 1, 15000);
         QVERIFY2(fim[0][1].toString().contains(QStringLiteral("expirou")), qPrintable(fim[0][1].toString()));
@@ -182,6 +211,7 @@ private slots:
         const QString txid = recebimentoPix(1);
         QSignalSpy codigo(m_vigia.get(), &Vigia::codigoPronto);
         QSignalSpy removida(m_vigia.get(), &Vigia::removida);
+        mede();
         m_vigia->acompanha(1);
         QTRY_COMPARE_WITH_TIMEOUT(codigo.size(), 1, 15000);
         m_vigia->desiste(1);
@@ -201,6 +231,7 @@ private slots:
         QSignalSpy codigo(m_vigia.get(), &Vigia::codigoPronto);
         QSignalSpy confirmado(m_vigia.get(), &Vigia::confirmado);
         QSignalSpy removida(m_vigia.get(), &Vigia::removida);
+        mede();
         m_vigia->acompanha(1);
         QTRY_COMPARE_WITH_TIMEOUT(codigo.size(), 1, 15000);
         m_inst->concluiApos(1);
@@ -221,6 +252,7 @@ private slots:
         QSignalSpy sem(m_vigia.get(), &Vigia::semInstituicao);
         QElapsedTimer t;
         t.start();
+        mede();
         m_vigia->acompanha(1);
         m_vigia->acompanha(2);
         QTRY_COMPARE_WITH_TIMEOUT(sem.size(), 2, 15000);
@@ -290,6 +322,7 @@ private slots:
         abre();
         QSignalSpy codigo(m_vigia.get(), &Vigia::codigoPronto);
         QSignalSpy confirmado(m_vigia.get(), &Vigia::confirmado);
+        mede();
         m_vigia->retomaPendentes();
         QTRY_COMPARE_WITH_TIMEOUT(confirmado.size(), 1, 15000);
         QCOMPARE(codigo.size(), 1);
@@ -319,6 +352,7 @@ private slots:
         const int tokens = m_inst->tokens();
         QSignalSpy confirmado(m_vigia.get(), &Vigia::confirmado);
         QSignalSpy avisos(m_vigia.get(), &Vigia::aviso);
+        mede();
         m_vigia->acompanha(1);
         QTRY_COMPARE_WITH_TIMEOUT(confirmado.size(), 1, 20000);
         QVERIFY2(m_inst->tokens() >= tokens + 2, qPrintable(QString::number(m_inst->tokens() - tokens)));
