@@ -192,8 +192,10 @@ void TFBackup::BTBackupClick() {
             Prompt::message(QStringLiteral("Arquivo gravado em\r\"%1\"").arg(pasta),
                             QStringLiteral("Back-up automático efetuado"), Prompt::Icon::Information);
     } else {
-        QString arquivo = Prompt::saveFile(QStringLiteral("Back-up"), pastaAutomatica(dir),
-                                           QStringLiteral("Back-up (*.bck)"));
+        QString arquivo = Prompt::saveFile(
+            QStringLiteral("Back-up"), QStringLiteral("backup"),
+            QStringLiteral("tarvona-%1.bck").arg(m_servicos.agora().toString(QStringLiteral("yyyyMMdd"))),
+            QStringLiteral("Back-up (*.bck)"));
         if (arquivo.isEmpty())
             return;
         if (QFileInfo(arquivo).suffix().isEmpty())
@@ -254,8 +256,7 @@ bool TFBackup::confirmaRestauracao(const QString& arquivo, const QString& pergun
         texto +=
             QStringLiteral("\r\rO back-up %1 é de %2: tudo o que foi gravado depois disso será perdido.")
                 .arg(QDir::toNativeSeparators(info.absoluteFilePath()), fmt::dateTime(info.lastModified()));
-    return Prompt::message(texto, titulo, Prompt::Icon::Question, Prompt::Buttons::YesNo) ==
-           Prompt::Answer::Yes;
+    return Prompt::yesDestroys(texto, titulo);
 }
 
 void TFBackup::BtRestauraClick() {
@@ -265,11 +266,12 @@ void TFBackup::BtRestauraClick() {
         const QString arquivo = pastaAutomatica(dir) + QLatin1Char('/') + QLatin1String(kArquivoAutomatico);
         if (!confirmaRestauracao(
                 arquivo,
-                QStringLiteral("Se optar por sim o Banco de Dados será restaurado conforme a última "
+                QStringLiteral("Restaurar o Banco de Dados a partir do Back-up Automático?\r"
+                               "Se optar por sim o Banco de Dados será restaurado conforme a última "
                                "versão do Back-up Automático.\rSe você tiver uma versão de Back-up "
                                "Manual mais recente, é aconselhável restaurá-la ao invés do "
                                "Automático."),
-                QStringLiteral("Realizar Back-up automático?")))
+                QStringLiteral("Restaurar Back-up automático?")))
             return;
         if (restaura(arquivo))
             Prompt::message(QStringLiteral("Back-up restaurado com sucesso."),
@@ -279,8 +281,8 @@ void TFBackup::BtRestauraClick() {
                                            "Tente de forma manual"),
                             QStringLiteral("A Restauração Falhou"), Prompt::Icon::Error);
     } else {
-        const QString arquivo = Prompt::openFile(QStringLiteral("Restaurando Back-up"), pastaAutomatica(dir),
-                                                 QStringLiteral("Back-up(*.bck)"));
+        const QString arquivo = Prompt::openFile(QStringLiteral("Restaurando Back-up"),
+                                                 QStringLiteral("backup"), QStringLiteral("Back-up (*.bck)"));
         if (arquivo.isEmpty())
             return;
         if (!confirmaRestauracao(arquivo,
@@ -332,8 +334,8 @@ bool TFBackup::mantemEstacao(const QString& nova) {
                            "estação é %2.\r\rSubstituir as configurações desta estação pelas do "
                            "back-up?\rCom Não, esta estação fica com as suas.")
                 .arg(nome(de), nome(aqui)),
-            QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question,
-            Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
+            QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question, Prompt::Buttons::YesNo,
+            Prompt::Default::No) == Prompt::Answer::Yes)
         return true;
     if (!QFile::remove(restaurado) || !QFile::copy(atual, restaurado))
         return false;
