@@ -92,6 +92,10 @@ const IndexDef kIndexes[] = {
     {"IX_EXCLUSOES_ENTRADAN_D", "CREATE DESCENDING INDEX IX_EXCLUSOES_ENTRADAN_D ON TBEXCLUSOES (ENTRADAN)"},
     {"IX_MOVIMENTOS_CODIGO_D", "CREATE DESCENDING INDEX IX_MOVIMENTOS_CODIGO_D ON TBMOVIMENTOS (CODIGO)"},
     {"IX_MOVIMENTOS_CODCAIXA", "CREATE INDEX IX_MOVIMENTOS_CODCAIXA ON TBMOVIMENTOS (CODCAIXA)"},
+    // A PIX received found by its txid; one payment never confirms two receipts.
+    {"IX_RECEBIMENTOS_TXID", "CREATE INDEX IX_RECEBIMENTOS_TXID ON TBRECEBIMENTOS (TXID)"},
+    {"IX_RECEBIMENTOS_ENDTOENDID",
+     "CREATE UNIQUE INDEX IX_RECEBIMENTOS_ENDTOENDID ON TBRECEBIMENTOS (ENDTOENDID)"},
 };
 
 // Tables added after the first release, as (table, DDL).
@@ -147,6 +151,11 @@ const char* const kColumns[][3] = {
     {"TBCAIXA", "DIFERENCA", "NUMERIC(18,2)"},
     {"TBCAIXA", "ESTACAO", "VARCHAR(30)"},
     {"TBCAIXA", "ATENDENTE", "VARCHAR(40)"},
+    // A PIX charge made through the institution: its txid, stored before it is asked for, and once the
+    // institution says paid, the payment's end-to-end id and the moment it was confirmed.
+    {"TBRECEBIMENTOS", "TXID", "VARCHAR(35)"},
+    {"TBRECEBIMENTOS", "ENDTOENDID", "VARCHAR(32)"},
+    {"TBRECEBIMENTOS", "DATACONFIRMACAO", "TIMESTAMP"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {
