@@ -57,7 +57,7 @@ class TestVerificacao : public QObject {
     int m_n = 0;
 
 private slots:
-    void regras_data() {
+    void ledgerRules_data() {
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<QStringList>("violacoes"); // "rule: detail", in order
 
@@ -249,7 +249,7 @@ private slots:
                            "'2026-12-14 08:00:00', 'S', 50, 'C1', 1)"}
             << QStringList{};
     }
-    void regras() {
+    void ledgerRules() {
         QFETCH(QStringList, linhas);
         QFETCH(QStringList, violacoes);
         data::ConnectionSettings cs;
