@@ -13,6 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr --strip >/dev/null
+# What strip leaves that a program never reads: the compiler's notes.
+strip --remove-section=.comment --remove-section=.note "$root"/usr/bin/*
 
 # Modes as Debian expects them, whatever the umask of the machine that built it.
 find "$root" -type d -exec chmod 0755 {} +
@@ -59,8 +61,7 @@ Description: balcão de estacionamento com lava-rápido
  conferência do caixa tarvona-verificar e a preparação do servidor das
  duas cabines tarvona-servidor.
 CONTROL
-(cd "$root" && find usr -type f -printf '%P\0' | sort -z | sed -z 's|^|usr/|' | xargs -0 md5sum) \
-    >"$root/DEBIAN/md5sums"
+(cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 
 deb=$out/tarvona_${version}_amd64.deb

@@ -1,5 +1,5 @@
+#include "app/inicio.h"
 #include "app/principal.h"
-#include "backup/automatico.h"
 #include "backup/instancia.h"
 #include "backup/tfbackup.h"
 #include "backup/troca.h"
@@ -9,8 +9,8 @@
 #include "desk/lancamento.h"
 #include "desk/regras.h"
 #include "receivables/receber.h"
-#include "reports/relatorios.h"
 #include "registry/cadastro.h"
+#include "reports/relatorios.h"
 #include "ui/guard.h"
 #include "ui/traducao.h"
 
@@ -121,11 +121,9 @@ int main(int argc, char** argv) {
                                 recuperacao.kind == troca::Outcome::Failed ? ui::Prompt::Icon::Error
                                                                            : ui::Prompt::Icon::Information);
         });
-    // A nightly backup that failed is told until one succeeds: nobody reads the journal.
-    if (const QString aviso = backup::avisoFalha(dir); !aviso.isEmpty() && !terminar)
-        ui::guarded([&] {
-            ui::Prompt::message(aviso, QStringLiteral("Back-up automático"), ui::Prompt::Icon::Warning);
-        });
+    // A nightly backup that failed is told until one succeeds.
+    if (!terminar)
+        ui::guarded([&] { app::avisaBackupFalho(dir); });
 
     std::unique_ptr<app::TFrmPrincipal> principal;
     desk::TFLancamento* lancamento = nullptr;
@@ -152,7 +150,8 @@ int main(int argc, char** argv) {
         servicos->registra(Servicos::Janela::Relatorios, [s = servicos.get(), p = principal.get()] {
             reports::TFrmRelatorios::executa(*s, p);
         });
-        servicos->registra(Servicos::Janela::Convenio, [&] { receivables::abreReceber(*servicos, principal.get()); });
+        servicos->registra(Servicos::Janela::Convenio,
+                           [&] { receivables::abreReceber(*servicos, principal.get()); });
         servicos->registra(Servicos::Janela::Cadastro, [&servicos, &principal, lancamento] {
             // Its commands commit and roll back the shared transaction: not over the desk's unsaved ticket.
             servicos->ErroCampoExecute();

@@ -23,7 +23,9 @@ namespace {
 
 const QString kSecao = QStringLiteral("Backup");
 
-QString semBarra(const QString& dir) { return QDir::cleanPath(QDir(dir).absolutePath()); }
+QString semBarra(const QString& dir) {
+    return QDir::cleanPath(QDir(dir).absolutePath());
+}
 
 // One spelling of a folder, whatever link or relative path named it.
 QString canonica(const QString& dir) {
@@ -46,7 +48,8 @@ QStringList comVolumes(const QString& arquivo) {
     const QFileInfo info(arquivo);
     const QString base = info.completeBaseName();
     static const QRegularExpression volume(QStringLiteral("^\\d{3}$"));
-    for (const QFileInfo& f : QDir(info.absolutePath()).entryInfoList({base + QStringLiteral(".*")}, QDir::Files))
+    for (const QFileInfo& f :
+         QDir(info.absolutePath()).entryInfoList({base + QStringLiteral(".*")}, QDir::Files))
         if (volume.match(f.suffix()).hasMatch() && f.completeBaseName() == base)
             nomes << f.absoluteFilePath();
     return nomes;
@@ -100,10 +103,11 @@ Noturno executaNoturno(const QString& dataDir, const QDateTime& agora) {
     const QString dir = semBarra(dataDir);
     const std::optional<int> quantos = manter(dir);
     if (!quantos) {
-        r.motivo = QStringLiteral("\"Back-ups noturnos mantidos\" (Cadastros, aba Avançado; [Backup] Manter no "
-                                  "tarv.ini) vale \"%1\": use um número de 1 a %2")
-                       .arg(leIni(dir, QStringLiteral("Manter")))
-                       .arg(kMaxManter);
+        r.motivo =
+            QStringLiteral("\"Back-ups noturnos mantidos\" (Cadastros, aba Avançado; [Backup] Manter no "
+                           "tarv.ini) vale \"%1\": use um número de 1 a %2")
+                .arg(leIni(dir, QStringLiteral("Manter")))
+                .arg(kMaxManter);
         return r;
     }
     if (!QFileInfo(data::databasePath(dir)).isFile() && !QFileInfo::exists(data::iniPath(dir))) {
@@ -119,10 +123,11 @@ Noturno executaNoturno(const QString& dataDir, const QDateTime& agora) {
     bool emUso = false;
     const std::shared_ptr<FolderLock> trava = FolderLock::take(dir, &porque, false, &emUso);
     if (!trava) {
-        r.motivo = emUso ? QStringLiteral("o Tarvona estava aberto com a pasta de dados %1 (feche o programa no "
-                                          "fim do dia para que o back-up possa copiar o banco de dados)")
-                               .arg(dir)
-                         : porque;
+        r.motivo =
+            emUso ? QStringLiteral("o Tarvona estava aberto com a pasta de dados %1 (feche o programa no "
+                                   "fim do dia para que o back-up possa copiar o banco de dados)")
+                        .arg(dir)
+                  : porque;
         return r;
     }
     r.arquivo = QDir(pasta).filePath(agora.toString(QStringLiteral("'tarvona-'yyyy-MM-dd-HHmmss'.bck'")));
@@ -141,9 +146,9 @@ Noturno executaNoturno(const QString& dataDir, const QDateTime& agora) {
     try {
         r.ok = b.backup({dir + QStringLiteral("/*.*")}, r.arquivo);
         if (!r.ok)
-            r.motivo = b.errorDetail().isEmpty() ? backupErrorText(b.errorCode())
-                                                 : QStringLiteral("%1 (%2)").arg(b.errorDetail(),
-                                                                                 backupErrorText(b.errorCode()));
+            r.motivo = b.errorDetail().isEmpty()
+                           ? backupErrorText(b.errorCode())
+                           : QStringLiteral("%1 (%2)").arg(b.errorDetail(), backupErrorText(b.errorCode()));
     } catch (const Error& e) {
         r.motivo = e.message();
     } catch (const std::exception& e) {

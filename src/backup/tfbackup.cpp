@@ -109,7 +109,9 @@ TFBackup::TFBackup(Servicos& servicos, QWidget* parent) : QDialog(parent), m_ser
     BackupFile.setRestoreMode(rmAll);
     BackupFile.setRestoreFullPath(false);
     BackupFile.setSaveFileID(true);
-    BackupFile.onProgress = [this](TBackupFile&, const QString&, TPercentage pct, bool&) { Gauge1->setValue(pct); };
+    BackupFile.onProgress = [this](TBackupFile&, const QString&, TPercentage pct, bool&) {
+        Gauge1->setValue(pct);
+    };
     BackupFile.onError = [](TBackupFile& b, qint32, const QString&) {
         Prompt::message(QStringLiteral("Não foi possível realizar o Back-up.\r") + b.errorDetail(),
                         QStringLiteral("Atenção"), Prompt::Icon::Error);
@@ -160,8 +162,9 @@ void TFBackup::BTBackupClick() {
     const QString dir = semBarra(m_servicos.dataDir());
     FileListBox1->addItem(dir + QStringLiteral("/*.*"));
     if (RBAuto->isChecked()) {
-        if (Prompt::message(QStringLiteral("Realizar Back-up automático?"), QStringLiteral("Back-up Automático"),
-                            Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        if (Prompt::message(QStringLiteral("Realizar Back-up automático?"),
+                            QStringLiteral("Back-up Automático"), Prompt::Icon::Question,
+                            Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
             return;
         const QString pasta = pastaAutomatica(dir);
         if (copia(pasta + QLatin1Char('/') + QLatin1String(kArquivoAutomatico)))
@@ -175,8 +178,8 @@ void TFBackup::BTBackupClick() {
         if (QFileInfo(arquivo).suffix().isEmpty())
             arquivo += QStringLiteral(".bck");
         if (copia(arquivo))
-            Prompt::message(QStringLiteral("Back-up efetuado com sucesso."), QStringLiteral("Back-up efetuado"),
-                            Prompt::Icon::Information);
+            Prompt::message(QStringLiteral("Back-up efetuado com sucesso."),
+                            QStringLiteral("Back-up efetuado"), Prompt::Icon::Information);
     }
 }
 
@@ -189,8 +192,9 @@ bool TFBackup::copia(const QString& arquivo) {
     // Further volumes go beside the first without asking.
     BackupFile.onNeedDisk = [](TBackupFile&, quint16, bool& cont) { cont = true; };
     if (!QDir().mkpath(QFileInfo(arquivo).absolutePath()))
-        ui::refuse(QStringLiteral("Não foi possível criar a pasta %1.").arg(QFileInfo(arquivo).absolutePath()),
-                   QStringLiteral("Atenção"), Prompt::Icon::Error);
+        ui::refuse(
+            QStringLiteral("Não foi possível criar a pasta %1.").arg(QFileInfo(arquivo).absolutePath()),
+            QStringLiteral("Atenção"), Prompt::Icon::Error);
 
     // The program's own lock when it runs; a tarvona-backup at work on the folder holds it otherwise.
     QString motivo;
@@ -247,8 +251,8 @@ void TFBackup::BtRestauraClick() {
                 QStringLiteral("Realizar Back-up automático?")))
             return;
         if (restaura(arquivo))
-            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"),
-                            Prompt::Icon::Information);
+            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."),
+                            QStringLiteral("Back-up Restaurado"), Prompt::Icon::Information);
         else
             Prompt::message(QStringLiteral("Não foi Possivel restaurar o Banco de dados automaticamente.\r"
                                            "Tente de forma manual"),
@@ -263,12 +267,13 @@ void TFBackup::BtRestauraClick() {
                                  QStringLiteral("Restaurando Back-up")))
             return;
         if (restaura(arquivo))
-            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"),
-                            Prompt::Icon::Information);
+            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."),
+                            QStringLiteral("Back-up Restaurado"), Prompt::Icon::Information);
         else
-            Prompt::message(QStringLiteral("Não foi Possivel restaurar o Banco de dados.\rO arquivo de Back-up pode "
-                                           "estar corrompido, ou o disco danificado.\rTente outro arquivo."),
-                            QStringLiteral("A Restauração Falhou"), Prompt::Icon::Error);
+            Prompt::message(
+                QStringLiteral("Não foi Possivel restaurar o Banco de dados.\rO arquivo de Back-up pode "
+                               "estar corrompido, ou o disco danificado.\rTente outro arquivo."),
+                QStringLiteral("A Restauração Falhou"), Prompt::Icon::Error);
     }
 }
 
@@ -277,12 +282,13 @@ void TFBackup::pedeVolumes(const QString& arquivo) {
     BackupFile.onNeedDisk = [arquivo](TBackupFile&, quint16 disk, bool& cont) {
         const QString nome = archive::volumeName(arquivo, archive::diskNumberText(disk));
         cont = QFile::exists(nome) ||
-               Prompt::message(QStringLiteral("O volume %1 do back-up não foi encontrado:\r%2\rColoque-o na pasta do "
-                                              "primeiro volume e clique OK, ou Cancelar para desistir.")
-                                   .arg(disk)
-                                   .arg(nome),
-                               QStringLiteral("Back-up"), Prompt::Icon::Warning,
-                               Prompt::Buttons::OkCancel) == Prompt::Answer::Ok;
+               Prompt::message(
+                   QStringLiteral("O volume %1 do back-up não foi encontrado:\r%2\rColoque-o na pasta do "
+                                  "primeiro volume e clique OK, ou Cancelar para desistir.")
+                       .arg(disk)
+                       .arg(nome),
+                   QStringLiteral("Back-up"), Prompt::Icon::Warning,
+                   Prompt::Buttons::OkCancel) == Prompt::Answer::Ok;
     };
 }
 
@@ -340,8 +346,9 @@ bool TFBackup::restaura(const QString& arquivo) {
     try {
         ok = BackupFile.restore(arquivo, nova);
     } catch (const BackupException&) {
-        Prompt::message(QStringLiteral("Não foi possível realizar o Back-up.\r%1 está danificado.").arg(arquivo),
-                        QStringLiteral("Atenção"), Prompt::Icon::Error);
+        Prompt::message(
+            QStringLiteral("Não foi possível realizar o Back-up.\r%1 está danificado.").arg(arquivo),
+            QStringLiteral("Atenção"), Prompt::Icon::Error);
         ok = false;
     } catch (...) {
         restauracao.abandon();
@@ -411,10 +418,11 @@ void TFBackup::trocaPastas(troca::StagedRestore& restauracao) {
         if (restauracao.swapBack(&motivo)) {
             try {
                 m.religa(abertas);
-                ui::refuse(QStringLiteral("O banco de dados restaurado não abriu:\r%1\rA pasta de dados anterior "
-                                          "foi mantida.")
-                               .arg(e.message()),
-                           QStringLiteral("Atenção"), Prompt::Icon::Error);
+                ui::refuse(
+                    QStringLiteral("O banco de dados restaurado não abriu:\r%1\rA pasta de dados anterior "
+                                   "foi mantida.")
+                        .arg(e.message()),
+                    QStringLiteral("Atenção"), Prompt::Icon::Error);
             } catch (const Error&) {
             }
         }

@@ -7,7 +7,9 @@
 
 namespace tarvona {
 
-const char* versao() { return TARVONA_VERSAO; }
+const char* versao() {
+    return TARVONA_VERSAO;
+}
 
 bool respondeVersao(int argc, char** argv, const char* programa) {
     for (int i = 1; i < argc; ++i)

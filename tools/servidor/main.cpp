@@ -104,7 +104,8 @@ int porta(const Args& a) {
     bool ok = false;
     const int p = a.valores["--porta"].toInt(&ok);
     if (!ok || p < 1 || p > 65535)
-        throw Falha{QStringLiteral("--porta: \"%1\" não é uma porta (um número de 1 a 65535).").arg(a.valores["--porta"])};
+        throw Falha{QStringLiteral("--porta: \"%1\" não é uma porta (um número de 1 a 65535).")
+                        .arg(a.valores["--porta"])};
     return p;
 }
 
@@ -112,9 +113,10 @@ QString usuario(const Args& a, const QString& padrao) {
     const QString u = a.valores.value("--usuario", padrao).toUpper();
     static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_]{0,30}$"));
     if (!nome.match(u).hasMatch())
-        throw Falha{QStringLiteral("--usuario: \"%1\" não serve: use letras sem acento, números e _, começando "
-                                   "por uma letra, até 31 caracteres.")
-                        .arg(u)};
+        throw Falha{
+            QStringLiteral("--usuario: \"%1\" não serve: use letras sem acento, números e _, começando "
+                           "por uma letra, até 31 caracteres.")
+                .arg(u)};
     if (u == QLatin1String("SYSDBA"))
         throw Falha{QStringLiteral("--usuario: o Tarvona usa um usuário próprio, não o SYSDBA.")};
     return u;
@@ -217,8 +219,8 @@ public:
             dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
             dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
             dpb->insertInt(&st, isc_dpb_connect_timeout, 10);
-            IAttachment* att =
-                prov->createDatabase(&st, caminho.toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            IAttachment* att = prov->createDatabase(&st, caminho.toUtf8().constData(),
+                                                    dpb->getBufferLength(&st), dpb->getBuffer(&st));
             att->detach(&st);
         } catch (const FbException& e) {
             fim(dpb, prov, st);
@@ -236,8 +238,8 @@ public:
             dpb = m_util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
             dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
             dpb->insertString(&st, isc_dpb_password, senha.toUtf8().constData());
-            IAttachment* att =
-                prov->attachDatabase(&st, caminho.toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            IAttachment* att = prov->attachDatabase(&st, caminho.toUtf8().constData(),
+                                                    dpb->getBufferLength(&st), dpb->getBuffer(&st));
             att->dropDatabase(&st);
         } catch (const FbException&) {
         }
@@ -298,24 +300,29 @@ int preparar(const Args& a) {
                                    "  apt-get install firebird3.0-server")};
     QString porque;
     if (!responde(QStringLiteral("127.0.0.1"), p, &porque))
-        throw Falha{QStringLiteral("O servidor Firebird não responde na porta %1 deste computador (%2). Ligue-o "
-                                   "com:\n  systemctl enable --now firebird3.0")
-                        .arg(p)
-                        .arg(porque)};
+        throw Falha{
+            QStringLiteral("O servidor Firebird não responde na porta %1 deste computador (%2). Ligue-o "
+                           "com:\n  systemctl enable --now firebird3.0")
+                .arg(p)
+                .arg(porque)};
     if (QFileInfo::exists(caminho))
         throw Falha{QStringLiteral("O banco %1 já existe e não foi alterado. Para um banco novo, dê outro "
                                    "caminho com --banco.")
                         .arg(caminho)};
     const QString sysdba = senhaSysdba();
 
-    const QString senha = leSenha(QStringLiteral("Senha do usuário %1 (a mesma vai em cada cabine): ").arg(user));
+    const QString senha =
+        leSenha(QStringLiteral("Senha do usuário %1 (a mesma vai em cada cabine): ").arg(user));
     if (senha.size() < kSenhaMinima)
-        throw Falha{QStringLiteral("A senha do usuário %1 precisa ter ao menos %2 caracteres. Nada foi feito.")
-                        .arg(user)
-                        .arg(kSenhaMinima)};
-    if (std::any_of(senha.cbegin(), senha.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
-        throw Falha{QStringLiteral("A senha do usuário %1 não pode ter caracteres de controle. Nada foi feito.")
-                        .arg(user)};
+        throw Falha{
+            QStringLiteral("A senha do usuário %1 precisa ter ao menos %2 caracteres. Nada foi feito.")
+                .arg(user)
+                .arg(kSenhaMinima)};
+    if (std::any_of(senha.cbegin(), senha.cend(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
+        throw Falha{
+            QStringLiteral("A senha do usuário %1 não pode ter caracteres de controle. Nada foi feito.")
+                .arg(user)};
 
     const QString local = QStringLiteral("127.0.0.1/%1:").arg(p);
     // A database of its own, dropped at the end, carries the SYSDBA's statements on users: the
@@ -329,10 +336,12 @@ int preparar(const Args& a) {
     std::unique_ptr<data::Database> adm;
     try {
         adm = data::Database::open(conexao(auxiliar, QStringLiteral("SYSDBA"), sysdba), false);
-        if (adm->scalar(QStringLiteral("SELECT COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = ?"), {user}).toInt() > 0)
-            throw Falha{QStringLiteral("O usuário %1 já existe neste servidor e não foi alterado. Escolha outro "
-                                       "nome com --usuario.")
-                            .arg(user)};
+        if (adm->scalar(QStringLiteral("SELECT COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = ?"), {user})
+                .toInt() > 0)
+            throw Falha{
+                QStringLiteral("O usuário %1 já existe neste servidor e não foi alterado. Escolha outro "
+                               "nome com --usuario.")
+                    .arg(user)};
         adm->executeImmediate(QStringLiteral("CREATE USER %1 PASSWORD %2").arg(user, literal(senha)));
         adm->executeImmediate(QStringLiteral("GRANT CREATE DATABASE TO USER %1").arg(user));
         adm->commit();
@@ -385,8 +394,8 @@ int verificar(const Args& a) {
                                    "COMPUTADOR).")};
     const QString computador = a.posicionais[0];
     const int p = porta(a);
-    const QString dir = a.valores.contains("--data-dir") ? QDir(a.valores["--data-dir"]).absolutePath()
-                                                          : data::dataDir({});
+    const QString dir =
+        a.valores.contains("--data-dir") ? QDir(a.valores["--data-dir"]).absolutePath() : data::dataDir({});
     // This booth's own settings give the user, the password and the path, unless told otherwise.
     const data::ConnectionSettings daqui = data::connectionSettings(dir);
     QString caminhoIni;
@@ -394,14 +403,16 @@ int verificar(const Args& a) {
         caminhoIni = daqui.database.mid(daqui.database.indexOf(QLatin1Char(':')) + 1);
     const QString caminho = banco(a, caminhoIni.isEmpty() ? kBancoPadrao : caminhoIni);
     const QString user =
-        usuario(a, daqui.user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0 ? kUsuarioPadrao : daqui.user);
+        usuario(a, daqui.user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0 ? kUsuarioPadrao
+                                                                                         : daqui.user);
     QString senha = daqui.password;
     if (senha.isEmpty())
         senha = leSenha(QStringLiteral("Senha do usuário %1: ").arg(user));
 
     QString porque;
     if (!responde(computador, p, &porque))
-        throw Falha{QStringLiteral("O servidor %1 não responde na porta %2: %3.").arg(computador).arg(p).arg(porque)};
+        throw Falha{
+            QStringLiteral("O servidor %1 não responde na porta %2: %3.").arg(computador).arg(p).arg(porque)};
     out() << "O servidor " << computador << " responde na porta " << p << ".\n" << Qt::flush;
 
     const QString alvo = servidor(computador, p) + QLatin1Char(':') + caminho;
@@ -425,10 +436,12 @@ int verificar(const Args& a) {
               << (entradas == 1 ? " entrada" : " entradas") << ").\n";
     } catch (const data::DbError& e) {
         if (e.hasCode(isc_login))
-            throw Falha{QStringLiteral("O servidor recusou o usuário %1 com esta senha: confira a senha em "
-                                       "Cadastros, aba Avançado (ou TARVONA_DB_PASSWORD) e o usuário no tarv.ini.")
-                            .arg(user)};
-        throw Falha{QStringLiteral("O banco %1 não pode ser usado pelo usuário %2: %3").arg(alvo, user, e.message())};
+            throw Falha{
+                QStringLiteral("O servidor recusou o usuário %1 com esta senha: confira a senha em "
+                               "Cadastros, aba Avançado (ou TARVONA_DB_PASSWORD) e o usuário no tarv.ini.")
+                    .arg(user)};
+        throw Falha{
+            QStringLiteral("O banco %1 não pode ser usado pelo usuário %2: %3").arg(alvo, user, e.message())};
     }
     return 0;
 }

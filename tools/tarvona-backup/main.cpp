@@ -298,8 +298,8 @@ int automatic(const Args& a) {
                            "TARVONA_DATA_DIR ou a pasta padrão"));
         return 1;
     }
-    const QString dir = a.values.contains("--data-dir") ? QDir(a.values["--data-dir"]).absolutePath()
-                                                        : data::dataDir({});
+    const QString dir =
+        a.values.contains("--data-dir") ? QDir(a.values["--data-dir"]).absolutePath() : data::dataDir({});
     const QDateTime agora = QDateTime::currentDateTime();
     const backup::Noturno r = backup::executaNoturno(dir, agora);
     if (!r.ok) {
