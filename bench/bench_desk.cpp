@@ -17,8 +17,8 @@
 #include "bancos.h"
 #include "data/modulo.h"
 #include "data/paths.h"
+#include "desk/eventos.h"
 #include "desk/lancamento.h"
-#include "desk/regras.h"
 #include "gerador.h"
 #include "servidor.h"
 #include "ui/dbcontrols.h"
@@ -291,7 +291,7 @@ private:
         m_servicos = std::make_unique<Servicos>(*m_modulo, m_dir);
         m_principal = std::make_unique<app::TFrmPrincipal>(*m_servicos);
         m_desk = new desk::TFLancamento(*m_servicos, m_principal.get());
-        desk::instalaRegras(*m_servicos, m_desk);
+        desk::instalaEventos(*m_servicos, m_desk);
         m_principal->show();
         m_desk->show();
         m_desk->raise();

@@ -2,6 +2,7 @@
 #include "janelas.h"
 
 #include "cash/caixa.h"
+#include "cash/fechamento.h"
 #include "cash/regras.h"
 #include "cash/resumo.h"
 #include "ui/prompt.h"
@@ -114,23 +115,34 @@ void caixa(bench::Bancada& b) {
     db.executeImmediate(QStringLiteral("UPDATE TBRECEBIMENTOS SET FECHADO = 'S' WHERE ") + doDia);
     paginaSql(cash::condicao::fechados(hoje));
     reabre();
+    const auto fechaSql = [&] {
+        const QVariant total =
+            db.scalar(QStringLiteral("SELECT SUM(VALOR) FROM TBRECEBIMENTOS WHERE ") + doDia);
+        const qint64 codigo = db.scalar(QStringLiteral("SELECT MAX(CODIGO) FROM TBCAIXA")).toLongLong() + 1;
+        data::Statement& ins =
+            db.statement(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (?, ?, ?)"));
+        ins.bind({codigo, s.agora(), total});
+        ins.execute();
+        db.executeImmediate(QStringLiteral("UPDATE TBRECEBIMENTOS SET FECHADO = 'S' WHERE ") + doDia);
+        m.ConfirmaTransacao();
+    };
     b.mede(
         QStringLiteral("caixa.fechar"), [&] { clica(&w, "BtnFecharCaixa"); },
         [&] {
-            const QVariant total =
-                db.scalar(QStringLiteral("SELECT SUM(VALOR) FROM TBRECEBIMENTOS WHERE ") + doDia);
-            const qint64 codigo =
-                db.scalar(QStringLiteral("SELECT MAX(CODIGO) FROM TBCAIXA")).toLongLong() + 1;
-            data::Statement& ins =
-                db.statement(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (?, ?, ?)"));
-            ins.bind({codigo, s.agora(), total});
-            ins.execute();
-            db.executeImmediate(QStringLiteral("UPDATE TBRECEBIMENTOS SET FECHADO = 'S' WHERE ") + doDia);
-            m.ConfirmaTransacao();
+            fechaSql();
             pagina(doDia);
             anteriores();
         },
         reabre);
+    // The closing alone, without the window: its share of the above.
+    b.mede(
+        QStringLiteral("caixa.fechamento"),
+        [&] {
+            cash::Fechamento f(m);
+            const cash::Parcela visto = f.aFechar(doDia);
+            s.comando([&] { f.fecha(doDia, visto, s.agora()); });
+        },
+        fechaSql, reabre);
 
     b.mede(
         QStringLiteral("caixa.imprimir"),

@@ -6,8 +6,8 @@
 #include "cash/caixa.h"
 #include "core/versao.h"
 #include "data/paths.h"
+#include "desk/eventos.h"
 #include "desk/lancamento.h"
-#include "desk/regras.h"
 #include "receivables/receber.h"
 #include "registry/cadastro.h"
 #include "reports/relatorios.h"
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         principal = std::make_unique<app::TFrmPrincipal>(*servicos);
         // The desk lives as long as the main window and stays in front of it; closing it only hides it.
         lancamento = new desk::TFLancamento(*servicos, principal.get());
-        desk::instalaRegras(*servicos, lancamento);
+        desk::instalaEventos(*servicos, lancamento);
         principal->mantemNaFrente(lancamento);
         servicos->registra(Servicos::Janela::Lancamentos, [lancamento] {
             lancamento->show();

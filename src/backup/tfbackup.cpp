@@ -377,7 +377,7 @@ bool TFBackup::restaura(const QString& arquivo) {
     }
     if (ok && !BackupFile.warnings().isEmpty())
         Prompt::message(QStringLiteral("O back-up foi restaurado, mas:\r") +
-                            BackupFile.warnings().join('\r').replace(nova, restauracao.dir()),
+                            BackupFile.warnings().join(u'\r').replace(nova, restauracao.dir()),
                         QStringLiteral("Atenção"), Prompt::Icon::Warning);
     if (ok && !mantemEstacao(nova)) {
         Prompt::message(

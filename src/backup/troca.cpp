@@ -56,10 +56,12 @@ bool renameTo(const QString& from, const QString& to, QString* why) {
 
 // The two names exchanged in one step; false with errno EINVAL/ENOSYS when the file system cannot.
 bool exchangeNames(const QString& a, const QString& b) {
+#ifdef TARVONA_TEST_HOOKS
     if (qEnvironmentVariableIsSet("TARVONA_TESTE_SEM_EXCHANGE")) {
         errno = EINVAL;
         return false;
     }
+#endif
     if (::renameat2(AT_FDCWD, native(a).constData(), AT_FDCWD, native(b).constData(), RENAME_EXCHANGE) != 0)
         return false;
     syncParent(a);
@@ -227,10 +229,12 @@ QString canonicalFolder(const QString& dir) {
     return canonical.isEmpty() ? QDir::cleanPath(QDir(dir).absolutePath()) : canonical;
 }
 
-void step(const char* name) {
+void step([[maybe_unused]] const char* name) {
+#ifdef TARVONA_TEST_HOOKS
     static const QByteArray wanted = qgetenv("TARVONA_TESTE_ETAPA");
     if (!wanted.isEmpty() && wanted == name)
         ::raise(SIGKILL);
+#endif
 }
 
 Outcome recover(const QString& dir) {

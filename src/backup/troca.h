@@ -71,7 +71,8 @@ private:
     bool m_swapped = false;
 };
 
-// Test hook: a process whose TARVONA_TESTE_ETAPA names `step` is killed (SIGKILL) on reaching it.
+// Test hook, compiled only with TARVONA_TEST_HOOKS: a process whose TARVONA_TESTE_ETAPA names `step`
+// is killed (SIGKILL) on reaching it.
 void step(const char* name);
 
 } // namespace tarvona::troca

@@ -1,5 +1,6 @@
 #include "cash/caixa.h"
 
+#include "cash/fechamento.h"
 #include "cash/formas.h"
 #include "cash/regras.h"
 #include "cash/resumo.h"
@@ -280,68 +281,28 @@ void TFCaixa::BtnFecharCaixaClick() {
         condicao = condicao::aFecharAte(agora.date());
     aplica(condicao);
     // Asked first, with what will be closed: a closing is not undone.
-    const QStringList somas{QStringLiteral("COUNT(*)"), QStringLiteral("SUM(VALOR)")};
-    const QVector<QVariant> visto = m_modulo.TBRecebimentos->aggregate(somas);
-    const qint64 qtd = visto.value(0).toLongLong();
-    if (qtd == 0)
-        ui::refuse(QStringLiteral("Sem lancamentos a fechar"));
+    Fechamento fechamento(m_modulo);
+    const Parcela visto = fechamento.aFechar(condicao);
+    if (visto.qtd == 0)
+        ui::refuse(kSemLancamentos);
     if (ui::Prompt::message(
             QStringLiteral("Fechar o caixa do dia %1?\n%2 %3, total %4.\nO fechamento não pode ser desfeito.")
                 .arg(fmt::date(agora.date()))
-                .arg(qtd)
-                .arg(qtd == 1 ? QStringLiteral("recebimento") : QStringLiteral("recebimentos"))
-                .arg(fmt::currency(dinheiro(visto.value(1)))),
+                .arg(visto.qtd)
+                .arg(visto.qtd == 1 ? QStringLiteral("recebimento") : QStringLiteral("recebimentos"))
+                .arg(fmt::currency(visto.valor)),
             QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
             ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
         throw Abort();
     m_servicos.comando([&] {
-        // Another desk may have taken or closed receipts while the question was on screen: nothing is
-        // closed unseen, and a day another booth closed meanwhile gets no empty closing.
-        const QVector<QVariant> agoraSomado = m_modulo.TBRecebimentos->aggregate(somas);
-        if (agoraSomado.value(0).toLongLong() == 0)
-            ui::refuse(QStringLiteral("Sem lancamentos a fechar"));
-        if (agoraSomado.value(0).toLongLong() != qtd ||
-            dinheiro(agoraSomado.value(1)) != dinheiro(visto.value(1)))
-            throw Error(QStringLiteral("Os recebimentos a fechar mudaram enquanto a pergunta estava na tela "
-                                       "(outra estação): o caixa não foi fechado. Confira e feche de novo."));
-        Totalizar(agora);
+        // A day another booth closed meanwhile gets no empty closing.
+        if (fechamento.fecha(condicao, visto, agora) == 0)
+            ui::refuse(kSemLancamentos);
     });
     LabelPeriodo->setText(fmt::date(agora.date()));
     mostraUltimoFechamento(findChild<QLabel*>(QStringLiteral("LabelUltimoFechamento")), *m_modulo.TBCaixa);
     m_modulo.TBRecebimentos->refresh();
     avisaAnteriores(agora.date());
-}
-
-void TFCaixa::Totalizar(const QDateTime& agora) {
-    data::Table& r = *m_modulo.TBRecebimentos;
-    data::Table& caixa = *m_modulo.TBCaixa;
-    // Summed and closed under the same condition inside the one command, so the closing's total is
-    // exactly what it marks closed; the other booth may have closed them since the list was read.
-    const QVector<QVariant> soma =
-        r.aggregate(QStringList{QStringLiteral("COUNT(*)"), QStringLiteral("SUM(VALOR)")} + expressoesPix());
-    const qint64 qtd = soma.value(0).toLongLong();
-    if (qtd == 0)
-        ui::refuse(QStringLiteral("Sem lancamentos a fechar"));
-    const qint64 codigo = m_modulo.proximoCodigo(QStringLiteral("Select max(Codigo) as Codigo from TbCaixa"));
-    caixa.open();
-    caixa.append();
-    caixa.setValue(QStringLiteral("CODIGO"), codigo);
-    caixa.setValue(QStringLiteral("DATA"), agora);
-    caixa.setValue(QStringLiteral("TOTAL"), QVariant::fromValue(dinheiro(soma.value(1))));
-    const Parcela pix = pixDe(soma.mid(2));
-    if (pix.qtd > 0)
-        caixa.setValue(QStringLiteral("PIX"), QVariant::fromValue(pix.valor));
-    caixa.post();
-    // The number saved: another booth may have taken the one read.
-    data::Statement& fecha = m_modulo.db().statement(
-        QStringLiteral("UPDATE TBRECEBIMENTOS SET FECHADO = 'S', CODCAIXA = ? WHERE ") + r.condition());
-    fecha.bind({caixa.value(QStringLiteral("CODIGO"))});
-    const quint64 fechados = fecha.execute();
-    if (static_cast<qint64>(fechados) != qtd)
-        throw Error(
-            QStringLiteral("O caixa não foi fechado: %1 recebimentos somados e %2 marcados como fechados.")
-                .arg(qtd)
-                .arg(fechados));
 }
 
 void TFCaixa::BtnImprimeClick() {

@@ -47,8 +47,6 @@ protected:
 
 private:
     void aplica(const QString& condicao);
-    // Closes the open receipts of `agora`'s day into a new closing; runs inside one command.
-    void Totalizar(const QDateTime& agora);
     void ImprimeCaixa(const QDate& dia);
     Parcela anteriores(const QDate& hoje); // open receipts of earlier days
     void avisaAnteriores(const QDate& hoje);

@@ -109,7 +109,7 @@ QString decode(const QByteArray& bytes, CodePage cp) {
     out.reserve(bytes.size());
     for (char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        out.append(u < 0x80 ? QChar(u) : QChar(h[u - 0x80]));
+        out.append(u < 0x80 ? QChar(char16_t(u)) : QChar(h[u - 0x80]));
     }
     return out;
 }

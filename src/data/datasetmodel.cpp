@@ -49,7 +49,9 @@ void DatasetModel::resolveColumns() {
     m_rows = m_table && m_table->active() ? m_table->windowCount() : 0;
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
@@ -60,16 +62,7 @@ QString DatasetModel::display(const QVariant& v) {
         return {};
     if (v.userType() == qMetaTypeId<Money>())
         return fmt::money(v.value<Money>());
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return fmt::date(v.toDate());
-    case QMetaType::QTime:
-        return fmt::time(v.toTime());
-    case QMetaType::QDateTime:
-        return fmt::dateTime(v.toDateTime());
-    default:
-        return v.toString();
-    }
+    return formatPlainValue(v);
 }
 
 QVariant DatasetModel::data(const QModelIndex& idx, int role) const {
@@ -118,7 +111,8 @@ bool DatasetModel::setData(const QModelIndex& idx, const QVariant& value, int ro
         if (m_table->windowIndex() != idx.row() && m_table->state() == DsState::Browse)
             return false; // the rows moved under the editor
         m_table->edit();
-        const QVariant v = value.typeId() == QMetaType::QString ? m_table->parseText(field, value.toString()) : value;
+        const QVariant v =
+            value.typeId() == QMetaType::QString ? m_table->parseText(field, value.toString()) : value;
         m_table->setValue(field, v);
     } catch (const Abort&) {
         return false;
@@ -130,7 +124,8 @@ bool DatasetModel::setData(const QModelIndex& idx, const QVariant& value, int ro
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 && section < m_columns.size())
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 &&
+        section < m_columns.size())
         return m_columns[section].title;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -153,6 +148,8 @@ void DatasetModel::fetchBefore() {
         m_table->fetchMoreBefore();
 }
 
-int DatasetModel::currentRow() const { return m_table && m_table->active() ? m_table->windowIndex() : -1; }
+int DatasetModel::currentRow() const {
+    return m_table && m_table->active() ? m_table->windowIndex() : -1;
+}
 
 } // namespace tarvona::data

@@ -54,7 +54,8 @@ struct IndexDef {
 const IndexDef kIndexes[] = {
     {"IX_SERVICO", "CREATE INDEX IX_SERVICO ON TBSERVICO (PLACA, DATAENTRADA)"},
     {"IX_SERVICO_ORDEM", "CREATE INDEX IX_SERVICO_ORDEM ON TBSERVICO (PLACA, DATAENTRADA, ENTRADAN)"},
-    {"IX_SERVICO_ORDEM_D", "CREATE DESCENDING INDEX IX_SERVICO_ORDEM_D ON TBSERVICO (PLACA, DATAENTRADA, ENTRADAN)"},
+    {"IX_SERVICO_ORDEM_D",
+     "CREATE DESCENDING INDEX IX_SERVICO_ORDEM_D ON TBSERVICO (PLACA, DATAENTRADA, ENTRADAN)"},
     {"IX_SERVICO_ENTRADAN", "CREATE INDEX IX_SERVICO_ENTRADAN ON TBSERVICO (ENTRADAN)"},
     {"IX_SERVICO_ENTRADAN_D", "CREATE DESCENDING INDEX IX_SERVICO_ENTRADAN_D ON TBSERVICO (ENTRADAN)"},
     {"IX_SERVICO_DATASAIDA", "CREATE INDEX IX_SERVICO_DATASAIDA ON TBSERVICO (DATASAIDA)"},
@@ -69,7 +70,8 @@ const IndexDef kIndexes[] = {
     {"IX_RECEBER_DATA", "CREATE INDEX IX_RECEBER_DATA ON TBRECEBER (DATA)"},
     {"IX_RECEBER_FANTASIA", "CREATE INDEX IX_RECEBER_FANTASIA ON TBRECEBER (FANTASIA)"},
     {"IX_RECEBIMENTOS_CODIGO", "CREATE INDEX IX_RECEBIMENTOS_CODIGO ON TBRECEBIMENTOS (CODIGO)"},
-    {"IX_RECEBIMENTOS_CODIGO_D", "CREATE DESCENDING INDEX IX_RECEBIMENTOS_CODIGO_D ON TBRECEBIMENTOS (CODIGO)"},
+    {"IX_RECEBIMENTOS_CODIGO_D",
+     "CREATE DESCENDING INDEX IX_RECEBIMENTOS_CODIGO_D ON TBRECEBIMENTOS (CODIGO)"},
     {"IX_RECEBIMENTOS_DATA", "CREATE INDEX IX_RECEBIMENTOS_DATA ON TBRECEBIMENTOS (DATA)"},
     {"IX_RECEBIMENTOS_ENTRADAN", "CREATE INDEX IX_RECEBIMENTOS_ENTRADAN ON TBRECEBIMENTOS (ENTRADAN)"},
     // Open receipts of a day, and of every day before it, without passing over the closed ones.
@@ -114,6 +116,19 @@ const char* const kColumns[][3] = {
     {"TBCAIXA", "PIX", "NUMERIC(18,2)"},
     // The date TIPODIA stands for: on another date the type is derived again.
     {"TBVALOR", "DIATIPO", "DATE"},
+    // Fee rules beyond the seed's; empty is the seed's rule: no tolerance, whole further hours, no cap.
+    {"TBVALOR", "TOLERANCIAMIN", "INTEGER"},
+    {"TBVALOR", "FRACAOMIN", "INTEGER"},
+    {"TBVALOR", "FRACAOCARENCIAMIN", "INTEGER"},
+    {"TBVALOR", "VRFRACAO", "NUMERIC(18,2)"},
+    {"TBVALOR", "VRFRACAOFIMDESEMANA", "NUMERIC(18,2)"},
+    {"TBVALOR", "VRFRACAOFERIADO", "NUMERIC(18,2)"},
+    {"TBVALOR", "TETODIARIO", "CHAR(1)"},
+    {"TBVALOR", "DIARIAMINIMA", "CHAR(1)"},
+    // The lot's spaces; empty or 0: free spaces are not shown.
+    {"TBVALOR", "VAGAS", "INTEGER"},
+    // How the closing reached the ticket's total, as the desk and the receipt show it.
+    {"TBSERVICO", "CALCULO", "VARCHAR(1000)"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {
@@ -140,10 +155,8 @@ struct UniqueKey {
 };
 
 const UniqueKey kUniqueKeys[] = {
-    {"UQ_SERVICO_ENTRADAN", "TBSERVICO", "ENTRADAN"},
-    {"UQ_RECEBIMENTOS_CODIGO", "TBRECEBIMENTOS", "CODIGO"},
-    {"UQ_RECEBER_CODIGO", "TBRECEBER", "CODIGO"},
-    {"UQ_EXCLUSOES_CODIGO", "TBEXCLUSOES", "CODIGO"},
+    {"UQ_SERVICO_ENTRADAN", "TBSERVICO", "ENTRADAN"}, {"UQ_RECEBIMENTOS_CODIGO", "TBRECEBIMENTOS", "CODIGO"},
+    {"UQ_RECEBER_CODIGO", "TBRECEBER", "CODIGO"},     {"UQ_EXCLUSOES_CODIGO", "TBEXCLUSOES", "CODIGO"},
     {"UQ_CAIXA_CODIGO", "TBCAIXA", "CODIGO"},
 };
 
@@ -155,16 +168,18 @@ QStringList addUniqueKeys(Database& db) {
         if (indexExists(db, k.index))
             continue;
         const QString table = QString::fromLatin1(k.table), column = QString::fromLatin1(k.column);
-        const bool repetidos = db.scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2 IS NOT NULL GROUP BY "
-                                                        "%2 HAVING COUNT(*) > 1")
-                                             .arg(table, column))
-                                   .isValid();
+        const bool repetidos =
+            db.scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2 IS NOT NULL GROUP BY "
+                                     "%2 HAVING COUNT(*) > 1")
+                          .arg(table, column))
+                .isValid();
         if (repetidos) {
             sem << table;
             continue;
         }
         try {
-            db.executeImmediate(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(k.index, table, column));
+            db.executeImmediate(
+                QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(k.index, table, column));
             db.commit();
         } catch (const DbError& e) {
             // Another desk holding the table, or a repeat saved meanwhile: the next start tries again.

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/fieldtext.h"
+#include "data/rowwindow.h"
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 
 #include <functional>
 #include <vector>
@@ -40,7 +41,7 @@ public:
     void prior();
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool isEmpty() const { return m_win.isEmpty(); }
 
     void insert(); // a new row before the current one
     void append(); // a new row after the last one
@@ -67,16 +68,16 @@ public:
     void addCalculatedField(const QString& name, FieldType type = FieldType::Text, int size = 0);
     bool isCalculated(const QString& field) const { return fieldIndex(field) >= m_cols.size(); }
 
-    // Display formats, as grids and bound controls show a field: kMoneyFormat (money columns unless
-    // told otherwise), kHoursFormat (hours in the integer part, minutes in the two decimals: 2,05 is
-    // "2:05"), or empty (plain: money columns as a number without grouping or trailing zeros).
-    static inline const QString kMoneyFormat = QStringLiteral("###,##0.00");
-    static inline const QString kHoursFormat = QStringLiteral("##0:00");
+    // Display formats (see data/fieldtext.h).
+    static inline const QString& kMoneyFormat = data::kMoneyFormat;
+    static inline const QString& kHoursFormat = data::kHoursFormat;
     void setDisplayFormat(const QString& field, const QString& format);
     QString displayFormat(const QString& field) const;
     QString displayFormat(int fieldIndex) const;
     QString displayText(const QString& field) const; // the current row's value, formatted
-    static QString formatValue(const QVariant& value, const QString& format);
+    static QString formatValue(const QVariant& value, const QString& format) {
+        return formatFieldValue(value, format);
+    }
     // Typed text to the field's type under its format; throws Error with a message on a bad value.
     QVariant parseText(const QString& field, const QString& text) const;
 
@@ -127,12 +128,12 @@ public:
         afterEdit, beforeInsert, afterInsert, beforeCancel, afterCancel, afterScroll, onCalcFields;
 
     // For the grid: the rows held in memory and the cursor among them.
-    int windowCount() const { return static_cast<int>(m_rows.size()); }
-    int windowIndex() const { return m_cur; }
+    int windowCount() const { return m_win.size(); }
+    int windowIndex() const { return m_win.cursor(); }
     QVariant windowValue(int row, int column) const;
     int fieldIndex(const QString& field) const;
-    bool hasMoreAfter() const { return m_hasAfter; }
-    bool hasMoreBefore() const { return m_hasBefore; }
+    bool hasMoreAfter() const { return m_win.hasAfter(); }
+    bool hasMoreBefore() const { return m_win.hasBefore(); }
     void fetchMoreAfter();
     void fetchMoreBefore();
     void moveToWindowIndex(int index);
@@ -155,21 +156,16 @@ public:
 
 signals:
     // For bound controls; not emitted while controls are disabled.
-    void dataChanged();                 // current row, its values or the state changed
-    void layoutReset();                 // the rows in memory were replaced
+    void dataChanged(); // current row, its values or the state changed
+    void layoutReset(); // the rows in memory were replaced
     // Rows read on demand at either end, nothing else moved (announced before and after).
     void rowsAboutToBeAdded(int first, int count);
     void rowsAdded(int first, int count);
-    void fieldChanged(int fieldIndex);  // one value of the current row changed
-    void updateRecord();                // controls must write pending edits now (before a post)
+    void fieldChanged(int fieldIndex); // one value of the current row changed
+    void updateRecord();               // controls must write pending edits now (before a post)
 
 private:
-    struct Row {
-        QVector<QVariant> values; // stored columns, then calculated ones
-        QByteArray dbKey;
-        QVector<QVariant> key;    // order values as read; positions the window on the server
-        bool inOrder = true;      // false for rows posted here: not used as a reading boundary
-    };
+    using Row = WindowRow;
 
     void requireActive() const;
     void requireBrowseOrPost();
@@ -192,7 +188,6 @@ private:
     void loadLastPage();
     bool extendAfter();
     bool extendBefore();
-    bool trim(bool keepEnd);
     void addRows(int at, const QVector<Row>& rows, bool atEnd);
     Row makeRow(const QVector<QVariant>& raw) const;
     QVector<QVariant> keyOf(const Row& r) const;
@@ -210,8 +205,6 @@ private:
     // throws when the row is gone.
     QByteArray writeRow(const QString& head, const QVector<QVariant>& params, const QByteArray& dbKey,
                         const QVector<QVariant>& identity);
-    QSet<QByteArray> windowKeys() const;
-    int compareKeys(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
     void scrolled();
     void notifyData();
     void notifyLayout();
@@ -220,6 +213,25 @@ private:
     void writeNumbered(Row& r);
     void writeUpdate(Row& r);
     void onRollback();
+    void dropInserted(); // a row being inserted goes, and the cursor back to where it was
+
+    // The steps of locate.
+    QString matchCondition(const QString& column, const QVariant& value, LocateMode mode,
+                           QVector<QVariant>& params) const;
+    bool locateHeld(int field, const QVariant& value, LocateMode mode, const QString& prefix);
+    // What a search reads of a row: the record key, the order values, then the identity's values that
+    // are not among them (identityAt: each identity value's place in the row read).
+    struct SearchColumns {
+        QStringList names;
+        QVector<int> identityAt;
+    };
+    SearchColumns searchColumns() const;
+    QVector<QVariant> firstInOrder(const SearchColumns& cols, const QString& cond,
+                                   const QVector<QVariant>& params);
+    QVector<QVariant> firstByPrefix(const SearchColumns& cols, int field, const QString& prefix);
+    QVector<QVariant> firstMatch(const SearchColumns& cols, const QString& cond,
+                                 const QVector<QVariant>& params);
+    void moveToFound(const SearchColumns& cols, const QVector<QVariant>& found);
 
     Database& m_db;
     QString m_table;
@@ -233,22 +245,19 @@ private:
     bool m_filtered = false;
 
     DsState m_state = DsState::Inactive;
-    QVector<Row> m_rows;
-    int m_cur = -1;
-    bool m_bof = true, m_eof = true;
-    bool m_hasBefore = false, m_hasAfter = false;
-    // Every row of the selection is held: a table without an order, or a small filtered selection
+    // The rows around the cursor. Whole: a table without an order, or a small filtered selection
     // (read whole and sorted by the server, so the condition's own index serves it; walking the
     // order's index would pass over every row the condition leaves out).
-    bool m_whole = false;
-    Row m_saved;        // the row before edit, for cancel
+    RowWindow m_win;
+    bool m_bof = true, m_eof = true;
+    Row m_saved;         // the row before edit, for cancel
     int m_savedCur = -1; // cursor before insert, for cancel
     QVector<bool> m_dirty;
     int m_controlsDisabled = 0;
     bool m_pendingNotify = false, m_pendingLayout = false;
     qint64 m_rowsRead = 0;
     QString m_numbering;
-    bool m_adding = false; // a view asking for more while rows are being added must wait
+    bool m_adding = false;    // a view asking for more while rows are being added must wait
     Row* m_calcRow = nullptr; // the row the calculation hooks are filling
 };
 

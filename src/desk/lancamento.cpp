@@ -2,10 +2,11 @@
 
 #include "data/colunas.h"
 #include "data/sqltext.h"
+#include "desk/eventos.h"
+#include "desk/exclusao.h"
 #include "desk/formapagamento.h"
 #include "desk/leitor.h"
 #include "desk/qrpix.h"
-#include "desk/regras.h"
 #include "ui/encaixe.h"
 #include "ui/guard.h"
 #include "ui/keypreview.h"
@@ -39,8 +40,6 @@ using ui::Prompt;
 
 namespace {
 
-const QString kPendente =
-    QStringLiteral("Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação.");
 const QString kIncompleto = QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
                                            "Cancele o registro atual antes de realizar esta operação.");
 const QString kEstacionados = QStringLiteral("DataSaida is null ");
@@ -96,7 +95,6 @@ void TFLancamento::ligaComandos() {
         {m_t.BtGrava, &TFLancamento::btngravarClick},
         {m_t.BtCancela, &TFLancamento::btncancelarClick},
         {m_t.BtImprime, &TFLancamento::btnimprimirClick},
-        {m_t.BitBtn1, &TFLancamento::BitBtn1Click},
     };
     for (const auto& [botao, comando] : botoes)
         connect(botao, &QPushButton::clicked, this, [this, comando = comando] { comandoDoAtendente(comando); });
@@ -497,7 +495,7 @@ void TFLancamento::ErroCampo() {
             m_t.EditVeiculo->setFocus();
         throw Abort();
     }
-    Prompt::message(kPendente, QStringLiteral("Atenção"), Prompt::Icon::Error);
+    Prompt::message(kGravarOuCancelar, QStringLiteral("Atenção"), Prompt::Icon::Error);
     m_t.EditVeiculo->setFocus();
     throw Abort();
 }
@@ -581,9 +579,22 @@ void TFLancamento::BtnDeletaClick() {
                             .arg(m_servico.text(c::PLACA)),
                         QStringLiteral("Confirme"), Prompt::Icon::Question,
                         Prompt::Buttons::YesNo) == Prompt::Answer::Yes) {
-        // The data module asks for the reason and audits; the audit, the open receipt, the unpaid
-        // charge and the ticket go together.
-        m_servicos.comando([this] { m_servico.remove(); });
+        // Refused before the reason is asked; the audit, the open receipt, the unpaid charge and the
+        // ticket then go together.
+        if (const QString recusa = recusaExclusao(modulo().db(), m_servico.value(c::ENTRADAN));
+            !recusa.isEmpty())
+            ui::refuse(recusa);
+        QString motivo;
+        if (!Prompt::input(QStringLiteral("Motivo da exclusão"),
+                           QStringLiteral("Digite o Motivo da exclusão do Registro."), motivo))
+            throw Abort();
+        if (motivo.isEmpty())
+            ui::refuse(QStringLiteral("É necessário digitar uma justificativa para Excluir o Registro."));
+        const QDateTime agora = m_servicos.agora();
+        m_servicos.comando([&] {
+            if (const QString recusa = excluiEntrada(modulo(), motivo, agora); !recusa.isEmpty())
+                ui::refuse(recusa);
+        });
         m_t.edt_NumSaida->clear();
     }
     m_t.btncancelar->setEnabled(false);

@@ -70,7 +70,6 @@ public:
     void BtnFecharClick();        // closing (F5, leaving the exit-number box with a number)
     void BtnExportaVornexClick(); // point-of-sale export (F6)
     void BtnReimprimeClick();     // the payment receipt of the closed ticket again (Ctrl+P)
-    void BitBtn1Click();          // printer test (hidden button)
     void EntraPago();             // prepaid entry: prices the period, sets the due moment, receipt
     void FechaPago();             // prepaid closing, with the renewal ticket when overdue
     void ImprimeCupomEntrada();
@@ -92,6 +91,9 @@ public:
     bool acompanhaOutraCabine();
     static constexpr int kIntervaloAcompanha = 3000; // ms
 
+    // The save and cancel buttons, both pairs (the ticket's and the exit's).
+    void habilitaGravaCancela(bool on);
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,7 +111,6 @@ private:
 
     bool editando() const;
     void gravaPendente();
-    void habilitaGravaCancela(bool on);
     void navega(void (data::Table::*mover)());
     void selecionaTodos();
     static bool numeroInteiro(const QString& text, qint64& numero);

@@ -319,11 +319,10 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     LBTroco = new QLabel(janela);
     LBTroco->setObjectName(QStringLiteral("LBTroco"));
     LBTroco->setMinimumWidth(110);
-    BitBtn1 = botao(janela, "BitBtn1", QStringLiteral("Teste"), {});
-    BitBtn1->setVisible(false);
-    for (QWidget* w : QList<QWidget*>{BtGrava, BtCancela, BtImprime, rotulo(QStringLiteral("Pago até"), janela), DBText1,
-                                      rotulo(QStringLiteral("Dinheiro"), janela), EditDinheiro,
-                                      rotulo(QStringLiteral("Troco"), janela), LBTroco, BitBtn1})
+    for (QWidget* w :
+         QList<QWidget*>{BtGrava, BtCancela, BtImprime, rotulo(QStringLiteral("Pago até"), janela), DBText1,
+                         rotulo(QStringLiteral("Dinheiro"), janela), EditDinheiro,
+                         rotulo(QStringLiteral("Troco"), janela), LBTroco})
         rodape->addWidget(w);
     rodape->addStretch();
     // Under the vehicle list, which gives up the room: in the bottom strip the code would make the desk

@@ -59,7 +59,7 @@ struct TelaLancamento {
     ui::DbGrid* DBGrid1;
 
     // Bottom strip.
-    QPushButton *BtGrava, *BtCancela, *BtImprime, *BitBtn1;
+    QPushButton *BtGrava, *BtCancela, *BtImprime;
     ui::DbText* DBText1;
     QLineEdit* EditDinheiro;
     QLabel* LBTroco;

@@ -5,11 +5,11 @@
 #include "data/colunas.h"
 #include "desk/conta.h"
 #include "desk/dialogoimp.h"
+#include "desk/exportacao.h"
 #include "desk/formapagamento.h"
 #include "desk/lancamento.h"
 #include "desk/qrpix.h"
 #include "desk/rules/cupom.h"
-#include "export/exportacao.h"
 #include "ui/guard.h"
 
 #include <QCheckBox>
@@ -328,10 +328,8 @@ void TFLancamento::BtnExportaVornexClick() {
     std::optional<exportacao::Venda> venda;
     if (m_servico.active() && !m_servico.isEmpty())
         venda = exportacao::Venda{m_servico.integer(c::ENTRADAN), dinheiro(m_servico, c::TOTAL).value_or(Money())};
-    exportacao::exporta(m_servicos, venda);
+    exportaCupom(m_servicos, venda);
 }
-
-void TFLancamento::BitBtn1Click() {}
 
 // ---------------------------------------------------------------------------------------------
 // Wash items and cash tendered

@@ -5,7 +5,7 @@
 #include "data/inifile.h"
 #include "data/paths.h"
 #include "data/senha.h"
-#include "export/exportacao.h"
+#include "export/destino.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
 

@@ -45,6 +45,7 @@ TFCadastro::TFCadastro(Servicos& servicos, QWidget* parent)
     setRgTipoDiaIndex(tipo == QLatin1String("U") ? 0 : tipo == QLatin1String("D") ? 1 : 2);
     const bool varios = m_cliente.value(QStringLiteral("CODCLIENTE")).toDouble() >= 2;
     navegacao(varios, varios);
+    connect(&m_servicos, &Servicos::clienteEmEdicao, this, [this] { habilitaGravaCancela(true); });
     connect(&m_cliente, &data::Table::dataChanged, this, [this] {
         if (editandoCliente())
             habilitaGravaCancela(true);

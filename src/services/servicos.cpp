@@ -51,8 +51,7 @@ void Servicos::encerramento() {
 void Servicos::ErroCampoExecute() {
     const data::DsState st = m_modulo.TBServico->state();
     if (st == data::DsState::Insert || st == data::DsState::Edit)
-        ui::refuse(QStringLiteral("Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação."),
-                   QStringLiteral("Atenção"), ui::Prompt::Icon::Error);
+        ui::refuse(kGravarOuCancelar, QStringLiteral("Atenção"), ui::Prompt::Icon::Error);
 }
 
 namespace {

@@ -45,6 +45,10 @@ Estacao leEstacao(const QString& iniPath);
 // after a failing one are not written.
 void gravaEstacao(const QString& iniPath, const Estacao& estacao);
 
+// The refusal of a command while the desk holds an unsaved ticket.
+inline const QString kGravarOuCancelar =
+    QStringLiteral("Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação.");
+
 // What every window reaches the rest of the program through: the data module and its commits, the
 // receipt printer, the workstation settings, the clock, and the other windows. Built once at
 // start-up and handed to each window, the main window included. Message boxes go through ui::Prompt.
@@ -110,6 +114,9 @@ public:
 signals:
     // Status bar text (printer waiting and busy messages); empty clears it.
     void mensagem(const QString& text);
+    // A client went into edit, from whatever window: the registrations window, when open, offers
+    // its save and cancel buttons.
+    void clienteEmEdicao();
 
 private:
     data::TModulo& m_modulo;

@@ -230,6 +230,9 @@ private slots:
             QTest::addRow("two renames, %s", step) << step << false << expected(step);
     }
     void killedRestoreLeavesOldOrNew() {
+#ifndef TARVONA_TEST_HOOKS
+        QSKIP("the program is built without TARVONA_TEST_HOOKS");
+#endif
         QFETCH(QString, step);
         QFETCH(bool, exchange);
         QFETCH(int, outcome);

@@ -456,6 +456,9 @@ private slots:
         QTest::newRow("duas renomeações: entre elas") << "renomeia-nova" << false;
     }
     void mortoEmCadaEtapaDaTroca() {
+#ifndef TARVONA_TEST_HOOKS
+        QSKIP("the program is built without TARVONA_TEST_HOOKS");
+#endif
         QFETCH(QString, etapa);
         QFETCH(bool, exchange);
         abre();

@@ -4,14 +4,14 @@
 // command. Seeded: TARVONA_SEMENTE=N runs that seed alone; a failure prints its seed and steps.
 
 #include "app/principal.h"
-#include "cash/caixa.h"
+#include "cash/fechamento.h"
 #include "core/clock.h"
 #include "core/money.h"
 #include "data/colunas.h"
 #include "data/paths.h"
 #include "desk/dialogoimp.h"
+#include "desk/eventos.h"
 #include "desk/lancamento.h"
-#include "desk/regras.h"
 #include "receivables/receber.h"
 #include "registry/cadastro.h"
 #include "support/balcao.h"
@@ -117,7 +117,7 @@ class TestDias : public QObject {
         impressora.setIntervaloAposComando(0);
         impressora.setArqLog({});
         B.d = new TFLancamento(*B.s, B.p.get());
-        desk::instalaRegras(*B.s, B.d);
+        desk::instalaEventos(*B.s, B.d);
         B.d->show();
     }
 
@@ -268,18 +268,23 @@ class TestDias : public QObject {
             valor(k, QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO IS NULL AND DATA < '%1'")
                          .arg(hoje))
                 .toLongLong() > 0;
+        // The closing itself, as the window makes it once the attendant said yes.
+        const QDateTime agora = k.s->agora();
+        const QString condicao = haAnteriores && anteriores ? cash::condicao::aFecharAte(agora.date())
+                                                            : cash::condicao::aFechar(agora.date());
+        cash::Fechamento fechamento(*k.m);
         Prompt::clear();
-        if (haAnteriores)
-            Prompt::queueAnswer(anteriores ? Prompt::Answer::Yes : Prompt::Answer::No);
-        Prompt::queueAnswer(Prompt::Answer::Yes); // the closing, named before it is made
         for (int i = 0; i < 3; ++i)
             Prompt::queueAnswer(Prompt::Answer::Ok);
-        {
-            cash::TFCaixa janela(*k.s);
-            janela.show();
-            ui::guarded([&] { janela.BtnFecharCaixaClick(); });
-            janela.close();
-        }
+        ui::guarded([&] {
+            const cash::Parcela visto = fechamento.aFechar(condicao);
+            if (visto.qtd == 0)
+                ui::refuse(cash::kSemLancamentos);
+            k.s->comando([&] {
+                if (fechamento.fecha(condicao, visto, agora) == 0)
+                    ui::refuse(cash::kSemLancamentos);
+            });
+        });
         if (travada)
             outra.m->db().rollback();
     }

@@ -1,8 +1,8 @@
 #include "app/principal.h"
 #include "core/clock.h"
 #include "data/paths.h"
+#include "desk/eventos.h"
 #include "desk/lancamento.h"
-#include "desk/regras.h"
 #include "printing/receipt_printer.h"
 #include "support/pty.h"
 #include "support/servidor.h"
@@ -93,7 +93,7 @@ class TestDuasCabines : public QObject {
         impressora.setIntervaloAposComando(0);
         impressora.setArqLog({});
         c.d = new desk::TFLancamento(*c.s, c.p.get());
-        desk::instalaRegras(*c.s, c.d);
+        desk::instalaEventos(*c.s, c.d);
         c.d->show();
     }
     qint64 conta(const QString& sql) { return A.m->db().scalar(sql).toLongLong(); }

@@ -3,8 +3,9 @@
 #include "core/clock.h"
 #include "core/money.h"
 #include "data/paths.h"
+#include "desk/eventos.h"
+#include "desk/exclusao.h"
 #include "desk/lancamento.h"
-#include "desk/regras.h"
 #include "receivables/receber.h"
 #include "support/aceleradores.h"
 #include "support/balcao.h"
@@ -957,6 +958,38 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_F7);
         QCOMPARE(mensagens(), QStringList{QStringLiteral("Nenhum Registro a ser excluído.")});
+    }
+
+    // The rule checks again inside its command: a receipt the other booth closed after the first
+    // check keeps the ticket, and what the rule had already written is rolled back with the command.
+    void deletionRefusedWhenTheCashClosedMeanwhile() {
+        abre({ticket(7, "ZZZ0007"), "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR) VALUES (1, 7, 3)",
+              "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, VALOR) VALUES (2, 7, 4)"});
+        QVERIFY(servico().locate("ENTRADAN", 7));
+        QCOMPARE(desk::recusaExclusao(m->db(), 7), QString());
+        m->db().executeImmediate("UPDATE TBRECEBIMENTOS SET FECHADO = 'S' WHERE CODIGO = 2");
+        m->db().commit();
+        QString recusa;
+        QVERIFY_THROWS_EXCEPTION(Abort, m_servicos->comando([&] {
+            recusa = desk::excluiEntrada(*m, "motivo", m_servicos->agora());
+            if (!recusa.isEmpty())
+                throw Abort();
+        }));
+        QCOMPARE(recusa,
+                 QStringLiteral("Esta entrada não pode ser excluída: o seu recebimento (R$ 4,00) já foi "
+                                "fechado no caixa."));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7"), 2);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
+    }
+
+    // A ticket deleted by any other way than the rule (no reason, no log) is refused by its dataset.
+    void deletionOutsideTheRuleRefused() {
+        abre({ticket(6, "AAA0006"), ticket(7, "ZZZ0007")});
+        QVERIFY(servico().locate("ENTRADAN", 7));
+        QVERIFY_THROWS_EXCEPTION(Error, m_servicos->comando([this] { servico().remove(); }));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
+        QCOMPARE(servico().integer("ENTRADAN"), 7);
     }
 
     void oneClockReadingPerMoment() {

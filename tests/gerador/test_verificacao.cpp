@@ -9,8 +9,9 @@ using namespace tarvona;
 namespace {
 
 QString entrada(int n, const QString& tipo, bool fechada) {
-    return QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, DATAENTRADA, DATASAIDA, VENCPAGO) "
-                          "VALUES (%1, 'AAA%1', 'GOL', '%2', '2026-12-14', %3, %4)")
+    return QStringLiteral(
+               "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, DATAENTRADA, DATASAIDA, VENCPAGO) "
+               "VALUES (%1, 'AAA%1', 'GOL', '%2', '2026-12-14', %3, %4)")
         .arg(n)
         .arg(tipo, fechada ? QStringLiteral("'2026-12-14'") : QStringLiteral("NULL"),
              tipo == QLatin1String("G") ? QStringLiteral("'2026-12-14'") : QStringLiteral("NULL"));
@@ -18,8 +19,9 @@ QString entrada(int n, const QString& tipo, bool fechada) {
 
 QString recebimento(int codigo, const QString& entrada, const QString& natureza, const QString& valor,
                     const QString& caixa = {}) {
-    return QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
-                          "VALUES (%1, %2, '2026-12-14', '%3', %4, %5, %6)")
+    return QStringLiteral(
+               "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, VALOR, FECHADO, CODCAIXA) "
+               "VALUES (%1, %2, '2026-12-14', '%3', %4, %5, %6)")
         .arg(codigo)
         .arg(entrada, natureza, valor, caixa.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'S'"),
              caixa.isEmpty() || caixa == QLatin1String("-") ? QStringLiteral("NULL") : caixa);
@@ -32,15 +34,17 @@ QString caixa(int codigo, const QString& total) {
 }
 
 QString cobranca(int codigo, const QString& entrada, int cliente, const QString& nome, bool paga) {
-    return QStringLiteral("INSERT INTO TBRECEBER (CODIGO, ENTRADAN, CODCLIENTE, FANTASIA, TOTAL, SITUACAO, DATA) "
-                          "VALUES (%1, %2, %3, '%4', 10, %5, '2026-12-14')")
+    return QStringLiteral(
+               "INSERT INTO TBRECEBER (CODIGO, ENTRADAN, CODCLIENTE, FANTASIA, TOTAL, SITUACAO, DATA) "
+               "VALUES (%1, %2, %3, '%4', 10, %5, '2026-12-14')")
         .arg(codigo)
         .arg(entrada)
         .arg(cliente)
         .arg(nome, paga ? QStringLiteral("'OK'") : QStringLiteral("NULL"));
 }
 
-const QString kCliente = QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME')");
+const QString kCliente =
+    QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME')");
 
 } // namespace
 
@@ -79,17 +83,21 @@ private slots:
             << QStringList{recebimento(1, "9", "Particular", "12.50")}
             << QStringList{"recebimento de entrada inexistente: recebimento 1 (R$ 12,50) da entrada 9"};
         QTest::addRow("closing total not its receipts")
-            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "1"), caixa(1, "22.50")}
-            << QStringList{"total do fechamento diferente dos seus recebimentos: fechamento 1 de 14/12/2026: total "
-                           "R$ 22,50, 1 recebimento(s) somando R$ 10,00"};
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "1"),
+                           caixa(1, "22.50")}
+            << QStringList{
+                   "total do fechamento diferente dos seus recebimentos: fechamento 1 de 14/12/2026: total "
+                   "R$ 22,50, 1 recebimento(s) somando R$ 10,00"};
         QTest::addRow("older closings of a day against its closed receipts")
-            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "-"), caixa(1, "22.50")}
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "-"),
+                           caixa(1, "22.50")}
             << QStringList{"fechamentos do dia diferentes dos recebimentos fechados: dia 14/12/2026: 1 "
                            "fechamento(s) somando R$ 22,50, recebimentos fechados somando R$ 10,00"};
-        QTest::addRow("an empty closing") << QStringList{caixa(1, "0")}
-                                          << QStringList{"fechamentos do dia diferentes dos recebimentos fechados: "
-                                                         "dia 14/12/2026: 1 fechamento(s) (R$ 0,00) sem nenhum "
-                                                         "recebimento"};
+        QTest::addRow("an empty closing")
+            << QStringList{caixa(1, "0")}
+            << QStringList{"fechamentos do dia diferentes dos recebimentos fechados: "
+                           "dia 14/12/2026: 1 fechamento(s) (R$ 0,00) sem nenhum "
+                           "recebimento"};
         QTest::addRow("open receipt tied to a closing")
             << QStringList{"INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, VALOR, CODCAIXA) VALUES (1, "
                            "'2026-12-14', 'Convênio', 3, 1)",
@@ -99,10 +107,11 @@ private slots:
         QTest::addRow("charges under a name no client has now")
             << QStringList{"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (1, 'ACME NOVA')",
                            cobranca(1, "NULL", 1, "ACME", false)}
-            << QStringList{"cobrança não paga sem cliente com o seu nome: cobrança 1 (R$ 10,00) em nome de "
-                           "\"ACME\", cliente 1",
-                           "cobrança com nome antigo do cliente: cobrança 1 em nome de \"ACME\", mas o cliente 1 "
-                           "chama-se \"ACME NOVA\""};
+            << QStringList{
+                   "cobrança não paga sem cliente com o seu nome: cobrança 1 (R$ 10,00) em nome de "
+                   "\"ACME\", cliente 1",
+                   "cobrança com nome antigo do cliente: cobrança 1 em nome de \"ACME\", mas o cliente 1 "
+                   "chama-se \"ACME NOVA\""};
         QTest::addRow("a sound split between cash and PIX")
             << QStringList{entrada(1, "P", true),
                            recebimento(1, "1", "Particular", "10", "1"),
@@ -125,6 +134,20 @@ private slots:
         QTest::addRow("a deleted ticket's number given again")
             << QStringList{entrada(1, "P", false), "INSERT INTO TBEXCLUSOES (CODIGO, ENTRADAN) VALUES (1, 1)"}
             << QStringList{"número repetido: entrada (entradas e exclusões) nº 1 usado 2 vezes"};
+        const QString pago = recebimento(1, "1", "Particular", "8", "1");
+        QTest::addRow("a charge explained as it was reached")
+            << QStringList{entrada(1, "P", true), pago, caixa(1, "8"),
+                           "UPDATE TBSERVICO SET TOTAL = 8, CALCULO = '-' || ASCII_CHAR(9) || 'Permanência: "
+                           "1 h 16 "
+                           "min' || ASCII_CHAR(10) || '500' || ASCII_CHAR(9) || '1ª hora' || ASCII_CHAR(10) "
+                           "|| '300' "
+                           "|| ASCII_CHAR(9) || '2 frações'"}
+            << QStringList{};
+        QTest::addRow("an explanation that does not add up to the total")
+            << QStringList{entrada(1, "P", true), pago, caixa(1, "8"),
+                           "UPDATE TBSERVICO SET TOTAL = 8, CALCULO = '500' || ASCII_CHAR(9) || '1ª hora'"}
+            << QStringList{
+                   "cálculo que não dá o total: entrada 1: as linhas somam R$ 5,00, o total é R$ 8,00"};
     }
     void regras() {
         QFETCH(QStringList, linhas);

@@ -4,8 +4,8 @@
 #include "data/inifile.h"
 #include "data/paths.h"
 #include "data/senha.h"
+#include "desk/eventos.h"
 #include "desk/lancamento.h"
-#include "desk/regras.h"
 #include "registry/cadastro.h"
 #include "registry/regras.h"
 #include "support/balcao.h"
@@ -1259,7 +1259,7 @@ private slots:
             m_servicos = std::make_unique<Servicos>(*m, m_pasta);
             m_principal = std::make_unique<app::TFrmPrincipal>(*m_servicos);
             d = new desk::TFLancamento(*m_servicos, m_principal.get());
-            desk::instalaRegras(*m_servicos, d);
+            desk::instalaEventos(*m_servicos, d);
             m_servicos->registra(Servicos::Janela::Cadastro, [this] {
                 c = new TFCadastro(*m_servicos, m_principal.get());
                 c->setAttribute(Qt::WA_DeleteOnClose);

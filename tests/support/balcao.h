@@ -2,8 +2,8 @@
 
 #include "app/principal.h"
 #include "data/paths.h"
+#include "desk/eventos.h"
 #include "desk/lancamento.h"
-#include "desk/regras.h"
 #include "printing/receipt_printer.h"
 
 #include <QDir>
@@ -43,7 +43,7 @@ inline desk::TFLancamento* abreBalcao(const QString& modelo, const QString& past
     impressora.setIntervaloAposComando(0);
     impressora.setArqLog({});
     auto* d = new desk::TFLancamento(*servicos, principal.get());
-    desk::instalaRegras(*servicos, d);
+    desk::instalaEventos(*servicos, d);
     principal->mantemNaFrente(d);
     d->show();
     return d;

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "data/database.h"
+#include "desk/rules/breakdown.h"
 
 #include <functional>
 
@@ -265,6 +266,27 @@ void numeros(data::Database& db, QVector<Violacao>& out) {
             out);
 }
 
+// The charge explained on the desk and the receipt adds up to the ticket's total.
+void calculos(data::Database& db, QVector<Violacao>& out) {
+    if (!temColuna(db, "TBSERVICO", "CALCULO"))
+        return;
+    data::Statement& s = db.statement(
+        QStringLiteral("SELECT ENTRADAN, CALCULO, TOTAL FROM TBSERVICO WHERE CALCULO IS NOT NULL "
+                       "ORDER BY ENTRADAN"));
+    s.bind({});
+    s.open();
+    QVector<QVariant> row;
+    while (s.fetch(row)) {
+        const Money soma = desk::sumOf(desk::loadBreakdown(row[1].toString()));
+        const Money total = row[2].isNull() ? Money() : row[2].value<Money>();
+        if (soma != total)
+            out.append({QStringLiteral("cálculo que não dá o total"),
+                        QStringLiteral("entrada %1: as linhas somam %2, o total é %3")
+                            .arg(n(row[0]), fmt::currency(soma), fmt::currency(total))});
+    }
+    s.closeCursor();
+}
+
 } // namespace
 
 QVector<Violacao> verificaBanco(data::Database& db) {
@@ -274,6 +296,7 @@ QVector<Violacao> verificaBanco(data::Database& db) {
     formas(db, out);
     clientes(db, out);
     numeros(db, out);
+    calculos(db, out);
     return out;
 }
 

@@ -23,7 +23,8 @@ struct Violacao {
 //   receipts (closings from before receipts named them: per day);
 // - PIX marked only on private receipts, and each closing's PIX part the sum of its PIX receipts;
 // - each charge reachable by its client's current short name;
-// - no number used twice: tickets with the deletion log, receipts, closings, charges.
+// - no number used twice: tickets with the deletion log, receipts, closings, charges;
+// - the charge explained with a ticket adds up to its total.
 // Reads only; works on databases made before the closing number or the deleted number were kept.
 QVector<Violacao> verificaBanco(data::Database& db);
 

@@ -1,5 +1,7 @@
 #include "desk/rules/cupom.h"
 
+#include "desk/rules/breakdown.h"
+
 #include "core/formats.h"
 #include "core/money.h"
 #include "printing/lines.h"
@@ -7,13 +9,23 @@
 namespace tarvona::desk {
 namespace {
 
-QString margem() { return QString(kMargem); }
+QString margem() {
+    return QString(kMargem);
+}
 
-QString titulo(const QString& text) { return margem() + centraliza(text, kCampo); }
+QString titulo(const QString& text) {
+    return margem() + centraliza(text, kCampo);
+}
 
-QString data(const QVariant& v) { return v.isNull() ? QString() : fmt::date(v.toDate()); }
-QString hora(const QVariant& v) { return v.isNull() ? QString() : fmt::time(v.toTime()); }
-QString dinheiro(const QVariant& v) { return fmt::currency(v.value<Money>()); }
+QString data(const QVariant& v) {
+    return v.isNull() ? QString() : fmt::date(v.toDate());
+}
+QString hora(const QVariant& v) {
+    return v.isNull() ? QString() : fmt::time(v.toTime());
+}
+QString dinheiro(const QVariant& v) {
+    return fmt::currency(v.value<Money>());
+}
 
 // Two missing values are equal; a missing one differs from any present one.
 bool iguais(const QVariant& a, const QVariant& b) {
@@ -67,8 +79,8 @@ QStringList cupomDados(const Campos& t) {
         l << QStringLiteral("  Convenio:     ") + t(QStringLiteral("CONVENIO")).toString();
     l << QStringLiteral("  Placa:        ") + t(QStringLiteral("PLACA")).toString();
     l << QStringLiteral("  Veiculo:      ") + t(QStringLiteral("VEICULO")).toString();
-    l << QStringLiteral("  Data Entrada: ") + data(t(QStringLiteral("DATAENTRADA"))) + QStringLiteral(" as ") +
-             hora(t(QStringLiteral("HORAENTRADA")));
+    l << QStringLiteral("  Data Entrada: ") + data(t(QStringLiteral("DATAENTRADA"))) +
+             QStringLiteral(" as ") + hora(t(QStringLiteral("HORAENTRADA")));
     l << QStringLiteral("  ");
     if (t(QStringLiteral("ESPECIE")).toString() != QLatin1String("H"))
         l << QStringLiteral("  Especie:      Diaria");
@@ -109,6 +121,8 @@ QStringList cupomServicos(const Campos& t) {
 QStringList corpoCupomEntrada(const Campos& t, const Campos& valores) {
     QStringList l{titulo(QStringLiteral("COMPROVANTE DE ESTACIONAMENTO")), regua()};
     l += cupomDados(t);
+    if (const qint64 tolerancia = valores(QStringLiteral("TOLERANCIAMIN")).toLongLong(); tolerancia > 0)
+        l << QStringLiteral("  Tolerância: %1 minutos").arg(tolerancia);
     const QString clausula = valores(QStringLiteral("CLAUSULA")).toString();
     if (!clausula.isEmpty())
         l << QStringLiteral("  Clausulas:") << margem() + clausula;
@@ -122,8 +136,8 @@ QStringList corpoCupomSaida(const Campos& t, const Campos& valores) {
                   regua()};
     l += cupomDados(t);
     if (tipo != QLatin1String("G"))
-        l << QStringLiteral("  Data Saida:   ") + data(t(QStringLiteral("DATASAIDA"))) + QStringLiteral(" as ") +
-                 hora(t(QStringLiteral("HORASAIDA")));
+        l << QStringLiteral("  Data Saida:   ") + data(t(QStringLiteral("DATASAIDA"))) +
+                 QStringLiteral(" as ") + hora(t(QStringLiteral("HORASAIDA")));
     else {
         // The stay is paid up to a minute of that day.
         const QVariant vence = t(QStringLiteral("HORAVENCPAGO"));
@@ -135,6 +149,12 @@ QStringList corpoCupomSaida(const Campos& t, const Campos& valores) {
     l << regua();
     l += cupomServicos(t);
     l << regua();
+    if (const Breakdown calculo = loadBreakdown(t(QStringLiteral("CALCULO")).toString());
+        !calculo.isEmpty()) {
+        l << QStringLiteral("  Cálculo do valor:");
+        l += breakdownReceiptLines(calculo);
+        l << regua();
+    }
     const QString comentario = primeiroComentario(valores);
     if (!comentario.isEmpty())
         l << QStringLiteral("   ") << margem() + comentario;

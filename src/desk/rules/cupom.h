@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QStringList>
-#include <QVariant>
+#include "desk/rules/campos.h"
 
-#include <functional>
+#include <QStringList>
 
 namespace tarvona::desk {
-
-// A row read by field name: the current ticket, or the settings row.
-using Campos = std::function<QVariant(const QString&)>;
 
 // The lines of the ticket receipts, between the header and the paper feed, exactly as printed.
 QStringList cupomDados(const Campos& ticket);

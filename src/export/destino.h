@@ -1,28 +1,16 @@
 #pragma once
 
 #include "export/entrega.h"
-#include "export/registros.h"
 
-#include <optional>
+#include <QDateTime>
+#include <QString>
 
 namespace tarvona {
-class Servicos;
 struct Estacao;
-} // namespace tarvona
-
-namespace tarvona::data {
-class Database;
 }
 
+// The delivery as the workstation settings describe it, and the local work folder of its files.
 namespace tarvona::exportacao {
-
-// The desk's export command: writes the sale's two records into a work file under the data folder,
-// waits one second (blocking, no events meanwhile) and delivers the pick-up file, recorded as pending
-// before and as delivered after; a sale exported before asks first, and one left pending is first
-// looked for in the pick-up folder (found: delivered, nothing sent again). Shows the outcome; on any
-// failure shows the error with its reason, repeats it in the status bar and stops (Abort). `venda` is
-// empty when the desk has no current ticket.
-void exporta(Servicos& servicos, const std::optional<Venda>& venda);
 
 // The delivery the settings describe, or why they cannot work (names the setting).
 QString destino(const Estacao& estacao, const QString& dataDir, Destino& d);
@@ -44,7 +32,9 @@ enum class Credenciais { Ok, Ausente, Aberto };
 Credenciais confereCredenciais(const QString& arquivo);
 
 // Work files live in a subfolder of the data folder of their own (the backup takes only the folder's
-// own files); those older than 30 days are deleted at each export.
+// own files); those older than 30 days are deleted at each export (limpaTrabalho, `agora` a
+// wall-clock reading).
 QString pastaTrabalho(const QString& dataDir);
+void limpaTrabalho(const QString& pasta, const QDateTime& agora);
 
 } // namespace tarvona::exportacao
