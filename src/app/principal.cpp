@@ -42,7 +42,8 @@ bool CriaAlias(QSettings& settings, const QString& dataDir) {
     const bool nova = registrada.isEmpty();
     // The backup window backs up the folder under the alias: it follows the folder in use
     // (--data-dir, TARVONA_DATA_DIR), or it would copy another shop's data.
-    if (!nova && QDir::cleanPath(QDir(registrada).absolutePath()) == QDir::cleanPath(QDir(dataDir).absolutePath()))
+    if (!nova &&
+        QDir::cleanPath(QDir(registrada).absolutePath()) == QDir::cleanPath(QDir(dataDir).absolutePath()))
         return false;
     settings.beginGroup(kAliasGroup);
     for (const QString& k : settings.childKeys())
@@ -52,11 +53,13 @@ bool CriaAlias(QSettings& settings, const QString& dataDir) {
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw Error(QStringLiteral("Não foi possível registrar o alias %1 em %2.").arg(kAlias, settings.fileName()));
+        throw Error(
+            QStringLiteral("Não foi possível registrar o alias %1 em %2.").arg(kAlias, settings.fileName()));
     return nova;
 }
 
-TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent) : QMainWindow(parent), m_servicos(servicos) {
+TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent)
+    : QMainWindow(parent), m_servicos(servicos) {
     setObjectName(QStringLiteral("FrmPrincipal"));
     setWindowTitle(QStringLiteral("Vornex Tarvona"));
     auto* fundo = new QWidget(this);
@@ -73,7 +76,9 @@ TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent) : QMainWindow(
     FormCreate();
 }
 
-QAction* TFrmPrincipal::action(const QString& name) const { return findChild<QAction*>(name); }
+QAction* TFrmPrincipal::action(const QString& name) const {
+    return findChild<QAction*>(name);
+}
 
 void TFrmPrincipal::buildMenu() {
     auto add = [this](QWidget* where, const char* name, const QString& caption, std::function<void()> fn) {

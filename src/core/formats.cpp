@@ -19,19 +19,29 @@ QString plainAmount(Money value, bool grouped) {
 
 } // namespace
 
-QString money(Money value) { return plainAmount(value, true); }
+QString money(Money value) {
+    return plainAmount(value, true);
+}
 
-QString f8(Money value) { return plainAmount(value, false).rightJustified(8, QLatin1Char(' ')); }
+QString f8(Money value) {
+    return plainAmount(value, false).rightJustified(8, QLatin1Char(' '));
+}
 
-QString reais(Money value) { return QStringLiteral("R$") + f8(value); }
+QString reais(Money value) {
+    return QStringLiteral("R$") + f8(value);
+}
 
 QString currency(Money value) {
     return value.cents() < 0 ? QStringLiteral("-R$ ") + money(-value) : QStringLiteral("R$ ") + money(value);
 }
 
-QString date(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString date(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
 
-QString time(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("hh:mm:ss")) : QString(); }
+QString time(const QTime& t) {
+    return t.isValid() ? t.toString(QStringLiteral("hh:mm:ss")) : QString();
+}
 
 QString dateTime(const QDateTime& dt) {
     return dt.isValid() ? date(dt.date()) + QLatin1Char(' ') + time(dt.time()) : QString();

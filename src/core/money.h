@@ -20,8 +20,14 @@ public:
     constexpr Money operator+(Money o) const { return Money(m_cents + o.m_cents); }
     constexpr Money operator-(Money o) const { return Money(m_cents - o.m_cents); }
     constexpr Money operator-() const { return Money(-m_cents); }
-    Money& operator+=(Money o) { m_cents += o.m_cents; return *this; }
-    Money& operator-=(Money o) { m_cents -= o.m_cents; return *this; }
+    Money& operator+=(Money o) {
+        m_cents += o.m_cents;
+        return *this;
+    }
+    Money& operator-=(Money o) {
+        m_cents -= o.m_cents;
+        return *this;
+    }
     constexpr auto operator<=>(const Money&) const = default;
 
     // price × quantity, where quantity = qtyScaled / 10^qtyScale; rounded to cents, halves away from zero.

@@ -81,14 +81,14 @@ void TFLancamento::paraVigia() {
 }
 
 bool TFLancamento::aplicaAssinatura(const QString& assinatura) {
-    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() ||
-        m_servico.controlsDisabled() || QApplication::activeModalWidget())
+    if (m_emAcao > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
+        QApplication::activeModalWidget())
         return false;
     if (assinatura == m_assinatura)
         return false;
     // Nobody asked for it: a failure is logged, not shown, and the next look tries again.
     bool releu = false;
-    ++m_emComando;
+    ++m_emAcao;
     try {
         m_servico.refresh();
         m_assinatura = assinatura;
@@ -96,7 +96,7 @@ bool TFLancamento::aplicaAssinatura(const QString& assinatura) {
     } catch (const std::exception& e) {
         qWarning("Lista não relida: %s", e.what());
     }
-    --m_emComando;
+    --m_emAcao;
     return releu;
 }
 

@@ -53,7 +53,7 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
     setObjectName(QStringLiteral("FLancamento"));
     setWindowTitle(QStringLiteral("Lançamentos de Entradas, Saídas e Serviços"));
     m_t.monta(this, &m_servico);
-    ligaComandos();
+    ligaAcoes();
     ui::encaixaNaTela(this, QPoint(42, 87));
     const QPointer<TFLancamento> eu(this);
     m_servicos.registraFechamento([eu] { return !eu || eu->podeFechar(); });
@@ -78,7 +78,7 @@ TFLancamento::~TFLancamento() {
     delete m_teclas;
 }
 
-void TFLancamento::ligaComandos() {
+void TFLancamento::ligaAcoes() {
     const std::pair<QPushButton*, void (TFLancamento::*)()> botoes[] = {
         {m_t.btnPrimeiro, &TFLancamento::btnPrimeiroClick},
         {m_t.btnVoltar, &TFLancamento::btnVoltarClick},
@@ -96,8 +96,8 @@ void TFLancamento::ligaComandos() {
         {m_t.BtCancela, &TFLancamento::btncancelarClick},
         {m_t.BtImprime, &TFLancamento::btnimprimirClick},
     };
-    for (const auto& [botao, comando] : botoes)
-        connect(botao, &QPushButton::clicked, this, [this, comando = comando] { comandoDoAtendente(comando); });
+    for (const auto& [botao, acao] : botoes)
+        connect(botao, &QPushButton::clicked, this, [this, acao = acao] { acaoDoAtendente(acao); });
     connect(m_t.BtnSair, &QPushButton::clicked, this, &QWidget::close);
 
     connect(m_t.Edit1, &QLineEdit::textChanged, this, [this] { executa([this] { Edit1Change(); }); });
@@ -141,20 +141,20 @@ void TFLancamento::ligaComandos() {
     new FormaPagamento(m_servicos, m_servico, m_t.EditDinheiro, m_t.LBFormaPagamento);
 }
 
-bool TFLancamento::executa(const std::function<void()>& comando) {
-    ++m_emComando;
+bool TFLancamento::executa(const std::function<void()>& acao) {
+    ++m_emAcao;
     // Its boxes are the desk's, whatever window the system calls active meanwhile.
     const Prompt::Dono dono(this);
-    const bool ok = ui::guarded(comando);
-    --m_emComando;
+    const bool ok = ui::guarded(acao);
+    --m_emAcao;
     return ok;
 }
 
-// A command from a key or a button works on what the focused control shows.
-void TFLancamento::comandoDoAtendente(void (TFLancamento::*comando)()) {
-    executa([this, comando] {
+// An action from a key or a button works on what the focused control shows.
+void TFLancamento::acaoDoAtendente(void (TFLancamento::*acao)()) {
+    executa([this, acao] {
         ui::KeyPreview::gravaFoco(this);
-        (this->*comando)();
+        (this->*acao)();
     });
 }
 
@@ -175,7 +175,7 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
         return false;
     // The receipt again, also from the cash box: the money is taken while it prints.
     if (key->key() == Qt::Key_P && key->modifiers() == Qt::ControlModifier) {
-        comandoDoAtendente(&TFLancamento::BtnReimprimeClick);
+        acaoDoAtendente(&TFLancamento::BtnReimprimeClick);
         return true;
     }
     if (foco == m_t.EditDinheiro && !funcao)
@@ -187,22 +187,22 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
         break;
     case Qt::Key_F2:
     case Qt::Key_Insert:
-        comandoDoAtendente(&TFLancamento::btnnovoClick);
+        acaoDoAtendente(&TFLancamento::btnnovoClick);
         break;
     case Qt::Key_F3:
-        comandoDoAtendente(&TFLancamento::btngravarClick);
+        acaoDoAtendente(&TFLancamento::btngravarClick);
         break;
     case Qt::Key_F4:
-        comandoDoAtendente(&TFLancamento::btnimprimirClick);
+        acaoDoAtendente(&TFLancamento::btnimprimirClick);
         break;
     case Qt::Key_F5:
-        comandoDoAtendente(&TFLancamento::BtnFecharClick);
+        acaoDoAtendente(&TFLancamento::BtnFecharClick);
         break;
     case Qt::Key_F6:
-        comandoDoAtendente(&TFLancamento::BtnExportaVornexClick);
+        acaoDoAtendente(&TFLancamento::BtnExportaVornexClick);
         break;
     case Qt::Key_F7:
-        comandoDoAtendente(&TFLancamento::BtnDeletaClick);
+        acaoDoAtendente(&TFLancamento::BtnDeletaClick);
         break;
     case Qt::Key_F8:
         m_t.selecao->checkedButton()->setFocus(Qt::ShortcutFocusReason);
@@ -227,7 +227,7 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
                                                                     {Qt::Key_PageUp, &TFLancamento::btnVoltarClick},
                                                                     {Qt::Key_PageDown, &TFLancamento::btnAvancarClick},
                                                                     {Qt::Key_End, &TFLancamento::btnUltimoClick}};
-        comandoDoAtendente(navegacao.value(key->key()));
+        acaoDoAtendente(navegacao.value(key->key()));
         // The grid would move its cursor a second time, by a whole page.
         return foco == m_t.DBGrid1;
     }
@@ -366,7 +366,7 @@ void TFLancamento::encerra() {
 }
 
 bool TFLancamento::acompanhaOutraCabine() {
-    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
+    if (m_emAcao > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
         QApplication::activeModalWidget())
         return false;
     QString assinatura;
@@ -390,7 +390,7 @@ void TFLancamento::janelaAtiva(QWindow* w) {
     if (!w)
         return;
     if (w == windowHandle()) {
-        if (m_recarregar && m_emComando == 0 && !editando() && isVisible()) {
+        if (m_recarregar && m_emAcao == 0 && !editando() && isVisible()) {
             m_recarregar = false;
             executa([this] { recarrega(); });
         }
@@ -404,7 +404,7 @@ void TFLancamento::janelaAtiva(QWindow* w) {
         return;
     }
     // The desk's own message boxes and dialogs change nothing, also one that came up without a parent.
-    if (w->transientParent() == windowHandle() || m_emComando > 0)
+    if (w->transientParent() == windowHandle() || m_emAcao > 0)
         return;
     if (w->type() == Qt::Window || w->type() == Qt::Dialog)
         m_recarregar = true;

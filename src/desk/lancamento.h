@@ -35,10 +35,11 @@ public:
     // The controls; new code finds them by objectName.
     const TelaLancamento& tela() const { return m_t; }
 
-    // Runs a command as a UI entry point (buttons, keys and focus moves go through here): a stop
-    // ends it quietly, other failures reach the error display, and no reload happens meanwhile.
-    // Returns false when the command did not run to its end.
-    bool executa(const std::function<void()>& comando);
+    // Runs one attendant's action (an "ação"; a "comando" is one transaction, Servicos::comando) as a
+    // UI entry point (buttons, keys and focus moves go through here): a stop ends it quietly, other
+    // failures reach the error display, and no reload happens meanwhile. Returns false when the
+    // action did not run to its end.
+    bool executa(const std::function<void()>& acao);
 
     // Commands. Each throws Abort when it stops after its message, so a command calling another
     // stops with it.
@@ -100,8 +101,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ligaComandos();
-    void comandoDoAtendente(void (TFLancamento::*comando)());
+    void ligaAcoes();
+    void acaoDoAtendente(void (TFLancamento::*acao)());
     bool FormKeyDown(QKeyEvent* key);
     static int teclaDoTipo(const QKeyEvent* key);    // Ctrl+1..3: the type's index; otherwise -1
     static bool teclaDoBalcao(const QKeyEvent* key); // a function key but F4, or a customer-type key
@@ -148,7 +149,7 @@ private:
     Liquidacao m_liquidacao;
     TelaLancamento m_t;
     ui::KeyPreview* m_teclas;
-    int m_emComando = 0;
+    int m_emAcao = 0;          // actions running (executa)
     bool m_recarregar = false; // another window was in front: re-read when the desk comes back
     QString m_assinatura;      // newest entry and parked count when last read
     qint64 m_ultimoFechado = 0; // the ticket last closed at this desk, what Reimprime prints

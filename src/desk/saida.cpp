@@ -366,7 +366,7 @@ void TFLancamento::mostraComplementos() {
 bool TFLancamento::teclaDinheiro(QKeyEvent* key) {
     switch (key->key()) {
     case Qt::Key_Insert:
-        comandoDoAtendente(&TFLancamento::btnnovoClick);
+        acaoDoAtendente(&TFLancamento::btnnovoClick);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:

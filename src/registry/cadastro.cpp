@@ -60,7 +60,9 @@ TFCadastro::TFCadastro(Servicos& servicos, QWidget* parent)
 
 TFCadastro::~TFCadastro() { qApp->removeEventFilter(this); }
 
-bool TFCadastro::executa(const std::function<void()>& comando) { return ui::guarded(comando); }
+bool TFCadastro::executa(const std::function<void()>& acao) {
+    return ui::guarded(acao);
+}
 
 void TFCadastro::abre() {
     m_cliente.open();

@@ -34,7 +34,7 @@ public:
     ~TFCadastro() override;
 
     // Runs a command as a UI entry point; false when it stopped.
-    bool executa(const std::function<void()>& comando);
+    bool executa(const std::function<void()>& acao);
 
     // Clients ("Convênios"). Each throws Abort when it stops after its message.
     void btnPrimeiroClick();

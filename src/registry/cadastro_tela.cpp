@@ -5,7 +5,6 @@
 #include "data/table.h"
 #include "registry/avancado.h"
 #include "registry/pixparametros.h"
-#include "registry/regras.h"
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
 

@@ -28,8 +28,7 @@ bool g_testMode = false;
 std::deque<Queued> g_queue;
 QList<Prompt::Asked> g_asked;
 
-template <typename T>
-bool takeQueued(T& out, const QString& what) {
+template <typename T> bool takeQueued(T& out, const QString& what) {
     if (g_queue.empty()) {
         if (g_testMode)
             throw Error(QStringLiteral("Teste sem resposta preparada para: ") + what);
@@ -82,7 +81,9 @@ Prompt::Answer Prompt::message(const QString& text, const QString& title, Icon i
     QMessageBox box(parentWidget());
     box.setWindowTitle(title);
     // Texts keep the carriage return of the original messages; the box needs a newline.
-    box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    box.setText(QString(text)
+                    .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                    .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     switch (icon) {
     case Icon::Information:
         box.setIcon(QMessageBox::Information);
@@ -130,9 +131,13 @@ Prompt::Answer Prompt::message(const QString& text, const QString& title, Icon i
     return Answer::Cancel;
 }
 
-void Prompt::info(const QString& text, const QString& title) { message(text, title, Icon::Information); }
+void Prompt::info(const QString& text, const QString& title) {
+    message(text, title, Icon::Information);
+}
 
-void Prompt::error(const QString& text, const QString& title) { message(text, title, Icon::Error); }
+void Prompt::error(const QString& text, const QString& title) {
+    message(text, title, Icon::Error);
+}
 
 bool Prompt::yes(const QString& text, const QString& title) {
     return message(text, title, Icon::Question, Buttons::YesNo) == Answer::Yes;
@@ -174,12 +179,24 @@ QString Prompt::saveFile(const QString& caption, const QString& dir, const QStri
     return QFileDialog::getSaveFileName(parentWidget(), caption, dir, filter);
 }
 
-void Prompt::setTestMode(bool on) { g_testMode = on; }
-void Prompt::queueAnswer(Answer a) { g_queue.emplace_back(a); }
-void Prompt::queueInput(const QString& text) { g_queue.emplace_back(InputAnswer{true, text}); }
-void Prompt::queueInputCancel() { g_queue.emplace_back(InputAnswer{false, {}}); }
-void Prompt::queueFile(const QString& path) { g_queue.emplace_back(FileAnswer{path}); }
-QList<Prompt::Asked> Prompt::asked() { return g_asked; }
+void Prompt::setTestMode(bool on) {
+    g_testMode = on;
+}
+void Prompt::queueAnswer(Answer a) {
+    g_queue.emplace_back(a);
+}
+void Prompt::queueInput(const QString& text) {
+    g_queue.emplace_back(InputAnswer{true, text});
+}
+void Prompt::queueInputCancel() {
+    g_queue.emplace_back(InputAnswer{false, {}});
+}
+void Prompt::queueFile(const QString& path) {
+    g_queue.emplace_back(FileAnswer{path});
+}
+QList<Prompt::Asked> Prompt::asked() {
+    return g_asked;
+}
 
 void Prompt::clear() {
     g_queue.clear();

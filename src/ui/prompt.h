@@ -56,8 +56,8 @@ public:
     static void queueAnswer(Answer a);
     static void queueInput(const QString& text); // an accepted input box
     static void queueInputCancel();
-    static void queueFile(const QString& path);  // empty path = dialog cancelled
-    static QList<Asked> asked();                 // every prompt shown since the last clear
+    static void queueFile(const QString& path); // empty path = dialog cancelled
+    static QList<Asked> asked();                // every prompt shown since the last clear
     static void clear();
 };
 

@@ -102,7 +102,8 @@ private slots:
     void captionCarriesVersionAndToday() {
         start();
         QCOMPARE(m_win->windowTitle(),
-                 QStringLiteral("Vornex Tarvona       -       Versão: 1.6.00          -           Dia: 14/12/2026"));
+                 QStringLiteral(
+                     "Vornex Tarvona       -       Versão: 1.6.00          -           Dia: 14/12/2026"));
     }
 
     void printerPortFromSettings() {
@@ -166,7 +167,8 @@ private slots:
         bool opened = false;
         m_servicos->registra(Servicos::Janela::Backup, [&] { opened = true; });
         Table* s = m_modulo->TBServico;
-        m_modulo->db().executeImmediate("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')");
+        m_modulo->db().executeImmediate(
+            "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')");
         s->open();
         if (inserting)
             s->insert();
@@ -194,11 +196,21 @@ private slots:
         QTest::addColumn<QString>("registered");
         QTest::addColumn<QString>("inUse");
         QTest::addColumn<bool>("told");
-        QTest::addRow("first start") << "" << "" << "/dados/um" << true;
-        QTest::addRow("same folder") << "dbTarvona" << "/dados/um" << "/dados/um" << false;
-        QTest::addRow("same folder written otherwise") << "DBTARVONA" << "/dados/um/" << "/dados/x/../um" << false;
-        QTest::addRow("another folder") << "dbTarvona" << "/dados/um" << "/dados/dois" << false;
-        QTest::addRow("another folder, key in capitals") << "DBTARVONA" << "/dados/tres" << "/dados/quatro" << false;
+        QTest::addRow("first start") << ""
+                                     << ""
+                                     << "/dados/um" << true;
+        QTest::addRow("same folder") << "dbTarvona"
+                                     << "/dados/um"
+                                     << "/dados/um" << false;
+        QTest::addRow("same folder written otherwise") << "DBTARVONA"
+                                                       << "/dados/um/"
+                                                       << "/dados/x/../um" << false;
+        QTest::addRow("another folder") << "dbTarvona"
+                                        << "/dados/um"
+                                        << "/dados/dois" << false;
+        QTest::addRow("another folder, key in capitals") << "DBTARVONA"
+                                                         << "/dados/tres"
+                                                         << "/dados/quatro" << false;
     }
     void aliasFollowsTheFolderInUse() {
         QFETCH(QString, key);

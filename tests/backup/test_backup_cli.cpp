@@ -158,8 +158,7 @@ private slots:
             QVERIFY(QFile::rename(path("d.002"), path("x")));
             QVERIFY(QFile::rename(path("d.003"), path("d.002")));
             QVERIFY(QFile::rename(path("x"), path("d.003")));
-        }
-        else
+        } else
             bytes = textBytes(5000);
         if (damage != "swapped")
             writeFile(path("d.bck"), bytes);
@@ -183,9 +182,10 @@ private slots:
         const QByteArray log = textBytes(3000);
         const QByteArray list = "c:\\loja\\caixa.log\t1546000000=1000\r\n";
         const QByteArray bytes = text("Back-up") + le32(qint32(list.size() + 1000)) + le32(1) +
-                                 text("FILE:LIST") + le32(0x5C2F6B4F) + marker() + le32(-qint32(list.size())) +
-                                 list + le32(0) + text("c:\\loja\\caixa.log") + le32(0x5C2F6B4F) + marker() +
-                                 le32(-qint32(log.size())) + log + le32(0) + le32(0);
+                                 text("FILE:LIST") + le32(0x5C2F6B4F) + marker() +
+                                 le32(-qint32(list.size())) + list + le32(0) + text("c:\\loja\\caixa.log") +
+                                 le32(0x5C2F6B4F) + marker() + le32(-qint32(log.size())) + log + le32(0) +
+                                 le32(0);
         writeFile(path("old.bck"), bytes);
         const Run r = run({"restore", path("old.bck"), path("loja")});
         QCOMPARE(r.status, 0);

@@ -72,7 +72,8 @@ class TestTFBackup : public QObject {
         QDir().mkpath(m_dados);
         writeFile(data::iniPath(m_dados), ini.toLatin1());
         m = std::make_unique<data::TModulo>(data::connectionSettings(m_dados));
-        m->db().executeImmediate(QStringLiteral("INSERT INTO TBVALOR (NOME, TIPODIA) VALUES ('CENTRAL', 'F')"));
+        m->db().executeImmediate(
+            QStringLiteral("INSERT INTO TBVALOR (NOME, TIPODIA) VALUES ('CENTRAL', 'F')"));
         m->ConfirmaTransacao();
         for (int i = 1; i <= 3; ++i)
             ticket(i);
@@ -84,7 +85,8 @@ class TestTFBackup : public QObject {
     }
     void ticket(int n) {
         m->db().executeImmediate(
-            QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, DATAENTRADA) VALUES (%1, 'ABC%2', '2026-12-14')")
+            QStringLiteral(
+                "INSERT INTO TBSERVICO (ENTRADAN, PLACA, DATAENTRADA) VALUES (%1, 'ABC%2', '2026-12-14')")
                 .arg(n)
                 .arg(1000 + n));
         m->ConfirmaTransacao();
@@ -106,7 +108,8 @@ class TestTFBackup : public QObject {
     // A clean database file says nothing but its own summary; errors come as lines naming them
     // (gfix exits 0 either way). Nothing when gfix is not installed.
     std::optional<QString> valida(const QString& banco) {
-        const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"), {"/usr/bin", "/usr/sbin"});
+        const QString gfix =
+            QStandardPaths::findExecutable(QStringLiteral("gfix"), {"/usr/bin", "/usr/sbin"});
         if (gfix.isEmpty())
             return std::nullopt;
         QProcess p;

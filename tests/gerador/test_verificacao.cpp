@@ -131,6 +131,46 @@ private slots:
             << QStringList{
                    "PIX do fechamento diferente dos seus recebimentos: fechamento 1 de 14/12/2026: PIX "
                    "R$ 0,00, recebimentos em PIX somando R$ 10,00"};
+        const QString confirmado =
+            QStringLiteral("UPDATE TBRECEBIMENTOS SET FORMA = 'P', TXID = 'TV' || CODIGO || "
+                           "'ABCDEFGHIJKLMNOPQRSTUVWX', ENDTOENDID = 'E1234567820261214190%1abcdefghijk', "
+                           "DATACONFIRMACAO = '2026-12-14 19:00:00' WHERE CODIGO = %2");
+        QTest::addRow("a sound PIX confirmed, one not confirmed")
+            << QStringList{entrada(1, "P", true),
+                           recebimento(1, "1", "Particular", "10"),
+                           confirmado.arg(1).arg(1),
+                           entrada(2, "P", true),
+                           recebimento(2, "2", "Particular", "4"),
+                           "UPDATE TBRECEBIMENTOS SET FORMA = 'P', TXID = 'TVNAOCONFIRMADO0000000000002' "
+                           "WHERE "
+                           "CODIGO = 2"}
+            << QStringList{};
+        QTest::addRow("a confirmed PIX without its end-to-end id")
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10"),
+                           confirmado.arg(1).arg(1), "UPDATE TBRECEBIMENTOS SET ENDTOENDID = NULL"}
+            << QStringList{"PIX confirmado incompleto: recebimento 1 (R$ 10,00) sem id fim a fim"};
+        QTest::addRow("an end-to-end id on a receipt paid in cash")
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10"),
+                           confirmado.arg(1).arg(1), "UPDATE TBRECEBIMENTOS SET FORMA = NULL"}
+            << QStringList{"PIX confirmado incompleto: recebimento 1 (R$ 10,00) confirmado sem a forma PIX"};
+        QTest::addRow("one payment confirming two receipts")
+            << QStringList{"DROP INDEX IX_RECEBIMENTOS_ENDTOENDID",
+                           "COMMIT",
+                           entrada(1, "P", true),
+                           recebimento(1, "1", "Particular", "10"),
+                           confirmado.arg(1).arg(1),
+                           entrada(2, "P", true),
+                           recebimento(2, "2", "Particular", "10"),
+                           confirmado.arg(1).arg(2)}
+            << QStringList{"PIX em mais de um recebimento: id fim a fim E1234567820261214190"
+                           "1abcdefghijk em 2 recebimentos (1 a 2)"};
+        QTest::addRow("one charge on two receipts")
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10"),
+                           entrada(2, "P", true), recebimento(2, "2", "Particular", "10"),
+                           "UPDATE TBRECEBIMENTOS SET FORMA = 'P', TXID = 'TVMESMOTXID00000000000000001'"}
+            << QStringList{
+                   "PIX em mais de um recebimento: txid TVMESMOTXID00000000000000001 em 2 recebimentos "
+                   "(1 a 2)"};
         QTest::addRow("a deleted ticket's number given again")
             << QStringList{entrada(1, "P", false), "INSERT INTO TBEXCLUSOES (CODIGO, ENTRADAN) VALUES (1, 1)"}
             << QStringList{"número repetido: entrada (entradas e exclusões) nº 1 usado 2 vezes"};
@@ -157,7 +197,10 @@ private slots:
         cs.asyncWrites = true;
         data::TModulo m(cs);
         for (const QString& sql : linhas)
-            m.db().executeImmediate(sql);
+            if (sql == QLatin1String("COMMIT"))
+                m.db().commit(); // after DDL, which applies only then
+            else
+                m.db().executeImmediate(sql);
         m.db().commit();
         QStringList achadas;
         for (const tools::Violacao& v : tools::verificaBanco(m.db()))
