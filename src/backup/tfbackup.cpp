@@ -59,28 +59,6 @@ private:
 
 } // namespace
 
-<<<<<<< HEAD
-=======
-QString pastaAutomatica(const QString& dataDir) {
-    const QString pasta =
-        data::IniFile(data::iniPath(dataDir)).read(kSecao, QStringLiteral("Pasta")).trimmed();
-    if (!pasta.isEmpty())
-        return semBarra(pasta);
-    QDir d(semBarra(dataDir));
-    d.cdUp();
-    return d.absolutePath();
-}
-
-qint32 tamanhoVolume(const QString& dataDir) {
-    bool ok = false;
-    const qint32 n = data::IniFile(data::iniPath(dataDir))
-                         .read(kSecao, QStringLiteral("TamanhoVolume"))
-                         .trimmed()
-                         .toInt(&ok);
-    return ok && n > 0 ? std::max(n, archive::kMinVolumeSize) : 0;
-}
-
->>>>>>> main
 TFBackup::TFBackup(Servicos& servicos, QWidget* parent) : QDialog(parent), m_servicos(servicos) {
     setObjectName(QStringLiteral("FBackup"));
     setWindowTitle(QStringLiteral("Back-up"));
