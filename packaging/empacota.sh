@@ -14,12 +14,13 @@ trap 'rm -rf "$work"' EXIT
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr --strip >/dev/null
 # What strip leaves that a program never reads: the compiler's notes.
-strip --remove-section=.comment --remove-section=.note "$root"/usr/bin/*
+programs=("$root"/usr/bin/* "$root"/usr/libexec/tarvona/*)
+strip --remove-section=.comment --remove-section=.note "${programs[@]}"
 
 # Modes as Debian expects them, whatever the umask of the machine that built it.
 find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod 0644 {} +
-chmod 0755 "$root"/usr/bin/*
+chmod 0755 "${programs[@]}"
 
 # The one version: the program's own answer, which comes from CMakeLists.txt.
 version=$("$root/usr/bin/tarvona" --version | awk '{print $2}')
@@ -33,7 +34,7 @@ fi
 # dpkg-shlibdeps reads the source package's control file from the folder it runs in.
 mkdir -p "$work/src/debian"
 printf 'Source: tarvona\n\nPackage: tarvona\nArchitecture: amd64\n' >"$work/src/debian/control"
-shlibs=$(cd "$work/src" && dpkg-shlibdeps -O "$root"/usr/bin/* 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+shlibs=$(cd "$work/src" && dpkg-shlibdeps -O "${programs[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 # Loaded at run time, never linked: the embedded engine (the client library alone cannot open a local
 # database file), the Qt platform plugins (a window, or offscreen), Qt's own Portuguese texts, the
 # font of the printed pages, and smbclient for the point-of-sale delivery.

@@ -117,13 +117,10 @@ void TFrmPrincipal::mantemNaFrente(QWidget* janela) {
         // Only while the desk is the active window, so its own letters and its boxes' are not shared.
         auto* atalho = new QShortcut(tecla, janela);
         atalho->setObjectName(a->objectName() + QStringLiteral("Atalho"));
-        // Alt+I was the desk's own reprint letter: a hand used to it must not close the program unasked.
-        const bool fechaPrograma = a->objectName() == QLatin1String("Sair2");
-        connect(atalho, &QShortcut::activated, this, [this, a, fechaPrograma] {
+        connect(atalho, &QShortcut::activated, this, [this, a] {
             if (a->menu())
                 menuBar()->setActiveAction(a);
-            else if (!fechaPrograma ||
-                     ui::Prompt::yes(QStringLiteral("Fechar o programa?"), QStringLiteral("Sair")))
+            else
                 a->trigger();
         });
     }
@@ -164,9 +161,13 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* event) {
-    // A window that keeps unsaved typing says so; both windows then stay as they were.
+    // A window that keeps unsaved typing says so; both windows then stay as they were. Otherwise
+    // the end is asked, however it was reached: Alt+I is a letter a hand reaches by mistake.
     bool pode = false;
-    ui::guarded([&] { pode = m_servicos.podeFechar(); });
+    ui::guarded([&] {
+        pode = m_servicos.podeFechar() &&
+               ui::Prompt::yes(QStringLiteral("Fechar o programa?"), QStringLiteral("Sair"));
+    });
     if (!pode) {
         event->ignore();
         return;

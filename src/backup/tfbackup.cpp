@@ -2,12 +2,12 @@
 
 #include "backup/archive.h"
 #include "backup/troca.h"
+#include "backup/validador.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "data/inifile.h"
 #include "data/paths.h"
 #include "data/senha.h"
-#include "data/validacao.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
 
@@ -171,8 +171,10 @@ void TFBackup::BTBackupClick() {
             Prompt::message(QStringLiteral("Arquivo gravado em\r\"%1\"").arg(pasta),
                             QStringLiteral("Back-up automático efetuado"), Prompt::Icon::Information);
     } else {
-        QString arquivo = Prompt::saveFile(QStringLiteral("Back-up"), pastaAutomatica(dir),
-                                           QStringLiteral("Back-up (*.bck)"));
+        QString arquivo = Prompt::saveFile(
+            QStringLiteral("Back-up"), QStringLiteral("backup"),
+            QStringLiteral("tarvona-%1.bck").arg(m_servicos.agora().toString(QStringLiteral("yyyyMMdd"))),
+            QStringLiteral("Back-up (*.bck)"));
         if (arquivo.isEmpty())
             return;
         if (QFileInfo(arquivo).suffix().isEmpty())
@@ -233,8 +235,7 @@ bool TFBackup::confirmaRestauracao(const QString& arquivo, const QString& pergun
         texto +=
             QStringLiteral("\r\rO back-up %1 é de %2: tudo o que foi gravado depois disso será perdido.")
                 .arg(QDir::toNativeSeparators(info.absoluteFilePath()), fmt::dateTime(info.lastModified()));
-    return Prompt::message(texto, titulo, Prompt::Icon::Question, Prompt::Buttons::YesNo) ==
-           Prompt::Answer::Yes;
+    return Prompt::yesDestroys(texto, titulo);
 }
 
 void TFBackup::BtRestauraClick() {
@@ -244,11 +245,12 @@ void TFBackup::BtRestauraClick() {
         const QString arquivo = pastaAutomatica(dir) + QLatin1Char('/') + QLatin1String(kArquivoAutomatico);
         if (!confirmaRestauracao(
                 arquivo,
-                QStringLiteral("Se optar por sim o Banco de Dados será restaurado conforme a última "
+                QStringLiteral("Restaurar o Banco de Dados a partir do Back-up Automático?\r"
+                               "Se optar por sim o Banco de Dados será restaurado conforme a última "
                                "versão do Back-up Automático.\rSe você tiver uma versão de Back-up "
                                "Manual mais recente, é aconselhável restaurá-la ao invés do "
                                "Automático."),
-                QStringLiteral("Realizar Back-up automático?")))
+                QStringLiteral("Restaurar Back-up automático?")))
             return;
         if (restaura(arquivo))
             Prompt::message(QStringLiteral("Back-up restaurado com sucesso."),
@@ -258,8 +260,8 @@ void TFBackup::BtRestauraClick() {
                                            "Tente de forma manual"),
                             QStringLiteral("A Restauração Falhou"), Prompt::Icon::Error);
     } else {
-        const QString arquivo = Prompt::openFile(QStringLiteral("Restaurando Back-up"), pastaAutomatica(dir),
-                                                 QStringLiteral("Back-up(*.bck)"));
+        const QString arquivo = Prompt::openFile(QStringLiteral("Restaurando Back-up"),
+                                                 QStringLiteral("backup"), QStringLiteral("Back-up (*.bck)"));
         if (arquivo.isEmpty())
             return;
         if (!confirmaRestauracao(arquivo,
@@ -311,8 +313,8 @@ bool TFBackup::mantemEstacao(const QString& nova) {
                            "estação é %2.\r\rSubstituir as configurações desta estação pelas do "
                            "back-up?\rCom Não, esta estação fica com as suas.")
                 .arg(nome(de), nome(aqui)),
-            QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question,
-            Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
+            QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question, Prompt::Buttons::YesNo,
+            Prompt::Default::No) == Prompt::Answer::Yes)
         return true;
     if (!QFile::remove(restaurado) || !QFile::copy(atual, restaurado))
         return false;
@@ -345,9 +347,9 @@ bool TFBackup::restaura(const QString& arquivo) {
     bool ok = false;
     try {
         ok = BackupFile.restore(arquivo, nova);
-    } catch (const BackupException&) {
+    } catch (const BackupException& e) {
         Prompt::message(
-            QStringLiteral("Não foi possível realizar o Back-up.\r%1 está danificado.").arg(arquivo),
+            QStringLiteral("Não foi possível restaurar o back-up %1:\r%2").arg(arquivo, e.message()),
             QStringLiteral("Atenção"), Prompt::Icon::Error);
         ok = false;
     } catch (...) {
@@ -365,12 +367,13 @@ bool TFBackup::restaura(const QString& arquivo) {
         ok = false;
     }
     if (ok) {
-        const QString falha = data::validationFailure(QDir(nova).filePath(banco));
-        if (!falha.isEmpty()) {
+        // In a child process: a file that crashes the engine is refused, never the end of the program.
+        const Validacao v = validaBanco(QDir(nova).filePath(banco));
+        if (!v.sound) {
             Prompt::message(
-                QStringLiteral("O banco de dados do back-up %1 está danificado:\r%2\rA pasta de dados "
+                QStringLiteral("O banco de dados do back-up %1 não foi aceito:\r%2\rA pasta de dados "
                                "não foi alterada.")
-                    .arg(arquivo, falha.left(2000)),
+                    .arg(arquivo, v.text.left(2000)),
                 QStringLiteral("Atenção"), Prompt::Icon::Error);
             ok = false;
         }

@@ -31,8 +31,10 @@ QString reais(Money value) {
     return QStringLiteral("R$") + f8(value);
 }
 
+// The sign before the symbol, without negating: the smallest amount has no positive counterpart.
 QString currency(Money value) {
-    return value.cents() < 0 ? QStringLiteral("-R$ ") + money(-value) : QStringLiteral("R$ ") + money(value);
+    const QString amount = money(value);
+    return value.cents() < 0 ? QStringLiteral("-R$ ") + amount.mid(1) : QStringLiteral("R$ ") + amount;
 }
 
 QString date(const QDate& d) {

@@ -25,6 +25,11 @@ int64_t divRoundHalfAway(__int128 n, int64_t d) {
     return static_cast<int64_t>(negative ? -q : q);
 }
 
+void Money::outOfRange() {
+    throw Error(
+        QStringLiteral("Valor fora do limite: o cálculo ultrapassa o maior valor que pode ser guardado."));
+}
+
 Money Money::times(int64_t qtyScaled, int qtyScale) const {
     if (qtyScale < 0 || qtyScale > 18)
         throw std::invalid_argument("escala inválida");

@@ -1,4 +1,5 @@
 #include "backup/instancia.h"
+#include "backup/troca.h"
 #include "data/modulo.h"
 #include "data/paths.h"
 #include "data/startup.h"
@@ -159,9 +160,8 @@ private slots:
                                         .arg(pasta.right(5)));
             m.ConfirmaTransacao();
         }
-        QFile marca(dados + ".restaurando/.tarvona-restauracao");
-        QVERIFY(marca.open(QIODevice::WriteOnly));
-        marca.close();
+        // The swap was killed just after it marked the staging folder complete.
+        QVERIFY(tarvona::troca::markComplete(dados + ".restaurando", nullptr));
 
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,9 +127,13 @@ class TestTFBackup : public QObject {
     }
 
 private slots:
-    void initTestCase() { Prompt::setTestMode(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        Prompt::setTestMode(true);
+    }
     void init() {
         Prompt::clear();
+        QSettings().remove(QStringLiteral("Pastas"));
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0))); // a Tuesday
     }
     void cleanup() {
@@ -155,7 +160,7 @@ private slots:
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
         clica("BtRestaura");
-        QCOMPARE(mensagens(), QStringList({"Realizar Back-up automático?", "Back-up Restaurado"}));
+        QCOMPARE(mensagens(), QStringList({"Restaurar Back-up automático?", "Back-up Restaurado"}));
         QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
         QCOMPARE(m_servicos->estacao().Porta, QStringLiteral("file:/dev/null"));
         QCOMPARE(m->db().scalar("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("U"));
@@ -198,6 +203,51 @@ private slots:
         QCOMPARE(mensagens(),
                  QStringList({"Restaurando Back-up", "Restaurando Back-up", "Back-up Restaurado"}));
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 3);
+    }
+
+    // A restore is asked as a restore, and Enter on the question (or on the one about another
+    // station's settings) keeps the data: Não is the default of every question that destroys.
+    void enterNaoRestaura_data() {
+        QTest::addColumn<bool>("automatico");
+        QTest::addColumn<QString>("titulo");
+        QTest::newRow("automático") << true << "Restaurar Back-up automático?";
+        QTest::newRow("manual") << false << "Restaurando Back-up";
+    }
+    void enterNaoRestaura() {
+        QFETCH(bool, automatico);
+        QFETCH(QString, titulo);
+        abre();
+        backupAutomatico();
+        ticket(4);
+        if (!automatico) {
+            manual();
+            Prompt::queueFile(this->automatico());
+        }
+        Prompt::queueEnter();
+        clica("BtRestaura");
+        const Prompt::Asked pergunta = Prompt::asked().last();
+        QCOMPARE(pergunta.title, titulo);
+        QVERIFY2(pergunta.text.startsWith(QStringLiteral("Restaurar o Banco de Dados")),
+                 qPrintable(pergunta.text));
+        QCOMPARE(pergunta.padrao, Prompt::Default::No);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+    }
+
+    // The manual backup's dialog opens in the documents folder, then where the last archive went;
+    // the restore's dialog opens there too.
+    void dialogoAbreNaUltimaPasta() {
+        abre();
+        manual();
+        const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        Prompt::queueFile(path("copias/noite.bck"));
+        Prompt::queueAnswer(Answer::Ok);
+        clica("BTBackup");
+        QCOMPARE(Prompt::asked().first().text, QDir(documentos).filePath("tarvona-20261215.bck"));
+        Prompt::clear();
+        Prompt::queueFile(QString());
+        clica("BtRestaura");
+        QCOMPARE(Prompt::asked().first().kind, QStringLiteral("open"));
+        QCOMPARE(Prompt::asked().first().text, path("copias"));
     }
 
     // The question names the archive and its date and time, and says that what was saved after it
@@ -250,7 +300,7 @@ private slots:
         Prompt::queueAnswer(substitui ? Answer::Yes : Answer::No);
         Prompt::queueAnswer(Answer::Ok);
         clica("BtRestaura");
-        QCOMPARE(mensagens(), QStringList({"Realizar Back-up automático?", "Configurações de outra estação",
+        QCOMPARE(mensagens(), QStringList({"Restaurar Back-up automático?", "Configurações de outra estação",
                                            "Back-up Restaurado"}));
         const QString texto = Prompt::asked()[1].text;
         QVERIFY2(texto.contains("loja \"07\", terminal \"2\"") &&
@@ -436,7 +486,7 @@ private slots:
         Prompt::queueAnswer(Answer::Ok);
         clica("BtRestaura");
         QCOMPARE(mensagens(),
-                 QStringList({"Realizar Back-up automático?", "Atenção", "A Restauração Falhou"}));
+                 QStringList({"Restaurar Back-up automático?", "Atenção", "A Restauração Falhou"}));
         QVERIFY2(Prompt::asked()[1].text.contains("danificado"), qPrintable(Prompt::asked()[1].text));
         QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
         ticket(4);

@@ -28,6 +28,12 @@ private slots:
                                   << "  -12,50";
         QTest::addRow("exactly thousand") << qint64(100000) << "1.000,00"
                                           << " 1000,00";
+        QTest::addRow("smallest NUMERIC(18,2)")
+            << std::numeric_limits<qint64>::min() << "-92.233.720.368.547.758,08"
+            << "-92233720368547758,08";
+        QTest::addRow("largest NUMERIC(18,2)")
+            << std::numeric_limits<qint64>::max() << "92.233.720.368.547.758,07"
+            << "92233720368547758,07";
     }
     void moneyFormats() {
         QFETCH(qint64, cents);
@@ -82,6 +88,43 @@ private slots:
         bool threw = false;
         try {
             Money::fromCents(price).times(qty, scale);
+        } catch (const Error&) {
+            threw = true;
+        }
+        QCOMPARE(threw, !fits);
+    }
+
+    // Sums and negations at the ends of the range: an error, never a wrapped amount.
+    void sumOutsideTheRangeIsAnError_data() {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<char>("op");
+        QTest::addColumn<bool>("fits");
+        const qint64 lo = std::numeric_limits<qint64>::min(), hi = std::numeric_limits<qint64>::max();
+        QTest::addRow("largest plus one cent") << hi << qint64(1) << '+' << false;
+        QTest::addRow("smallest minus one cent") << lo << qint64(1) << '-' << false;
+        QTest::addRow("smallest negated") << lo << qint64(0) << 'n' << false;
+        QTest::addRow("largest negated") << hi << qint64(0) << 'n' << true;
+        QTest::addRow("smallest plus largest") << lo << hi << '+' << true;
+        QTest::addRow("zero minus smallest") << qint64(0) << lo << '-' << false;
+    }
+    void sumOutsideTheRangeIsAnError() {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(char, op);
+        QFETCH(bool, fits);
+        const Money x = Money::fromCents(a), y = Money::fromCents(b);
+        bool threw = false;
+        try {
+            Money r = x;
+            if (op == '+')
+                r += y;
+            else if (op == '-')
+                r -= y;
+            else
+                r = -x;
+            if (op == 'n')
+                QCOMPARE(r.cents(), -a);
         } catch (const Error&) {
             threw = true;
         }

@@ -1,6 +1,8 @@
+#include "data/database.h"
 #include "data/modulo.h"
 #include "verificacao.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -206,6 +208,51 @@ private slots:
         for (const tools::Violacao& v : tools::verificaBanco(m.db()))
             achadas << v.regra + QStringLiteral(": ") + v.detalhe;
         QCOMPARE(achadas, violacoes);
+    }
+
+    // The program says in Portuguese why a database could not be checked: a schema it cannot read,
+    // the engine dying over a damaged file (the check runs in a child process, so a crash there is a
+    // message here).
+    void programaDizPorQueNaoVerificou_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<int>("saida");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("sound") << "sao" << 0 << "Nenhuma violação.";
+        QTest::newRow("a table missing") << "sem tabela" << 2 << "não tem as tabelas e colunas do Tarvona";
+        QTest::newRow("the engine dies")
+            << "motor" << 2 << "o motor do banco de dados parou de forma anormal";
+    }
+    void programaDizPorQueNaoVerificou() {
+        QFETCH(QString, caso);
+        QFETCH(int, saida);
+        QFETCH(QString, dito);
+#ifndef TARVONA_TEST_HOOKS
+        if (caso == QLatin1String("motor"))
+            QSKIP("the program is built without TARVONA_TEST_HOOKS");
+#endif
+        data::ConnectionSettings cs;
+        cs.database = m_dir.filePath(QStringLiteral("p%1.fdb").arg(++m_n));
+        if (caso == QLatin1String("sem tabela")) {
+            // Another program's database: one table of its own, none of ours.
+            const auto db = data::Database::open(cs, true);
+            db->executeImmediate(QStringLiteral("CREATE TABLE OUTRA (X INTEGER)"));
+            db->commit();
+        } else {
+            data::TModulo m(cs);
+            m.db().commit();
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (caso == QLatin1String("motor"))
+            env.insert(QStringLiteral("TARVONA_TESTE_ETAPA"), QStringLiteral("verificacao"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVONA_VERIFICAR_EXE), {cs.database});
+        QVERIFY(p.waitForFinished(60000));
+        const QString texto = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == saida && texto.contains(dito), qPrintable(texto));
+        if (saida == 2)
+            QVERIFY2(texto.startsWith(QStringLiteral("O banco ")), qPrintable(texto));
     }
 };
 

@@ -50,6 +50,10 @@ rc=0
 wait $pid || rc=$?
 [ $rc -eq 0 ] || { cat /tmp/tarvona.log; fail "o programa saiu com $rc ao ser fechado"; }
 tarvona-verificar "$dados/DbTarvona.fdb" || fail "tarvona-verificar"
+# A restore has its databases checked by the package's helper program.
+tarvona-backup create /tmp/copia.bck "$dados/*.*" || fail "tarvona-backup create"
+tarvona-backup restore /tmp/copia.bck /tmp/restaurada || fail "tarvona-backup restore"
+tarvona-verificar /tmp/restaurada/DbTarvona.fdb >/dev/null || fail "tarvona-verificar do banco restaurado"
 
 test -f /usr/share/applications/br.com.tarvona.Tarvona.desktop || fail "entrada do menu"
 test -f /usr/share/icons/hicolor/scalable/apps/br.com.tarvona.Tarvona.svg || fail "ícone"
