@@ -59,7 +59,8 @@ private slots:
             QTest::addRow("%s", p) << QStringLiteral("/usr/bin/%1").arg(p) << "-rwxr-xr-x";
             QTest::addRow("%s(1)", p) << QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(p) << "-rw-r--r--";
         }
-        QTest::addRow("tarvona-validar") << "/usr/libexec/tarvona/tarvona-validar" << "-rwxr-xr-x";
+        QTest::addRow("tarvona-validar") << "/usr/libexec/tarvona/tarvona-validar"
+                                         << "-rwxr-xr-x";
         const QString id = QStringLiteral("br.com.tarvona.Tarvona");
         QTest::addRow("menu") << "/usr/share/applications/" + id + ".desktop"
                               << "-rw-r--r--";
@@ -111,8 +112,8 @@ private slots:
     // The programs carry no symbols or debug information.
     void programasSemSimbolos_data() {
         QTest::addColumn<QString>("programa");
-        for (const char* p : {"bin/tarvona", "bin/tarvona-backup", "bin/tarvona-verificar", "bin/tarvona-servidor",
-                              "libexec/tarvona/tarvona-validar"})
+        for (const char* p : {"bin/tarvona", "bin/tarvona-backup", "bin/tarvona-verificar",
+                              "bin/tarvona-servidor", "libexec/tarvona/tarvona-validar"})
             QTest::addRow("%s", p) << QString::fromLatin1(p);
     }
     void programasSemSimbolos() {
