@@ -57,7 +57,7 @@ class TestVerificacao : public QObject {
     int m_n = 0;
 
 private slots:
-    void regras_data() {
+    void ledgerRules_data() {
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<QStringList>("violacoes"); // "rule: detail", in order
 
@@ -191,7 +191,7 @@ private slots:
             << QStringList{
                    "cálculo que não dá o total: entrada 1: as linhas somam R$ 5,00, o total é R$ 8,00"};
     }
-    void regras() {
+    void ledgerRules() {
         QFETCH(QStringList, linhas);
         QFETCH(QStringList, violacoes);
         data::ConnectionSettings cs;
