@@ -292,7 +292,7 @@ private slots:
                  0);
         // The other numbering columns got theirs.
         QCOMPARE(conta(*a, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING 'UQ_'")),
-                 4);
+                 5);
         Table& t = *a->TBServico;
         t.open();
         t.append();
