@@ -20,7 +20,9 @@ QString sectionName(const QString& line) {
     return {};
 }
 
-bool isSection(const QString& line) { return line.trimmed().startsWith(QLatin1Char('[')); }
+bool isSection(const QString& line) {
+    return line.trimmed().startsWith(QLatin1Char('['));
+}
 
 // The key of a "key=value" line, or empty for comments and other lines.
 QString keyOf(const QString& line) {
@@ -77,8 +79,9 @@ QStringList readLines(const QString& path, QString* eol, Encoding* encoding) {
     if (encoding)
         *encoding = found;
     if (eol)
-        *eol = text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n")
-                                                                                        : QStringLiteral("\n");
+        *eol = text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n'))
+                   ? QStringLiteral("\r\n")
+                   : QStringLiteral("\n");
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
         if (l.endsWith(QLatin1Char('\r')))
@@ -139,7 +142,8 @@ void IniFile::write(const QString& section, const QString& key, const QString& v
         for (qsizetype i = start + 1; i < end; ++i) {
             if (!lines[i].trimmed().isEmpty())
                 lastFilled = i;
-            if (found < 0 && keyOf(lines[i]).compare(key, Qt::CaseInsensitive) == 0 && !keyOf(lines[i]).isEmpty())
+            if (found < 0 && keyOf(lines[i]).compare(key, Qt::CaseInsensitive) == 0 &&
+                !keyOf(lines[i]).isEmpty())
                 found = i;
         }
         if (found >= 0)

@@ -13,7 +13,8 @@ public:
     const QString& path() const { return m_path; }
 
     QString read(const QString& section, const QString& key) const;
-    void write(const QString& section, const QString& key, const QString& value); // throws Error naming the file
+    void write(const QString& section, const QString& key,
+               const QString& value); // throws Error naming the file
     // Drops the key's lines from the section, every other line kept; no write when it is not there.
     void remove(const QString& section, const QString& key); // throws Error naming the file
 

@@ -28,7 +28,8 @@ class TestIniFile : public QObject {
 private slots:
     void readsWithoutRegardToCase() {
         const QString p = path("a.ini");
-        put(p, "; impressora da portaria\r\n[impressora]\r\nPORTA = COM1 \r\n[Vornex]\r\nCaixaVornexNome=Caixa1\r\n"
+        put(p, "; impressora da portaria\r\n[impressora]\r\nPORTA = COM1 "
+               "\r\n[Vornex]\r\nCaixaVornexNome=Caixa1\r\n"
                "CaixaVornexCaminho=Lojas\\Movto\\\r\n");
         IniFile ini(p);
         QCOMPARE(ini.read("Impressora", "Porta"), QStringLiteral("COM1"));
@@ -46,8 +47,10 @@ private slots:
         ini.write("impressora", "PORTA", "COM1");
         ini.write("Vornex", "CaixaVornexTerminal", "002");
         ini.write("Novo", "Chave", "x");
-        QCOMPARE(get(p), QByteArray("; comentário\r\n[Impressora]\r\nPORTA=COM1\r\n\r\n[Vornex]\r\nCaixaVornexLoja=001\r\n"
-                                    "CaixaVornexTerminal=002\r\n[Novo]\r\nChave=x\r\n"));
+        QCOMPARE(
+            get(p),
+            QByteArray("; comentário\r\n[Impressora]\r\nPORTA=COM1\r\n\r\n[Vornex]\r\nCaixaVornexLoja=001\r\n"
+                       "CaixaVornexTerminal=002\r\n[Novo]\r\nChave=x\r\n"));
         QCOMPARE(ini.read("Impressora", "Porta"), QStringLiteral("COM1"));
     }
 
@@ -70,30 +73,39 @@ private slots:
         const QByteArray ansi = encode(QStringLiteral("C:\\Pátio São João\\DbTarvona.fdb"));
         const QByteArray mark("\xEF\xBB\xBF");
         const QString accented = QStringLiteral("C:\\Pátio São João\\DbTarvona.fdb");
-        QTest::addRow("windows-1252") << "[Banco]\r\nCaminho=" + ansi + "\r\n" << accented
-                                      << "[Banco]\r\nCaminho=" + ansi + "\r\n[Vornex]\r\nCaixaVornexNome=" +
-                                             encode("Caixa São João") + "\r\n";
-        QTest::addRow("utf-8") << "[Banco]\r\nCaminho=" + utf8 + "\r\n" << accented
-                               << "[Banco]\r\nCaminho=" + utf8 + "\r\n[Vornex]\r\nCaixaVornexNome=" +
-                                      QByteArray("Caixa São João") + "\r\n";
-        QTest::addRow("utf-8 with mark") << mark + "[Banco]\r\nCaminho=" + utf8 + "\r\n" << accented
-                                         << mark + "[Banco]\r\nCaminho=" + utf8 +
-                                                "\r\n[Vornex]\r\nCaixaVornexNome=" + QByteArray("Caixa São João") +
-                                                "\r\n";
-        QTest::addRow("mark before a plain file") << mark + "[Banco]\nCaminho=D:\\Dados\\DbTarvona.fdb\n"
-                                                  << "D:\\Dados\\DbTarvona.fdb"
-                                                  << mark + "[Banco]\nCaminho=D:\\Dados\\DbTarvona.fdb\n[Vornex]\n"
-                                                            "CaixaVornexNome=" + QByteArray("Caixa São João") + "\n";
+        QTest::addRow("windows-1252")
+            << "[Banco]\r\nCaminho=" + ansi + "\r\n"
+            << accented
+            << "[Banco]\r\nCaminho=" + ansi + "\r\n[Vornex]\r\nCaixaVornexNome=" + encode("Caixa São João") +
+                   "\r\n";
+        QTest::addRow("utf-8") << "[Banco]\r\nCaminho=" + utf8 + "\r\n"
+                               << accented
+                               << "[Banco]\r\nCaminho=" + utf8 +
+                                      "\r\n[Vornex]\r\nCaixaVornexNome=" + QByteArray("Caixa São João") +
+                                      "\r\n";
+        QTest::addRow("utf-8 with mark")
+            << mark + "[Banco]\r\nCaminho=" + utf8 + "\r\n"
+            << accented
+            << mark + "[Banco]\r\nCaminho=" + utf8 +
+                   "\r\n[Vornex]\r\nCaixaVornexNome=" + QByteArray("Caixa São João") + "\r\n";
+        QTest::addRow("mark before a plain file")
+            << mark + "[Banco]\nCaminho=D:\\Dados\\DbTarvona.fdb\n"
+            << "D:\\Dados\\DbTarvona.fdb"
+            << mark +
+                   "[Banco]\nCaminho=D:\\Dados\\DbTarvona.fdb\n[Vornex]\n"
+                   "CaixaVornexNome=" +
+                   QByteArray("Caixa São João") + "\n";
         // Plain ASCII is both; the file stays in the ANSI code page it has always been written in.
-        QTest::addRow("plain") << QByteArray("[Banco]\r\nCaminho=D:\\Dados\\DbTarvona.fdb\r\n")
-                               << "D:\\Dados\\DbTarvona.fdb"
-                               << "[Banco]\r\nCaminho=D:\\Dados\\DbTarvona.fdb\r\n[Vornex]\r\nCaixaVornexNome=" +
-                                      encode("Caixa São João") + "\r\n";
+        QTest::addRow("plain")
+            << QByteArray("[Banco]\r\nCaminho=D:\\Dados\\DbTarvona.fdb\r\n") << "D:\\Dados\\DbTarvona.fdb"
+            << "[Banco]\r\nCaminho=D:\\Dados\\DbTarvona.fdb\r\n[Vornex]\r\nCaixaVornexNome=" +
+                   encode("Caixa São João") + "\r\n";
         // Bytes that are not valid UTF-8 are Windows-1252, even where some of them would pass for it.
         QTest::addRow("windows-1252 not valid as utf-8")
-            << "[Banco]\r\nCaminho=" + encode("D:\\Ação\\Ã©") + "\r\n" << "D:\\Ação\\Ã©"
-            << "[Banco]\r\nCaminho=" + encode("D:\\Ação\\Ã©") + "\r\n[Vornex]\r\nCaixaVornexNome=" +
-                   encode("Caixa São João") + "\r\n";
+            << "[Banco]\r\nCaminho=" + encode("D:\\Ação\\Ã©") + "\r\n"
+            << "D:\\Ação\\Ã©"
+            << "[Banco]\r\nCaminho=" + encode("D:\\Ação\\Ã©") +
+                   "\r\n[Vornex]\r\nCaixaVornexNome=" + encode("Caixa São João") + "\r\n";
     }
     void keepsTheFilesEncoding() {
         QFETCH(QByteArray, bytes);
