@@ -26,6 +26,8 @@ void Liquidacao::gravaRecebimento(const QString& maxSql, const QString& natureza
     r.setValue(c::CLIENTE, QStringLiteral("Particular"));
     r.setValue(c::NATUREZA, natureza);
     r.setValue(c::VALOR, m_servico.value(c::TOTAL));
+    if (!m_modulo.estacao().isEmpty())
+        r.setValue(QStringLiteral("ESTACAO"), m_modulo.estacao());
     r.post();
     if (!aberta)
         r.close();

@@ -297,7 +297,7 @@ private slots:
         // The other numbering columns got theirs.
         QCOMPARE(
             conta(*a, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING 'UQ_'")),
-            4);
+            5);
         Table& t = *a->TBServico;
         t.open();
         t.append();
