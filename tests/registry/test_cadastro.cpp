@@ -959,9 +959,12 @@ private slots:
         preenche("edt_Porta", "COM1");
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarParametros")->click();
-        QCOMPARE(mensagens().size(), 1);
-        QVERIFY2(mensagens().first().contains(iniPath(m_pasta)), qPrintable(mensagens().first()));
-        QCOMPARE(Prompt::asked().first().title, QStringLiteral("Erro"));
+        // Showing the page already says the file cannot be read; the save says it cannot be written.
+        QVERIFY2(mensagens().size() == 2, qPrintable(mensagens().join(" | ")));
+        for (const QString& m : mensagens())
+            QVERIFY2(m.contains(iniPath(m_pasta)) && m.contains(QStringLiteral("é uma pasta")),
+                     qPrintable(m));
+        QCOMPARE(Prompt::asked().last().title, QStringLiteral("Erro"));
         QCOMPARE(edit("edt_Porta")->text(), QStringLiteral("COM1"));
     }
 
