@@ -8,6 +8,8 @@
 #include "data/paths.h"
 #include "desk/eventos.h"
 #include "desk/lancamento.h"
+#include "desk/pixcobranca.h"
+#include "pixapi/vigia.h"
 #include "receivables/receber.h"
 #include "registry/cadastro.h"
 #include "reports/relatorios.h"
@@ -136,6 +138,9 @@ int main(int argc, char** argv) {
         modulo = std::make_unique<data::TModulo>(data::connectionSettings(dir));
         servicos = std::make_unique<Servicos>(*modulo, dir);
         principal = std::make_unique<app::TFrmPrincipal>(*servicos);
+        // Before the desk: its payment mark follows the charges' watch.
+        if (const QString pix = desk::ligaCobrancaPix(*servicos, principal.get()); !pix.isEmpty())
+            ui::Prompt::info(pix);
         // The desk lives as long as the main window and stays in front of it; closing it only hides it.
         lancamento = new desk::TFLancamento(*servicos, principal.get());
         desk::instalaEventos(*servicos, lancamento);
@@ -172,6 +177,9 @@ int main(int argc, char** argv) {
     iniciado = true;
     principal->show();
     lancamento->show();
+    // Charges left pending by a program that stopped are watched again.
+    if (pixapi::Vigia* v = servicos->vigiaPix())
+        ui::guarded([v] { v->retomaPendentes(); });
     // A request read by a message box of the first showing: the loop would not see it again.
     const int rc = terminar ? 0 : app.exec();
     principal.reset();

@@ -33,6 +33,7 @@ public:
     void BtnFecharCaixaClick();
     void BtnImprimeClick();
     void BtnResumoClick();
+    void BtnConferirPixClick();
     void BtnFiltroDataClick();
     void BtnCancelaFiltroClick();
     void BtnNaturezaClick(const QString& natureza);
@@ -62,6 +63,7 @@ private:
     QPushButton* BtnImprime;
     QPushButton* BtnResumo;
     QPushButton* BtnSair;
+    QPushButton* BtnConferirPix;
     QDateEdit* DataInicial;
     QDateEdit* DataFinal;
     QPushButton* BtnFiltroData;
