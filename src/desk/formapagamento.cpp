@@ -23,7 +23,6 @@ FormaPagamento::FormaPagamento(Servicos& servicos, data::Table& servico, QLineEd
     : QObject(caixa), m_servicos(servicos), m_servico(servico), m_caixa(caixa), m_rotulo(rotulo), m_qr(qr) {
     m_rotulo->hide();
     qApp->installEventFilter(this);
-    ligaVigia();
 }
 
 void FormaPagamento::diz(qint64 codigo, const QString& texto) {
@@ -33,8 +32,14 @@ void FormaPagamento::diz(qint64 codigo, const QString& texto) {
     m_rotulo->show();
 }
 
+// Followed from the first use: the watch may be set up after the desk.
 void FormaPagamento::ligaVigia() {
     pixapi::Vigia* v = m_servicos.vigiaPix();
+    if (v == m_vigia)
+        return;
+    if (m_vigia)
+        disconnect(m_vigia, nullptr, this, nullptr);
+    m_vigia = v;
     if (!v)
         return;
     const auto entrada = [this](qint64 codigo) {
@@ -136,6 +141,7 @@ qint64 FormaPagamento::recebimento() const {
 }
 
 void FormaPagamento::mostra() {
+    ligaVigia();
     // Another ticket closed: what was said of the earlier one's PIX gives way.
     if (!m_situacao.isEmpty() && recebimento() != m_codigoSituacao) {
         m_situacao.clear();
@@ -163,6 +169,7 @@ void FormaPagamento::alterna() {
             QStringLiteral("A forma de pagamento é marcada no caixa, logo após o fechamento de um cliente "
                            "particular, enquanto o caixa do dia não foi fechado."),
             QStringLiteral("Forma de pagamento"));
+    ligaVigia();
     pixapi::Vigia* v = m_servicos.vigiaPix();
     QVector<QVariant> atual;
     {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QLabel;
 class QLineEdit;
 
 namespace tarvona {
 class Servicos;
+namespace pixapi {
+class Vigia;
+}
 namespace data {
 class Table;
 }
@@ -50,6 +54,7 @@ private:
     QLabel* m_qr;
     QString m_situacao; // what the institution said last; shown until the next closing
     qint64 m_codigoSituacao = 0;
+    QPointer<pixapi::Vigia> m_vigia;
 };
 
 // The mark of the ticket just closed, shown by the cash box's FormaPagamento. Without a window
