@@ -26,7 +26,7 @@ struct Parcela {
 
 struct ResumoCaixa {
     Parcela particular, convenio, prePago;
-    Parcela anteriores; // receipts of earlier days taken by the day's closings, apart from the natures
+    Parcela anteriores;  // receipts of earlier days taken by the day's closings, apart from the natures
     Parcela mensalidade; // printed only when there is one, so a day without monthly fees prints as before
     Parcela total() const;
 };

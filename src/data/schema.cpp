@@ -97,7 +97,8 @@ const IndexDef kIndexes[] = {
     {"IX_RECEBIMENTOS_ENDTOENDID",
      "CREATE UNIQUE INDEX IX_RECEBIMENTOS_ENDTOENDID ON TBRECEBIMENTOS (ENDTOENDID)"},
     // One month is received once: two receipts of a customer never start from the same "pago até".
-    {"IX_RECEBIMENTOS_MENSAL", "CREATE UNIQUE INDEX IX_RECEBIMENTOS_MENSAL ON TBRECEBIMENTOS (CODMENSAL, REFDE)"},
+    {"IX_RECEBIMENTOS_MENSAL",
+     "CREATE UNIQUE INDEX IX_RECEBIMENTOS_MENSAL ON TBRECEBIMENTOS (CODMENSAL, REFDE)"},
     {"IX_MENSALISTA_CODIGO_D", "CREATE DESCENDING INDEX IX_MENSALISTA_CODIGO_D ON TBMENSALISTA (CODIGO)"},
     {"IX_MENSALPLACA_CODMENSAL", "CREATE INDEX IX_MENSALPLACA_CODMENSAL ON TBMENSALPLACA (CODMENSAL)"},
 };
@@ -218,9 +219,12 @@ struct UniqueKey {
 };
 
 const UniqueKey kUniqueKeys[] = {
-    {"UQ_SERVICO_ENTRADAN", "TBSERVICO", "ENTRADAN"}, {"UQ_RECEBIMENTOS_CODIGO", "TBRECEBIMENTOS", "CODIGO"},
-    {"UQ_RECEBER_CODIGO", "TBRECEBER", "CODIGO"},     {"UQ_EXCLUSOES_CODIGO", "TBEXCLUSOES", "CODIGO"},
-    {"UQ_CAIXA_CODIGO", "TBCAIXA", "CODIGO"},         {"UQ_MOVIMENTOS_CODIGO", "TBMOVIMENTOS", "CODIGO"},
+    {"UQ_SERVICO_ENTRADAN", "TBSERVICO", "ENTRADAN"},
+    {"UQ_RECEBIMENTOS_CODIGO", "TBRECEBIMENTOS", "CODIGO"},
+    {"UQ_RECEBER_CODIGO", "TBRECEBER", "CODIGO"},
+    {"UQ_EXCLUSOES_CODIGO", "TBEXCLUSOES", "CODIGO"},
+    {"UQ_CAIXA_CODIGO", "TBCAIXA", "CODIGO"},
+    {"UQ_MOVIMENTOS_CODIGO", "TBMOVIMENTOS", "CODIGO"},
     {"UQ_MENSALISTA_CODIGO", "TBMENSALISTA", "CODIGO"},
 };
 
@@ -287,8 +291,9 @@ void upgradeSchema(Database& db) {
                            "r.RDB$FIELD_NAME = ?"),
             {QString::fromLatin1(w.table), QString::fromLatin1(w.column)});
         if (!len.isNull() && len.toInt() < w.chars) {
-            db.executeImmediate(
-                QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)").arg(w.table, w.column).arg(w.chars));
+            db.executeImmediate(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)")
+                                    .arg(w.table, w.column)
+                                    .arg(w.chars));
             changed = true;
         }
     }

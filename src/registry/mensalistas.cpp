@@ -45,8 +45,7 @@ QVariant ouNulo(const QString& s) {
 }
 
 // Runs `fn`; a lock conflict or a key another booth took meanwhile becomes the attendant's message.
-template <typename F>
-void semConflito(F&& fn, const std::function<void(const data::DbError&)>& chave = {}) {
+template <typename F> void semConflito(F&& fn, const std::function<void(const data::DbError&)>& chave = {}) {
     try {
         fn();
     } catch (const data::DbError& e) {
@@ -72,7 +71,8 @@ std::optional<Mensalista> mensalistaDaPlaca(data::Database& db, const QString& p
     const QString p = normalizaPlaca(placa);
     if (p.isEmpty())
         return std::nullopt;
-    const QVariant codigo = db.scalar(QStringLiteral("SELECT CODMENSAL FROM TBMENSALPLACA WHERE PLACA = ?"), {p});
+    const QVariant codigo =
+        db.scalar(QStringLiteral("SELECT CODMENSAL FROM TBMENSALPLACA WHERE PLACA = ?"), {p});
     if (codigo.isNull())
         return std::nullopt;
     auto m = leMensalista(db, codigo.toLongLong());
@@ -134,32 +134,36 @@ qint64 gravaMensalista(data::TModulo& modulo, const Cadastro& form, const QStrin
         std::optional<Mensalista> antes;
         semConflito([&] {
             // Locks the row: a receipt of another booth cannot move "pago até" under this save.
-            const QVector<QVariant> r = db.row(
-                QStringLiteral("SELECT %1 FROM TBMENSALISTA WHERE CODIGO = ? WITH LOCK").arg(kCampos), {codigo});
+            const QVector<QVariant> r =
+                db.row(QStringLiteral("SELECT %1 FROM TBMENSALISTA WHERE CODIGO = ? WITH LOCK").arg(kCampos),
+                       {codigo});
             if (!r.isEmpty())
                 antes = deLinha(r);
         });
         if (!antes)
             throw Error(QStringLiteral("O mensalista %1 foi excluído em outra estação.").arg(codigo));
         if (!antes->ativo)
-            throw Error(QStringLiteral("O mensalista %1 está cancelado: seus dados não mudam mais.").arg(codigo));
+            throw Error(
+                QStringLiteral("O mensalista %1 está cancelado: seus dados não mudam mais.").arg(codigo));
         QDate ate = antes->pagoAte;
         if (form.inicio != antes->inicio || form.diaVencimento != antes->diaVencimento) {
             if (antes->meses() > 0)
-                throw Error(QStringLiteral("Os campos Início e Dia de vencimento não mudam depois da primeira "
-                                           "mensalidade recebida."));
+                throw Error(
+                    QStringLiteral("Os campos Início e Dia de vencimento não mudam depois da primeira "
+                                   "mensalidade recebida."));
             ate = pagoAte(form.inicio, form.diaVencimento, 0);
         }
         valores << ate << ouNulo(nota) << codigo;
-        data::Statement& up = db.statement(
-            QStringLiteral("UPDATE TBMENSALISTA SET NOME = ?, DOCUMENTO = ?, FONE = ?, PLACA1 = ?, PLACA2 = ?, "
-                           "PLACA3 = ?, VALOR = ?, DIAVENC = ?, INICIO = ?, PAGOATE = ?, OBS = ? WHERE CODIGO = ?"));
+        data::Statement& up = db.statement(QStringLiteral(
+            "UPDATE TBMENSALISTA SET NOME = ?, DOCUMENTO = ?, FONE = ?, PLACA1 = ?, PLACA2 = ?, "
+            "PLACA3 = ?, VALOR = ?, DIAVENC = ?, INICIO = ?, PAGOATE = ?, OBS = ? WHERE CODIGO = ?"));
         semConflito([&] {
             up.bind(valores);
             up.execute();
         });
         semConflito([&] {
-            data::Statement& del = db.statement(QStringLiteral("DELETE FROM TBMENSALPLACA WHERE CODMENSAL = ?"));
+            data::Statement& del =
+                db.statement(QStringLiteral("DELETE FROM TBMENSALPLACA WHERE CODMENSAL = ?"));
             del.bind({codigo});
             del.execute();
         });
@@ -198,7 +202,8 @@ void cancelaMensalista(data::TModulo& modulo, qint64 codigo, const QDate& dia) {
     });
 }
 
-Recibo recebeMensalidade(data::TModulo& modulo, qint64 codigo, int meses, Forma forma, const QDateTime& agora) {
+Recibo recebeMensalidade(data::TModulo& modulo, qint64 codigo, int meses, Forma forma,
+                         const QDateTime& agora) {
     if (auto e = erroMeses(meses))
         throw Error(*e);
     data::Database& db = modulo.db();
@@ -217,8 +222,9 @@ Recibo recebeMensalidade(data::TModulo& modulo, qint64 codigo, int meses, Forma 
                         .arg(m->nome));
     const int antes = m->meses();
     if (antes < 0)
-        throw Error(QStringLiteral("O \"pago até\" do mensalista %1 não confere com as mensalidades recebidas.")
-                        .arg(codigo));
+        throw Error(
+            QStringLiteral("O \"pago até\" do mensalista %1 não confere com as mensalidades recebidas.")
+                .arg(codigo));
     Recibo r;
     r.codigo = codigo;
     r.nome = m->nome;
@@ -237,16 +243,17 @@ Recibo recebeMensalidade(data::TModulo& modulo, qint64 codigo, int meses, Forma 
     data::Statement& ins = db.statement(QStringLiteral(
         "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR, FORMA, ESTACAO, CODMENSAL, "
         "MESES, REFDE, REFATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    data::gravaNumerado(db, QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO"),
-                        modulo.proximoCodigo(QStringLiteral("Select max(Codigo) as codigo from TbRecebimentos")),
-                        [&](qint64 n) {
-                            semConflito([&] {
-                                ins.bind({n, agora.date(), kNatureza, m->nome.left(60), QVariant::fromValue(r.valor),
-                                          forma == Forma::Pix ? QVariant(cod::kPix) : QVariant(),
-                                          ouNulo(modulo.estacao()), codigo, meses, r.de, r.ate});
-                                ins.execute();
-                            });
-                        });
+    data::gravaNumerado(
+        db, QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO"),
+        modulo.proximoCodigo(QStringLiteral("Select max(Codigo) as codigo from TbRecebimentos")),
+        [&](qint64 n) {
+            semConflito([&] {
+                ins.bind({n, agora.date(), kNatureza, m->nome.left(60), QVariant::fromValue(r.valor),
+                          forma == Forma::Pix ? QVariant(cod::kPix) : QVariant(), ouNulo(modulo.estacao()),
+                          codigo, meses, r.de, r.ate});
+                ins.execute();
+            });
+        });
     return r;
 }
 
@@ -260,8 +267,9 @@ QVector<Linha> lista(data::Database& db, Lista qual, const QDate& hoje) {
         onde += QStringLiteral(" AND PAGOATE < ?");
         p << hoje;
     }
-    data::Statement& s = db.statement(
-        QStringLiteral("SELECT %1 FROM TBMENSALISTA WHERE %2 ORDER BY PAGOATE, NOME, CODIGO").arg(kCampos, onde));
+    data::Statement& s =
+        db.statement(QStringLiteral("SELECT %1 FROM TBMENSALISTA WHERE %2 ORDER BY PAGOATE, NOME, CODIGO")
+                         .arg(kCampos, onde));
     s.bind(p);
     s.open();
     QVector<Linha> out;
@@ -290,15 +298,19 @@ QString tituloLista(Lista qual) {
 QStringList linhasLista(Lista qual, const QVector<Linha>& linhas, const QDate& hoje) {
     const QString m(kMargem);
     QStringList l{m + centraliza(QStringLiteral("MENSALISTAS"), kCampo),
-                  m + centraliza(tituloLista(qual) + QStringLiteral(" - ") + fmt::date(hoje), kCampo), regua()};
+                  m + centraliza(tituloLista(qual) + QStringLiteral(" - ") + fmt::date(hoje), kCampo),
+                  regua()};
     Money soma;
     for (const Linha& x : linhas) {
-        l << m + alinhaEsquerda(QStringLiteral("%1 %2").arg(x.m.codigo).arg(x.m.nome), 30) + QLatin1Char(' ') +
-                 fmt::date(x.m.pagoAte) + (qual == Lista::Vencidos ? QStringLiteral(" %1d").arg(x.dias) : QString());
-        l << m + QStringLiteral("   ") + x.m.placas.join(u' ') + QStringLiteral("  ") + fmt::currency(x.m.valor);
+        l << m + alinhaEsquerda(QStringLiteral("%1 %2").arg(x.m.codigo).arg(x.m.nome), 30) +
+                 QLatin1Char(' ') + fmt::date(x.m.pagoAte) +
+                 (qual == Lista::Vencidos ? QStringLiteral(" %1d").arg(x.dias) : QString());
+        l << m + QStringLiteral("   ") + x.m.placas.join(u' ') + QStringLiteral("  ") +
+                 fmt::currency(x.m.valor);
         soma += x.m.valor;
     }
-    l << regua() << m + QStringLiteral("Mensalistas: %1   Mensal: %2").arg(linhas.size()).arg(fmt::currency(soma));
+    l << regua()
+      << m + QStringLiteral("Mensalistas: %1   Mensal: %2").arg(linhas.size()).arg(fmt::currency(soma));
     return l;
 }
 

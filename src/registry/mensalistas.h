@@ -45,7 +45,8 @@ enum class Forma { Dinheiro, Pix };
 // Receives `meses` months: one receipt "Mensalidade" of the price times the months, "pago até" moved
 // on. The customer's row is locked first, so a second booth receiving the same months waits and is
 // then refused. Throws Error on zero months, a cancelled customer, or that conflict.
-Recibo recebeMensalidade(data::TModulo& modulo, qint64 codigo, int meses, Forma forma, const QDateTime& agora);
+Recibo recebeMensalidade(data::TModulo& modulo, qint64 codigo, int meses, Forma forma,
+                         const QDateTime& agora);
 
 // The lists.
 enum class Lista { Vencendo, Vencidos, Ativos };

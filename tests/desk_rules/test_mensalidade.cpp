@@ -14,14 +14,22 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("valid");
-        QTest::addRow("old form with hyphen") << "abc-1234" << "ABC1234" << true;
-        QTest::addRow("Mercosul form") << "BRA2E19" << "BRA2E19" << true;
-        QTest::addRow("Mercosul typed with a blank") << "bra 2e19" << "BRA2E19" << true;
-        QTest::addRow("letter in the last two places") << "ABC12D3" << "ABC12D3" << false;
-        QTest::addRow("too short") << "AB1234" << "AB1234" << false;
-        QTest::addRow("digit among the first three") << "A1C1234" << "A1C1234" << false;
-        QTest::addRow("too long") << "ABC12345" << "ABC12345" << false;
-        QTest::addRow("accented letter") << "ÁBC1234" << "ÁBC1234" << false;
+        QTest::addRow("old form with hyphen") << "abc-1234"
+                                              << "ABC1234" << true;
+        QTest::addRow("Mercosul form") << "BRA2E19"
+                                       << "BRA2E19" << true;
+        QTest::addRow("Mercosul typed with a blank") << "bra 2e19"
+                                                     << "BRA2E19" << true;
+        QTest::addRow("letter in the last two places") << "ABC12D3"
+                                                       << "ABC12D3" << false;
+        QTest::addRow("too short") << "AB1234"
+                                   << "AB1234" << false;
+        QTest::addRow("digit among the first three") << "A1C1234"
+                                                     << "A1C1234" << false;
+        QTest::addRow("too long") << "ABC12345"
+                                  << "ABC12345" << false;
+        QTest::addRow("accented letter") << "ÁBC1234"
+                                         << "ÁBC1234" << false;
     }
     void plates() {
         QFETCH(QString, typed);
@@ -35,30 +43,68 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message"); // part of it; empty: accepted
-        QTest::addRow("a complete form is accepted") << "" << "" << "";
-        QTest::addRow("a CNPJ is accepted") << "documento" << "11.222.333/0001-81" << "";
-        QTest::addRow("name empty") << "nome" << "  " << "campo Nome";
-        QTest::addRow("document empty") << "documento" << "" << "campo CPF/CNPJ está vazio";
-        QTest::addRow("CPF check digits wrong") << "documento" << "529.982.247-24" << "CPF válido";
-        QTest::addRow("neither CPF nor CNPJ") << "documento" << "1234" << "nem um CNPJ";
-        QTest::addRow("no plate at all") << "placa1" << "" << "campo Placa 1 está vazio";
-        QTest::addRow("second plate in no format") << "placa2" << "AB-12" << "campo Placa 2";
-        QTest::addRow("same plate twice") << "placa2" << "abc-1234" << "duas vezes";
-        QTest::addRow("price zero") << "valor" << "0,00" << "campo Valor mensal";
-        QTest::addRow("price over the ceiling") << "valor" << "100.000,01" << "campo Valor mensal";
-        QTest::addRow("price at the ceiling") << "valor" << "100.000,00" << "";
-        QTest::addRow("price not a number") << "valor" << "cem" << "campo Valor mensal";
-        QTest::addRow("due day zero") << "dia" << "0" << "Dia de vencimento";
-        QTest::addRow("due day 29") << "dia" << "29" << "Dia de vencimento";
-        QTest::addRow("due day 28") << "dia" << "28" << "";
-        QTest::addRow("start missing") << "inicio" << "" << "campo Início";
+        QTest::addRow("a complete form is accepted") << ""
+                                                     << ""
+                                                     << "";
+        QTest::addRow("a CNPJ is accepted") << "documento"
+                                            << "11.222.333/0001-81"
+                                            << "";
+        QTest::addRow("name empty") << "nome"
+                                    << "  "
+                                    << "campo Nome";
+        QTest::addRow("document empty") << "documento"
+                                        << ""
+                                        << "campo CPF/CNPJ está vazio";
+        QTest::addRow("CPF check digits wrong") << "documento"
+                                                << "529.982.247-24"
+                                                << "CPF válido";
+        QTest::addRow("neither CPF nor CNPJ") << "documento"
+                                              << "1234"
+                                              << "nem um CNPJ";
+        QTest::addRow("no plate at all") << "placa1"
+                                         << ""
+                                         << "campo Placa 1 está vazio";
+        QTest::addRow("second plate in no format") << "placa2"
+                                                   << "AB-12"
+                                                   << "campo Placa 2";
+        QTest::addRow("same plate twice") << "placa2"
+                                          << "abc-1234"
+                                          << "duas vezes";
+        QTest::addRow("price zero") << "valor"
+                                    << "0,00"
+                                    << "campo Valor mensal";
+        QTest::addRow("price over the ceiling") << "valor"
+                                                << "100.000,01"
+                                                << "campo Valor mensal";
+        QTest::addRow("price at the ceiling") << "valor"
+                                              << "100.000,00"
+                                              << "";
+        QTest::addRow("price not a number") << "valor"
+                                            << "cem"
+                                            << "campo Valor mensal";
+        QTest::addRow("due day zero") << "dia"
+                                      << "0"
+                                      << "Dia de vencimento";
+        QTest::addRow("due day 29") << "dia"
+                                    << "29"
+                                    << "Dia de vencimento";
+        QTest::addRow("due day 28") << "dia"
+                                    << "28"
+                                    << "";
+        QTest::addRow("start missing") << "inicio"
+                                       << ""
+                                       << "campo Início";
     }
     void registration() {
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, message);
-        Cadastro c{QStringLiteral("João Silva"), QStringLiteral("529.982.247-25"), QStringLiteral("11 5555-0000"),
-                   {QStringLiteral("ABC-1234"), QString(), QString()}, QStringLiteral("250,00"), 10,
+        Cadastro c{QStringLiteral("João Silva"),
+                   QStringLiteral("529.982.247-25"),
+                   QStringLiteral("11 5555-0000"),
+                   {QStringLiteral("ABC-1234"), QString(), QString()},
+                   QStringLiteral("250,00"),
+                   10,
                    QDate(2027, 1, 11)};
         if (field == QLatin1String("nome"))
             c.nome = value;
@@ -106,7 +152,7 @@ private slots:
         QCOMPARE(mesesPagos(start, dueDay, until), months);
     }
     void monthsOfAnUnreachableDate() {
-        QCOMPARE(mesesPagos(QDate(2027, 1, 11), 10, QDate(2027, 2, 11)), -1); // not a due day
+        QCOMPARE(mesesPagos(QDate(2027, 1, 11), 10, QDate(2027, 2, 11)), -1);  // not a due day
         QCOMPARE(mesesPagos(QDate(2027, 1, 11), 10, QDate(2026, 12, 10)), -1); // before the start
     }
 

@@ -20,12 +20,22 @@ namespace {
 const QDateTime kAgora(QDate(2027, 2, 22), QTime(9, 30, 0));
 
 Cadastro joao(const QString& placa = QStringLiteral("ABC-1234")) {
-    return {QStringLiteral("João Silva"), QStringLiteral("529.982.247-25"), QStringLiteral("11 5555-0000"),
-            {placa, QStringLiteral("bra2e19"), QString()}, QStringLiteral("250,00"), 10, QDate(2027, 1, 11)};
+    return {QStringLiteral("João Silva"),
+            QStringLiteral("529.982.247-25"),
+            QStringLiteral("11 5555-0000"),
+            {placa, QStringLiteral("bra2e19"), QString()},
+            QStringLiteral("250,00"),
+            10,
+            QDate(2027, 1, 11)};
 }
 Cadastro maria(const QString& placa) {
-    return {QStringLiteral("Maria Souza"), QStringLiteral("11.222.333/0001-81"), QString(), {placa},
-            QStringLiteral("180,00"), 5, QDate(2027, 1, 6)};
+    return {QStringLiteral("Maria Souza"),
+            QStringLiteral("11.222.333/0001-81"),
+            QString(),
+            {placa},
+            QStringLiteral("180,00"),
+            5,
+            QDate(2027, 1, 6)};
 }
 
 QString erroDe(const std::function<void()>& f) {
@@ -111,8 +121,9 @@ private slots:
         A->comando([&] { cancelaMensalista(*A, j, kAgora.date()); });
         QVERIFY(!mensalistaDaPlaca(A->db(), QStringLiteral("ABC1234")));
         QVERIFY(!leMensalista(A->db(), j)->ativo);
-        QVERIFY(erroDe([&] { A->comando([&] { cancelaMensalista(*A, j, kAgora.date()); }); })
-                    .contains(QStringLiteral("já está cancelado")));
+        QVERIFY(erroDe([&] {
+                    A->comando([&] { cancelaMensalista(*A, j, kAgora.date()); });
+                }).contains(QStringLiteral("já está cancelado")));
         grava(*B, maria(QStringLiteral("ABC1234")), 0);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBMENSALPLACA"), qint64(2));
     }
@@ -138,9 +149,10 @@ private slots:
         QCOMPARE(r2.valor, Money::fromUnits(500));
         QCOMPARE(leMensalista(A->db(), j)->pagoAte, QDate(2027, 4, 10));
         A->db().rollback();
-        const QVector<QVariant> row = A->db().row(QStringLiteral(
-            "SELECT NATUREZA, CLIENTE, VALOR, FORMA, ESTACAO, MESES, ENTRADAN, DATA FROM TBRECEBIMENTOS WHERE "
-            "REFDE = '2027-02-10'"));
+        const QVector<QVariant> row =
+            A->db().row(QStringLiteral("SELECT NATUREZA, CLIENTE, VALOR, FORMA, ESTACAO, MESES, ENTRADAN, "
+                                       "DATA FROM TBRECEBIMENTOS WHERE "
+                                       "REFDE = '2027-02-10'"));
         QCOMPARE(row.value(0).toString(), QStringLiteral("Mensalidade"));
         QCOMPARE(row.value(1).toString(), QStringLiteral("João Silva"));
         QCOMPARE(row.value(2).value<Money>(), Money::fromUnits(500));
@@ -154,9 +166,9 @@ private slots:
         c.inicio = QDate(2027, 1, 20);
         QVERIFY(erroDe([&] { grava(*A, c, j); }).contains(QStringLiteral("Início")));
         // The cash summary has the nature line; PIX counts as PIX.
-        const QVector<QVariant> soma = A->db().row(QStringLiteral("SELECT ") + cash::expressoesResumo().join(", ") +
-                                                   ", " + cash::expressoesPix().join(", ") +
-                                                   QStringLiteral(" FROM TBRECEBIMENTOS"));
+        const QVector<QVariant> soma =
+            A->db().row(QStringLiteral("SELECT ") + cash::expressoesResumo().join(", ") + ", " +
+                        cash::expressoesPix().join(", ") + QStringLiteral(" FROM TBRECEBIMENTOS"));
         const cash::ResumoCaixa resumo = cash::resumoDe(soma.mid(0, 8));
         QCOMPARE(resumo.mensalidade.qtd, qint64(2));
         QCOMPARE(resumo.mensalidade.valor, Money::fromUnits(750));
@@ -207,11 +219,13 @@ private slots:
         QVERIFY2(!erro.isEmpty(), "the second booth saved a plate the first is saving");
         A->ConfirmaTransacao();
         QCOMPARE(conta("SELECT COUNT(*) FROM TBMENSALPLACA WHERE PLACA = 'ABC1234'"), qint64(1));
-        QVERIFY(erroDe([&] { grava(*B, maria(QStringLiteral("ABC1234"))); }).contains(QStringLiteral("João Silva")));
+        QVERIFY(erroDe([&] {
+                    grava(*B, maria(QStringLiteral("ABC1234")));
+                }).contains(QStringLiteral("João Silva")));
     }
 
     void lists() {
-        const qint64 j = grava(*A, joao());                            // pago até 10/01: overdue
+        const qint64 j = grava(*A, joao());                           // pago até 10/01: overdue
         const qint64 m = grava(*A, maria(QStringLiteral("XYZ9876"))); // pago até 05/01, then 05/03
         recebe(*A, m, 2);
         Cadastro c = joao(QStringLiteral("QWE1A23"));
@@ -252,12 +266,14 @@ private slots:
             << "pago até diferente das mensalidades";
         QTest::addRow("a month received twice")
             << QStringList{"UPDATE TBMENSALISTA SET PAGOATE = '2027-03-10' WHERE CODIGO = 1",
-                           "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR, CODMENSAL, MESES, "
+                           "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR, CODMENSAL, "
+                           "MESES, "
                            "REFDE, REFATE) VALUES (90, '2027-02-22', 'Mensalidade', 'João Silva', 250, 1, 1, "
                            "'2027-01-09', '2027-02-10')"}
             << "mês recebido duas vezes";
         QTest::addRow("a receipt of no customer")
-            << QStringList{"INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR, CODMENSAL, MESES, "
+            << QStringList{"INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR, CODMENSAL, "
+                           "MESES, "
                            "REFDE, REFATE) VALUES (90, '2027-02-22', 'Mensalidade', 'Ninguém', 250, 77, 1, "
                            "'2027-01-10', '2027-02-10')"}
             << "mensalidade sem mensalista";
@@ -265,29 +281,38 @@ private slots:
             << QStringList{"UPDATE TBRECEBIMENTOS SET REFATE = '2027-03-10' WHERE CODMENSAL = 1"}
             << "mensalidade com meses que não conferem";
         QTest::addRow("a free exit past the cover")
-            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
-                           "VENCPAGO, MENSAL, TOTAL) VALUES (5, 'ABC1234', 'M', 1, '2027-02-20', '2027-02-16', "
+            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, "
+                           "DATASAIDA, "
+                           "VENCPAGO, MENSAL, TOTAL) VALUES (5, 'ABC1234', 'M', 1, '2027-02-20', "
+                           "'2027-02-16', "
                            "'2027-02-10', 'C', 0)"}
             << "entrada de mensalista sem plano que a cubra";
         QTest::addRow("a free exit on a paid until the customer never had")
-            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
-                           "VENCPAGO, MENSAL, TOTAL) VALUES (5, 'ABC1234', 'M', 1, '2027-03-20', '2027-03-21', "
+            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, "
+                           "DATASAIDA, "
+                           "VENCPAGO, MENSAL, TOTAL) VALUES (5, 'ABC1234', 'M', 1, '2027-03-20', "
+                           "'2027-03-21', "
                            "'2027-03-20', 'C', 0)"}
             << "entrada de mensalista sem plano que a cubra";
         QTest::addRow("a closed monthly ticket never settled")
-            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
+            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, "
+                           "DATASAIDA, "
                            "TOTAL) VALUES (5, 'ABC1234', 'M', 1, '2027-02-01', '2027-02-02', 0)"}
             << "entrada liquidada de forma errada";
         QTest::addRow("charged as private without its receipt")
-            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
-                           "MENSAL, TOTAL) VALUES (5, 'ABC1234', 'M', 1, '2027-02-01', '2027-02-20', 'P', 12)"}
+            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, "
+                           "DATASAIDA, "
+                           "MENSAL, TOTAL) VALUES (5, 'ABC1234', 'M', 1, '2027-02-01', '2027-02-20', 'P', "
+                           "12)"}
             << "entrada liquidada de forma errada";
         QTest::addRow("a ticket of a customer that is not there")
-            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA) VALUES (5, "
+            << QStringList{"INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA) VALUES "
+                           "(5, "
                            "'ABC1234', 'M', 42, '2027-02-01')"}
             << "entrada de mensalista sem plano que a cubra";
         QTest::addRow("a cancelled customer's plate still held")
-            << QStringList{"UPDATE TBMENSALISTA SET SITUACAO = 'C', CANCELADO = '2027-02-20' WHERE CODIGO = 1"}
+            << QStringList{"UPDATE TBMENSALISTA SET SITUACAO = 'C', CANCELADO = '2027-02-20' WHERE CODIGO = "
+                           "1"}
             << "placa de mensalista fora do registro";
         QTest::addRow("a plate changed without the register")
             << QStringList{"UPDATE TBMENSALISTA SET PLACA2 = 'ZZZ1111' WHERE CODIGO = 1"}
@@ -301,15 +326,19 @@ private slots:
         // Sound monthly tickets: covered within the grace, covered after a cancellation it entered
         // before, charged as private, let out owing.
         for (const QString& s : {
-                 QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
-                                "VENCPAGO, MENSAL, TOTAL) VALUES (1, 'ABC1234', 'M', 1, '2027-02-12', '2027-02-15', "
-                                "'2027-02-10', 'C', 0)"),
-                 QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
-                                "MENSAL, TOTAL) VALUES (2, 'ABC1234', 'M', 1, '2027-02-16', '2027-02-17', 'D', 9)"),
-                 QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
-                                "MENSAL, TOTAL) VALUES (3, 'ABC1234', 'M', 1, '2027-02-17', '2027-02-18', 'P', 9)"),
-                 QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, CLIENTE, VALOR) "
-                                "VALUES (50, 3, '2027-02-18', 'Particular', 'Particular', 9)"),
+                 QStringLiteral(
+                     "INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
+                     "VENCPAGO, MENSAL, TOTAL) VALUES (1, 'ABC1234', 'M', 1, '2027-02-12', '2027-02-15', "
+                     "'2027-02-10', 'C', 0)"),
+                 QStringLiteral(
+                     "INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
+                     "MENSAL, TOTAL) VALUES (2, 'ABC1234', 'M', 1, '2027-02-16', '2027-02-17', 'D', 9)"),
+                 QStringLiteral(
+                     "INSERT INTO TBSERVICO (ENTRADAN, PLACA, TIPO, CODCLIENTE, DATAENTRADA, DATASAIDA, "
+                     "MENSAL, TOTAL) VALUES (3, 'ABC1234', 'M', 1, '2027-02-17', '2027-02-18', 'P', 9)"),
+                 QStringLiteral(
+                     "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, CLIENTE, VALOR) "
+                     "VALUES (50, 3, '2027-02-18', 'Particular', 'Particular', 9)"),
              })
             A->db().executeImmediate(s);
         A->ConfirmaTransacao();

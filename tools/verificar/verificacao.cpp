@@ -67,7 +67,8 @@ void liquidacoes(data::Database& db, QVector<Violacao>& out) {
             "WHEN TIPO = 'C' THEN IIF(N = 1 AND G + P = 0, 1, 0) "
             // A monthly customer: covered by the plan (wash items on a private receipt), charged as
             // private, or let out owing the stay.
-            "WHEN TIPO = 'M' THEN IIF(G + N = 0 AND ((MENSAL = 'C' AND P = IIF(COALESCE(TOTAL, 0) > 0, 1, 0)) "
+            "WHEN TIPO = 'M' THEN IIF(G + N = 0 AND ((MENSAL = 'C' AND P = IIF(COALESCE(TOTAL, 0) > 0, 1, "
+            "0)) "
             "OR (MENSAL = 'P' AND P = 1) OR (MENSAL = 'D' AND P = 0)), 1, 0) "
             "ELSE IIF(P = 1 AND G + N = 0, 1, 0) END) = 1) "
             "ORDER BY ENTRADAN")
@@ -80,8 +81,9 @@ void liquidacoes(data::Database& db, QVector<Violacao>& out) {
             if (tipo == QLatin1String("G") && r[3].isNull())
                 nota = QStringLiteral(", não paga");
             else if (tipo == QLatin1String("M"))
-                nota = QStringLiteral(", mensalista %1").arg(r[5].isNull() ? QStringLiteral("sem liquidação")
-                                                                             : QStringLiteral("'%1'").arg(r[5].toString()));
+                nota = QStringLiteral(", mensalista %1")
+                           .arg(r[5].isNull() ? QStringLiteral("sem liquidação")
+                                              : QStringLiteral("'%1'").arg(r[5].toString()));
             return QStringLiteral(
                        "entrada %1 (tipo %2, %3%4): %5 recebimento(s) Particular, %6 Pré-Pago, %7 de "
                        "outra natureza, %8 cobrança(s) de convênio")
@@ -453,16 +455,19 @@ void mensalistas(data::Database& db, QVector<Violacao>& out) {
         [](const QVector<QVariant>& r) {
             if (r[5].isNull())
                 return QStringLiteral("entrada %1: mensalista %2 não existe").arg(n(r[0]), n(r[1]));
-            return QStringLiteral("entrada %1 (saída %2) saiu coberta por pago até %3; o mensalista %4 tem pago "
-                                  "até %5")
+            return QStringLiteral(
+                       "entrada %1 (saída %2) saiu coberta por pago até %3; o mensalista %4 tem pago "
+                       "até %5")
                 .arg(n(r[0]), dia(r[3]), dia(r[4]), n(r[1]), dia(r[6]));
         },
         out);
     linhas(
         db,
         QStringLiteral(
-            "SELECT r.CODIGO, r.CODMENSAL, r.VALOR FROM TBRECEBIMENTOS r WHERE r.NATUREZA = 'Mensalidade' AND "
-            "(r.CODMENSAL IS NULL OR r.MESES IS NULL OR r.MESES < 1 OR r.REFDE IS NULL OR r.REFATE IS NULL OR "
+            "SELECT r.CODIGO, r.CODMENSAL, r.VALOR FROM TBRECEBIMENTOS r WHERE r.NATUREZA = 'Mensalidade' "
+            "AND "
+            "(r.CODMENSAL IS NULL OR r.MESES IS NULL OR r.MESES < 1 OR r.REFDE IS NULL OR r.REFATE IS NULL "
+            "OR "
             "NOT EXISTS (SELECT 1 FROM TBMENSALISTA m WHERE m.CODIGO = r.CODMENSAL)) ORDER BY r.CODIGO"),
         QStringLiteral("mensalidade sem mensalista"),
         [](const QVector<QVariant>& r) {
@@ -473,7 +478,8 @@ void mensalistas(data::Database& db, QVector<Violacao>& out) {
     linhas(
         db,
         QStringLiteral(
-            "SELECT a.CODIGO, b.CODIGO, a.CODMENSAL FROM TBRECEBIMENTOS a JOIN TBRECEBIMENTOS b ON b.CODMENSAL = "
+            "SELECT a.CODIGO, b.CODIGO, a.CODMENSAL FROM TBRECEBIMENTOS a JOIN TBRECEBIMENTOS b ON "
+            "b.CODMENSAL = "
             "a.CODMENSAL AND b.CODIGO > a.CODIGO AND b.REFDE < a.REFATE AND a.REFDE < b.REFATE WHERE "
             "a.NATUREZA = 'Mensalidade' AND b.NATUREZA = 'Mensalidade' ORDER BY a.CODIGO, b.CODIGO"),
         QStringLiteral("mês recebido duas vezes"),
@@ -483,10 +489,11 @@ void mensalistas(data::Database& db, QVector<Violacao>& out) {
         },
         out);
     // The months of each receipt, and "pago até", by the rule that moves it.
-    data::Statement& s = db.statement(QStringLiteral(
-        "SELECT m.CODIGO, m.INICIO, m.DIAVENC, m.PAGOATE, r.CODIGO, r.MESES, r.REFDE, r.REFATE FROM TBMENSALISTA "
-        "m LEFT JOIN TBRECEBIMENTOS r ON r.CODMENSAL = m.CODIGO AND r.NATUREZA = 'Mensalidade' AND r.MESES > 0 "
-        "ORDER BY m.CODIGO, r.REFDE"));
+    data::Statement& s = db.statement(QStringLiteral("SELECT m.CODIGO, m.INICIO, m.DIAVENC, m.PAGOATE, "
+                                                     "r.CODIGO, r.MESES, r.REFDE, r.REFATE FROM TBMENSALISTA "
+                                                     "m LEFT JOIN TBRECEBIMENTOS r ON r.CODMENSAL = m.CODIGO "
+                                                     "AND r.NATUREZA = 'Mensalidade' AND r.MESES > 0 "
+                                                     "ORDER BY m.CODIGO, r.REFDE"));
     s.bind({});
     s.open();
     QVector<QVariant> row;
@@ -500,12 +507,13 @@ void mensalistas(data::Database& db, QVector<Violacao>& out) {
             return;
         const QDate esperado = mensal::pagoAte(atual.inicio, atual.dia, atual.meses);
         if (esperado != atual.pagoAte)
-            out.append({QStringLiteral("pago até diferente das mensalidades"),
-                        QStringLiteral("mensalista %1: pago até %2, mas %3 mês(es) recebido(s) desde %4 dão %5")
-                            .arg(atual.codigo)
-                            .arg(fmt::date(atual.pagoAte))
-                            .arg(atual.meses)
-                            .arg(fmt::date(atual.inicio), fmt::date(esperado))});
+            out.append(
+                {QStringLiteral("pago até diferente das mensalidades"),
+                 QStringLiteral("mensalista %1: pago até %2, mas %3 mês(es) recebido(s) desde %4 dão %5")
+                     .arg(atual.codigo)
+                     .arg(fmt::date(atual.pagoAte))
+                     .arg(atual.meses)
+                     .arg(fmt::date(atual.inicio), fmt::date(esperado))});
     };
     while (s.fetch(row)) {
         if (row[0].toLongLong() != atual.codigo) {
@@ -531,12 +539,14 @@ void mensalistas(data::Database& db, QVector<Violacao>& out) {
     linhas(
         db,
         QStringLiteral(
-            "SELECT p.PLACA, p.CODMENSAL FROM TBMENSALPLACA p LEFT JOIN TBMENSALISTA m ON m.CODIGO = p.CODMENSAL "
+            "SELECT p.PLACA, p.CODMENSAL FROM TBMENSALPLACA p LEFT JOIN TBMENSALISTA m ON m.CODIGO = "
+            "p.CODMENSAL "
             "WHERE m.CODIGO IS NULL OR m.SITUACAO <> 'A' OR p.PLACA NOT IN (COALESCE(m.PLACA1, ''), "
             "COALESCE(m.PLACA2, ''), COALESCE(m.PLACA3, '')) "
             "UNION ALL SELECT x.PLACA, x.CODIGO FROM (SELECT CODIGO, PLACA1 AS PLACA FROM TBMENSALISTA WHERE "
             "SITUACAO = 'A' UNION ALL SELECT CODIGO, PLACA2 FROM TBMENSALISTA WHERE SITUACAO = 'A' UNION ALL "
-            "SELECT CODIGO, PLACA3 FROM TBMENSALISTA WHERE SITUACAO = 'A') x WHERE x.PLACA IS NOT NULL AND NOT "
+            "SELECT CODIGO, PLACA3 FROM TBMENSALISTA WHERE SITUACAO = 'A') x WHERE x.PLACA IS NOT NULL AND "
+            "NOT "
             "EXISTS (SELECT 1 FROM TBMENSALPLACA q WHERE q.PLACA = x.PLACA AND q.CODMENSAL = x.CODIGO)"),
         QStringLiteral("placa de mensalista fora do registro"),
         [](const QVector<QVariant>& r) {

@@ -54,20 +54,20 @@ inline constexpr int kMaxMeses = 24;
 std::optional<QString> erroMeses(int meses);
 
 // The desk's lines.
-QString linhaMensalista(const QString& nome, const QDate& ate);   // "Mensalista: João Silva — pago até …"
-QString linhaVencida(const QDate& ate, const QDate& dia);          // "Mensalidade vencida em … (12 dias)"
+QString linhaMensalista(const QString& nome, const QDate& ate); // "Mensalista: João Silva — pago até …"
+QString linhaVencida(const QDate& ate, const QDate& dia);       // "Mensalidade vencida em … (12 dias)"
 
 // The months covered by a receipt that moved "pago até" from `de` to `ate`: "11/01/2027 a 10/02/2027".
 QString periodo(const QDate& de, const QDate& ate);
 
 struct Recibo {
-    qint64 codigo = 0;       // the customer's code
+    qint64 codigo = 0; // the customer's code
     QString nome;
-    QString placas;          // as the register holds them, separated by blanks
+    QString placas; // as the register holds them, separated by blanks
     int meses = 0;
-    QDate de, ate;           // "pago até" before and after
+    QDate de, ate; // "pago até" before and after
     Money valor;
-    QString forma;           // "Dinheiro" or "PIX"
+    QString forma; // "Dinheiro" or "PIX"
     QDateTime momento;
 };
 // The body of the monthly-fee receipt, between the header and the paper feed.
