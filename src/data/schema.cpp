@@ -293,7 +293,7 @@ void upgradeSchema(Database& db) {
             {QString::fromLatin1(w.table), QString::fromLatin1(w.column)});
         if (!len.isNull() && len.toInt() < w.chars) {
             db.executeImmediate(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)")
-                                    .arg(w.table, w.column)
+                                    .arg(QString::fromLatin1(w.table), QString::fromLatin1(w.column))
                                     .arg(w.chars));
             changed = true;
         }
