@@ -1164,6 +1164,20 @@ private slots:
     }
 
     // The edges each field takes; a field left empty stays out of the file.
+    // The first day is set up by keys: Ctrl+Tab from a field goes on to the next tab, as the README
+    // tells, and Ctrl+Shift+Tab back.
+    void tabsByKeys() {
+        abre();
+        aba("TabValores");
+        w("EditVrHora")->setFocus();
+        QApplication::processEvents();
+        const int valores = abas()->currentIndex();
+        QTest::keyClick(foco(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(abas()->currentIndex(), valores + 1);
+        QTest::keyClick(foco() ? foco() : abas(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(abas()->currentIndex(), valores);
+    }
+
     void advancedSettingsAccepted_data() {
         QTest::addColumn<QByteArray>("editor");
         QTest::addColumn<QString>("texto");

@@ -209,9 +209,10 @@ QString soDesteComputador() {
     if (endereco != QLatin1String("localhost") && !endereco.startsWith(QLatin1String("127.")) &&
         endereco != QLatin1String("::1"))
         return {};
-    return QStringLiteral("Atenção: o servidor só aceita conexões deste computador (RemoteBindAddress = %1 em "
-                          "%2). Para as cabines, ponha um # no começo dessa linha e reinicie o servidor:\n"
-                          "  systemctl restart firebird3.0\n")
+    return QStringLiteral(
+               "Atenção: o servidor só aceita conexões deste computador (RemoteBindAddress = %1 em "
+               "%2). Para as cabines, ponha um # no começo dessa linha e reinicie o servidor:\n"
+               "  systemctl restart firebird3.0\n")
         .arg(m.captured(1), conf);
 }
 
