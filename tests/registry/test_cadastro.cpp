@@ -1068,7 +1068,7 @@ private slots:
                                         "Chave=valor\r\n"
                                         "[Backup]\r\n"
                                         "Pasta=") +
-                             backup + QStringLiteral("\r\nTamanhoVolume=1048576\r\n"));
+                             backup + QStringLiteral("\r\nTamanhoVolume=1048576\r\nManter=14\r\n"));
         QVERIFY(QFileInfo(QDir(m_pasta).filePath("entrega")).isDir());
         QVERIFY(QFileInfo(backup).isDir());
         // The delivery takes its settings at once; the database ones wait for the next start.
