@@ -216,12 +216,12 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
                                          {QStringLiteral("Hora"), QStringLiteral("Diária")},
                                          {QStringLiteral("H"), QStringLiteral("D")}, selecaoPag);
     DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup2 = new ui::DbRadioGroup(
-        servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
-        {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago"),
-         QStringLiteral("Mensalista")},
-        {data::codigo::kParticular, data::codigo::kConvenio, data::codigo::kPrePago, data::codigo::kMensalista},
-        selecaoPag);
+    DBRadioGroup2 = new ui::DbRadioGroup(servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
+                                         {QStringLiteral("Particular"), QStringLiteral("Convênio"),
+                                          QStringLiteral("Pré-Pago"), QStringLiteral("Mensalista")},
+                                         {data::codigo::kParticular, data::codigo::kConvenio,
+                                          data::codigo::kPrePago, data::codigo::kMensalista},
+                                         selecaoPag);
     DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
     for (int i = 0; i < 4; ++i)
         if (auto* b = DBRadioGroup2->findChild<QRadioButton*>(QStringLiteral("TIPO_%1").arg(i)))

@@ -54,9 +54,10 @@ void TFLancamento::escolheMensalista() {
     if (!m) {
         m_servico.setValue(c::TIPO, cod::kParticular);
         m_servico.setValue(c::CONVENIO, QStringLiteral("Particular"));
-        ui::refuse(QStringLiteral("A placa %1 não é de nenhum mensalista ativo.\rCadastre-a em \"Cadastros\", "
-                                  "aba \"Mensalistas\".")
-                       .arg(placa.isEmpty() ? QStringLiteral("(vazia)") : placa));
+        ui::refuse(
+            QStringLiteral("A placa %1 não é de nenhum mensalista ativo.\rCadastre-a em \"Cadastros\", "
+                           "aba \"Mensalistas\".")
+                .arg(placa.isEmpty() ? QStringLiteral("(vazia)") : placa));
     }
     m_servico.setValue(c::CONVENIO, m->nome.left(25));
     m_servico.setValue(c::CODCLIENTE, m->codigo);
@@ -94,9 +95,10 @@ void TFLancamento::FechaMensalista() {
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     const auto m = mensal::leMensalista(db, m_servico.integer(c::CODCLIENTE));
     if (!m)
-        ui::refuse(QStringLiteral("O mensalista desta entrada (código %1) não existe mais: escolha outro tipo "
-                                  "de cliente.")
-                       .arg(m_servico.text(c::CODCLIENTE)));
+        ui::refuse(
+            QStringLiteral("O mensalista desta entrada (código %1) não existe mais: escolha outro tipo "
+                           "de cliente.")
+                .arg(m_servico.text(c::CODCLIENTE)));
     const QDateTime agora = m_servicos.agora();
     const QDate hoje = agora.date();
     // A car that entered while the plan was active leaves free after a cancellation.

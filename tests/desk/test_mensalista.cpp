@@ -34,16 +34,18 @@ QStringList joao(int meses, bool cancelado = false) {
     QStringList l;
     for (int i = 1; i <= meses; ++i) {
         const QDate novo(2027, 1 + i, 10);
-        l << QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR, CODMENSAL, MESES, "
-                            "REFDE, REFATE) VALUES (%1, '2027-01-11', 'Mensalidade', 'João Silva', 250, 1, 1, "
-                            "'%2', '%3')")
+        l << QStringLiteral(
+                 "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR, CODMENSAL, MESES, "
+                 "REFDE, REFATE) VALUES (%1, '2027-01-11', 'Mensalidade', 'João Silva', 250, 1, 1, "
+                 "'%2', '%3')")
                  .arg(100 + i)
                  .arg(ate.toString(Qt::ISODate), novo.toString(Qt::ISODate));
         ate = novo;
     }
-    l << QStringLiteral("INSERT INTO TBMENSALISTA (CODIGO, NOME, DOCUMENTO, PLACA1, VALOR, DIAVENC, INICIO, PAGOATE, "
-                        "SITUACAO, CANCELADO) VALUES (1, 'João Silva', '52998224725', 'ABC1234', 250, 10, "
-                        "'2027-01-11', '%1', '%2', %3)")
+    l << QStringLiteral(
+             "INSERT INTO TBMENSALISTA (CODIGO, NOME, DOCUMENTO, PLACA1, VALOR, DIAVENC, INICIO, PAGOATE, "
+             "SITUACAO, CANCELADO) VALUES (1, 'João Silva', '52998224725', 'ABC1234', 250, 10, "
+             "'2027-01-11', '%1', '%2', %3)")
              .arg(ate.toString(Qt::ISODate), cancelado ? QStringLiteral("C") : QStringLiteral("A"),
                   cancelado ? QStringLiteral("'2027-02-21'") : QStringLiteral("NULL"));
     if (!cancelado)
@@ -52,9 +54,11 @@ QStringList joao(int meses, bool cancelado = false) {
 }
 
 QString ticketM(const QString& itens = {}) {
-    return QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, CODCLIENTE, "
-                          "DATAENTRADA, HORAENTRADA, ITENS, VRITENS) VALUES (1, 'ABC1234', 'GOL', 'M', 'H', 'João Silva', 1, "
-                          "'2027-02-21', '08:00:00', %1, %2)")
+    return QStringLiteral(
+               "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, CODCLIENTE, "
+               "DATAENTRADA, HORAENTRADA, ITENS, VRITENS) VALUES (1, 'ABC1234', 'GOL', 'M', 'H', 'João "
+               "Silva', 1, "
+               "'2027-02-21', '08:00:00', %1, %2)")
         .arg(itens.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(itens),
              itens.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("15"));
 }
@@ -81,8 +85,8 @@ class TestMensalista : public QObject {
 
     void abre(const QStringList& linhas) {
         m_pty = std::make_unique<Pty>();
-        d = teste::abreBalcao(m_modelo, m_dir.filePath(QString::number(++m_n)), QStringList{kValores} + linhas,
-                              m_pty->path(), m, m_servicos, m_principal);
+        d = teste::abreBalcao(m_modelo, m_dir.filePath(QString::number(++m_n)),
+                              QStringList{kValores} + linhas, m_pty->path(), m, m_servicos, m_principal);
         QVERIFY(d);
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d));
@@ -164,23 +168,28 @@ private slots:
         QTest::addColumn<int>("particulares");     // private receipts of the ticket
         QTest::addColumn<QDate>("pagoAte");        // the customer's after the closing
         const QList<int> sim{int(Prompt::Answer::Yes)};
-        QTest::addRow("paid up: free")
-            << 2 << false << "" << QDate(2027, 2, 22) << sim << "" << "C" << qint64(0) << 0 << QDate(2027, 3, 10);
-        QTest::addRow("inside the grace: free")
-            << 1 << false << "" << QDate(2027, 2, 15) << sim << "" << "C" << qint64(0) << 0 << QDate(2027, 2, 10);
+        QTest::addRow("paid up: free") << 2 << false << "" << QDate(2027, 2, 22) << sim << ""
+                                       << "C" << qint64(0) << 0 << QDate(2027, 3, 10);
+        QTest::addRow("inside the grace: free") << 1 << false << "" << QDate(2027, 2, 15) << sim << ""
+                                                << "C" << qint64(0) << 0 << QDate(2027, 2, 10);
         QTest::addRow("paid up with a wash: the wash on a private receipt")
-            << 2 << false << "I" << QDate(2027, 2, 22) << sim << "" << "C" << qint64(1500) << 1 << QDate(2027, 3, 10);
+            << 2 << false << "I" << QDate(2027, 2, 22) << sim << ""
+            << "C" << qint64(1500) << 1 << QDate(2027, 3, 10);
         QTest::addRow("overdue, the fee received now")
-            << 1 << false << "" << QDate(2027, 2, 22) << QList<int>{int(Prompt::Answer::Yes), int(Prompt::Answer::No)}
-            << "1" << "C" << qint64(0) << 0 << QDate(2027, 3, 10);
+            << 1 << false << "" << QDate(2027, 2, 22)
+            << QList<int>{int(Prompt::Answer::Yes), int(Prompt::Answer::No)} << "1"
+            << "C" << qint64(0) << 0 << QDate(2027, 3, 10);
         QTest::addRow("overdue, charged as private")
-            << 1 << false << "" << QDate(2027, 2, 22) << QList<int>{int(Prompt::Answer::No), int(Prompt::Answer::Yes)}
-            << "" << "P" << qint64(-1) << 1 << QDate(2027, 2, 10);
+            << 1 << false << "" << QDate(2027, 2, 22)
+            << QList<int>{int(Prompt::Answer::No), int(Prompt::Answer::Yes)} << ""
+            << "P" << qint64(-1) << 1 << QDate(2027, 2, 10);
         QTest::addRow("overdue, let out owing")
-            << 1 << false << "" << QDate(2027, 2, 22) << QList<int>{int(Prompt::Answer::No), int(Prompt::Answer::No)}
-            << "" << "D" << qint64(-1) << 0 << QDate(2027, 2, 10);
+            << 1 << false << "" << QDate(2027, 2, 22)
+            << QList<int>{int(Prompt::Answer::No), int(Prompt::Answer::No)} << ""
+            << "D" << qint64(-1) << 0 << QDate(2027, 2, 10);
         QTest::addRow("cancelled after the entry: leaves free")
-            << 1 << true << "" << QDate(2027, 2, 22) << sim << "" << "C" << qint64(0) << 0 << QDate(2027, 2, 10);
+            << 1 << true << "" << QDate(2027, 2, 22) << sim << ""
+            << "C" << qint64(0) << 0 << QDate(2027, 2, 10);
     }
     void closing() {
         QFETCH(int, meses);
@@ -214,7 +223,8 @@ private slots:
         else
             QCOMPARE(cobrado, total);
         if (particulares)
-            QCOMPARE(campo("SELECT VALOR FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").value<Money>().cents(), cobrado);
+            QCOMPARE(campo("SELECT VALOR FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").value<Money>().cents(),
+                     cobrado);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND NATUREZA = 'Particular'"),
                  qint64(particulares));
         QCOMPARE(campo("SELECT PAGOATE FROM TBMENSALISTA WHERE CODIGO = 1").toDate(), pagoAte);
@@ -228,7 +238,8 @@ private slots:
                            "'2027-02-10' AND REFATE = '2027-03-10' AND VALOR = 250 AND FORMA IS NULL"),
                      qint64(1));
         }
-        QVERIFY2(papel.contains("  Mensalista:   Jo\xe3o Silva"), papel.constData()); // in the printer's code page
+        QVERIFY2(papel.contains("  Mensalista:   Jo\xe3o Silva"),
+                 papel.constData()); // in the printer's code page
         verificaLivro();
     }
 
