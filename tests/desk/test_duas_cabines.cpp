@@ -28,13 +28,16 @@ using tarvona::ui::Prompt;
 namespace {
 
 const QString kValores = QStringLiteral(
-    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, VRCERA, "
+    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, "
+    "VRCERA, "
     "VRMOTOR, VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, VRHORAFIMDESEMANA, VRHORAFIMDESEMANAFRACAO, "
     "QTDHORAINICIALFINALSEMANA, VRHORAFERIADO, VRHORAFERIADOFRACAO, QTDHORAINICIALFERIADO, TIPODIA) VALUES "
-    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, 2, 1, "
+    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, "
+    "2, 1, "
     "8, 3, 2, 10, 4, 3, 'D')");
 
-const QString kJaFechada = QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação.");
+const QString kJaFechada =
+    QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação.");
 
 // One booth: its own data folder and tarv.ini naming the server database, its own printer line.
 struct Cabine {
@@ -147,7 +150,8 @@ private slots:
     // The second booth starts while the first is open: no conflict, and its printer settings read.
     void segundaCabineInicia() {
         abre(A, QStringLiteral("a"));
-        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(), QStringLiteral("U"));
+        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(),
+                 QStringLiteral("U"));
         // The first booth is typing a ticket when the second starts.
         novo(A, QStringLiteral("AAA0001"));
         abre(B, QStringLiteral("b"));
@@ -192,8 +196,9 @@ private slots:
         fechaConta(A, 1);
         Prompt::clear();
         fechaConta(B, 1, true);
-        QCOMPARE(mensagens(), (QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"),
-                                           kJaFechada}));
+        QCOMPARE(mensagens(),
+                 (QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"),
+                              kJaFechada}));
         QCOMPARE(Prompt::asked().last().title, QStringLiteral("Conta já fechada."));
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         QVERIFY(B.pty->available().isEmpty());
@@ -272,7 +277,8 @@ private slots:
         QTest::addColumn<QString>("aMao"); // type set by hand for Saturday, empty for none
         QTest::addColumn<QString>("tipo");
         QTest::addRow("derived") << QString() << "D";
-        QTest::addRow("set by hand") << "F" << "F";
+        QTest::addRow("set by hand") << "F"
+                                     << "F";
     }
     void tipoDoDiaSegueORelogio() {
         QFETCH(QString, aMao);
@@ -305,13 +311,23 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(DISTINCT VALOR) FROM TBRECEBIMENTOS"), 1);
     }
 
-    // The server dies and comes back while one booth has a ticket typed and the other sits idle: the
-    // save says in Portuguese that the connection fell and keeps the typing, and saving again saves
-    // that ticket; the idle booth attaches again by its watch alone and shows it.
+    // The server dies and comes back while one booth has a ticket typed and the other sits idle. With
+    // nothing uncommitted lost, the first save attaches again and saves the ticket, without a word;
+    // the idle booth attaches again by its watch alone and shows it. When uncommitted work was lost,
+    // the save says in Portuguese (without the engine's English) that the connection fell and keeps
+    // the typing, and saving again saves the ticket.
+    void servidorCaiEVolta_data() {
+        QTest::addColumn<bool>("pendente");
+        QTest::newRow("nothing uncommitted") << false;
+        QTest::newRow("uncommitted work lost") << true;
+    }
     void servidorCaiEVolta() {
+        QFETCH(bool, pendente);
         abre(A, QStringLiteral("a"));
         abre(B, QStringLiteral("b"));
         novo(A, QStringLiteral("AAA0001"));
+        if (pendente)
+            A.m->db().executeImmediate(QStringLiteral("UPDATE TBVALOR SET DIATIPO = DIATIPO"));
         QTest::qWait(50); // both windows settled: nothing reads behind the test's back
         m_servidor->derruba();
         const QString subiu = m_servidor->sobe();
@@ -319,16 +335,18 @@ private slots:
 
         Prompt::queueAnswer(Prompt::Answer::Ok);
         grava(A);
-        QVERIFY2(mensagens().size() == 1, qPrintable(mensagens().join(" | ")));
-        const QString caiu =
-            QStringLiteral("A conexão com o servidor 127.0.0.1/%1 caiu.").arg(m_servidor->porta());
-        QVERIFY2(mensagens().first().startsWith(caiu), qPrintable(mensagens().first()));
-        QCOMPARE(A.servico().state(), DsState::Insert);
-        QCOMPARE(A.d->tela().EditPlaca->text(), QStringLiteral("AAA0001"));
-        QCOMPARE(A.d->tela().EditVeiculo->currentText(), QStringLiteral("GOL"));
-
-        Prompt::clear();
-        grava(A);
+        if (pendente) {
+            QVERIFY2(mensagens().size() == 1, qPrintable(mensagens().join(" | ")));
+            const QString caiu =
+                QStringLiteral("A conexão com o servidor 127.0.0.1/%1 caiu.").arg(m_servidor->porta());
+            QVERIFY2(mensagens().first().startsWith(caiu) && !mensagens().first().contains("Error"),
+                     qPrintable(mensagens().first()));
+            QCOMPARE(A.servico().state(), DsState::Insert);
+            QCOMPARE(A.d->tela().EditPlaca->text(), QStringLiteral("AAA0001"));
+            QCOMPARE(A.d->tela().EditVeiculo->currentText(), QStringLiteral("GOL"));
+            Prompt::clear();
+            grava(A);
+        }
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
         QCOMPARE(A.servico().state(), DsState::Browse);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'AAA0001' AND VEICULO = 'GOL'"), 1);
