@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,7 +65,7 @@ struct Line {
 struct Content {
     bool exists = false;
     Encoding encoding = Encoding::Windows1252;
-    QByteArray mark; // the byte-order mark the file began with
+    QByteArray mark;                      // the byte-order mark the file began with
     QString eol = QStringLiteral("\r\n"); // the ending new lines get: the file's first, else CR LF
     QVector<Line> lines;
 };
@@ -95,8 +96,8 @@ template <typename Unit, typename Text> QVector<QPair<qsizetype, qsizetype>> spl
     qsizetype start = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const Unit c = t[i];
-        if (c == Unit('\n') || c == Unit('\r')) {
-            if (c == Unit('\r') && i + 1 < t.size() && t[i + 1] == Unit('\n'))
+        if (c == Unit(u'\n') || c == Unit(u'\r')) {
+            if (c == Unit(u'\r') && i + 1 < t.size() && t[i + 1] == Unit(u'\n'))
                 ++i;
             out.append({start, i + 1 - start});
             start = i + 1;
@@ -108,11 +109,11 @@ template <typename Unit, typename Text> QVector<QPair<qsizetype, qsizetype>> spl
 }
 
 template <typename Text> QString endingOf(const Text& line) {
-    if (line.endsWith("\r\n"))
-        return QStringLiteral("\r\n");
-    if (line.endsWith('\n'))
-        return QStringLiteral("\n");
-    if (line.endsWith('\r'))
+    using Unit = std::remove_cvref_t<decltype(line[0])>;
+    const qsizetype n = line.size();
+    if (n > 0 && line[n - 1] == Unit(u'\n'))
+        return n > 1 && line[n - 2] == Unit(u'\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    if (n > 0 && line[n - 1] == Unit(u'\r'))
         return QStringLiteral("\r");
     return {};
 }
