@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QGroupBox;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -89,7 +90,8 @@ private:
     QWidget* montaParametros();
     QWidget* montaVeiculos();
     QLineEdit* editor(QWidget* pai, const char* nome, data::Table* tabela, const QString& campo);
-    QLineEdit* numero(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo, bool horas);
+    QLineEdit* numero(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo,
+                      bool horas);
     QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, const QString& dica,
                        void (TFCadastro::*comando)());
     void abre();
@@ -101,10 +103,10 @@ private:
     void habilitaGravaCancela(bool on);
     void navegacao(bool primeiroAnterior, bool proximoUltimo);
     bool editandoCliente() const;
-    void validaCliente();      // refuses a client that cannot be posted, typing kept
-    void gravaCliente();       // validates, posts and commits a client being typed
-    void validaValores();      // writes the typed numbers into the settings row, refusing bad ones
-    void postaVeiculo();       // the make being typed: posted, or dropped when empty
+    void validaCliente(); // refuses a client that cannot be posted, typing kept
+    void gravaCliente();  // validates, posts and commits a client being typed
+    void validaValores(); // writes the typed numbers into the settings row, refusing bad ones
+    void postaVeiculo();  // the make being typed: posted, or dropped when empty
 
     Servicos& m_servicos;
     data::TModulo& m_modulo;
@@ -122,6 +124,8 @@ private:
     QList<Numero> m_numeros;
     QList<ui::FieldLink*> m_linksValores;
     QList<ui::FieldLink*> m_linksCliente;
+    QLineEdit* m_nomeEstacao = nullptr;
+    QCheckBox* m_fechamentoCego = nullptr;
     QLineEdit *m_porta = nullptr, *m_computador = nullptr, *m_drive = nullptr, *m_caminho = nullptr,
               *m_loja = nullptr, *m_terminal = nullptr;
     GrupoPix* m_pix = nullptr;

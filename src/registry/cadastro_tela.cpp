@@ -1,6 +1,8 @@
 // Layout of the registrations window: the tabs and their controls.
 #include "registry/cadastro.h"
 
+#include "cash/gaveta.h"
+
 #include "core/formats.h"
 #include "data/table.h"
 #include "registry/avancado.h"
@@ -9,6 +11,7 @@
 #include "ui/dbcontrols.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,7 +28,9 @@ namespace tarvona::registry {
 
 namespace {
 
-QLabel* rotulo(const QString& texto, QWidget* pai) { return new QLabel(texto, pai); }
+QLabel* rotulo(const QString& texto, QWidget* pai) {
+    return new QLabel(texto, pai);
+}
 
 // "&Gravar" and "&Sair" at the foot of a settings tab.
 QHBoxLayout* rodape(QPushButton* gravar, QPushButton* sair) {
@@ -46,7 +51,8 @@ QPushButton* TFCadastro::botao(QWidget* pai, const char* nome, const QString& te
     b->setToolTip(dica);
     b->setAutoDefault(false);
     if (comando)
-        connect(b, &QPushButton::clicked, this, [this, comando] { executa([this, comando] { (this->*comando)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, comando] { executa([this, comando] { (this->*comando)(); }); });
     else // "&Sair": closing does the rest
         connect(b, &QPushButton::clicked, this, &QWidget::close);
     return b;
@@ -135,12 +141,14 @@ QWidget* TFCadastro::montaConvenios() {
                       &TFCadastro::btnAvancarClick);
     m_ultimo = botao(aba, "btnUltimo", QStringLiteral(">|"), QStringLiteral("Último Registro(End)"),
                      &TFCadastro::btnUltimoClick);
-    auto* novo = botao(aba, "btnnovo", QStringLiteral("&Novo"), QStringLiteral("Insert"), &TFCadastro::btnnovoClick);
-    m_gravar = botao(aba, "btngravar", QStringLiteral("&Grava"), QStringLiteral("F2"), &TFCadastro::btngravarClick);
-    m_cancelar =
-        botao(aba, "btncancelar", QStringLiteral("&Cancela"), QStringLiteral("Alt+C"), &TFCadastro::btncancelarClick);
-    auto* exclui =
-        botao(aba, "btnexcluir", QStringLiteral("&Exclui"), QStringLiteral("Alt+A"), &TFCadastro::btnexcluirClick);
+    auto* novo =
+        botao(aba, "btnnovo", QStringLiteral("&Novo"), QStringLiteral("Insert"), &TFCadastro::btnnovoClick);
+    m_gravar =
+        botao(aba, "btngravar", QStringLiteral("&Grava"), QStringLiteral("F2"), &TFCadastro::btngravarClick);
+    m_cancelar = botao(aba, "btncancelar", QStringLiteral("&Cancela"), QStringLiteral("Alt+C"),
+                       &TFCadastro::btncancelarClick);
+    auto* exclui = botao(aba, "btnexcluir", QStringLiteral("&Exclui"), QStringLiteral("Alt+A"),
+                         &TFCadastro::btnexcluirClick);
     for (QPushButton* b : {m_primeiro, m_voltar, m_avancar, m_ultimo, novo, m_gravar, m_cancelar, exclui})
         barra->addWidget(b);
     barra->addStretch();
@@ -184,8 +192,9 @@ QWidget* TFCadastro::montaConvenios() {
                         return {};
                     const QDate d = fmt::parseDate(e->text());
                     if (!d.isValid())
-                        throw Error(QStringLiteral("\"%1\" não é uma data válida. Digite a data como dd/mm/aaaa.")
-                                        .arg(e->text().trimmed()));
+                        throw Error(
+                            QStringLiteral("\"%1\" não é uma data válida. Digite a data como dd/mm/aaaa.")
+                                .arg(e->text().trimmed()));
                     return d; // a day: some days have no local midnight
                 },
                 [e](const QVariant& v) { e->setText(v.isNull() ? QString() : fmt::date(v.toDate())); });
@@ -214,8 +223,8 @@ QWidget* TFCadastro::montaValores() {
 
     auto* dia = new QGroupBox(QStringLiteral("Dia"), estacionamento);
     auto* diaLay = new QFormLayout(dia);
-    diaLay->addRow(QStringLiteral("Valor da Diária"),
-                   numero(dia, "EditVrDiaria", QStringLiteral("VRDIARIA"), QStringLiteral("Valor da Diária"), false));
+    diaLay->addRow(QStringLiteral("Valor da Diária"), numero(dia, "EditVrDiaria", QStringLiteral("VRDIARIA"),
+                                                             QStringLiteral("Valor da Diária"), false));
     est->addWidget(dia, 0, 0);
 
     struct Grupo {
@@ -241,8 +250,9 @@ QWidget* TFCadastro::montaValores() {
         f->addRow(QStringLiteral("Qtd Hora Inicial"),
                   numero(box, nome("EditQtdHoraInicial").constData(), QLatin1String(g.qtd),
                          QStringLiteral("Qtd Hora Inicial (%1)").arg(titulo), true));
-        f->addRow(QStringLiteral("Valor da Hora"), numero(box, nome("EditVrHora").constData(), QLatin1String(g.hora),
-                                                          QStringLiteral("Valor da Hora (%1)").arg(titulo), false));
+        f->addRow(QStringLiteral("Valor da Hora"),
+                  numero(box, nome("EditVrHora").constData(), QLatin1String(g.hora),
+                         QStringLiteral("Valor da Hora (%1)").arg(titulo), false));
         f->addRow(QStringLiteral("Valor da Hora Fracao"),
                   numero(box, nome("EditVrHoraFracao").constData(), QLatin1String(g.fracao),
                          QStringLiteral("Valor da Hora Fracao (%1)").arg(titulo), false));
@@ -272,7 +282,8 @@ QWidget* TFCadastro::montaValores() {
     m_tipoDia->setObjectName(QStringLiteral("RgTipoDia"));
     m_tipoDiaBotoes = new QButtonGroup(m_tipoDia);
     auto* tipoLay = new QVBoxLayout(m_tipoDia);
-    const QStringList tipos{QStringLiteral("U=Útil"), QStringLiteral("D=Final de Semana"), QStringLiteral("F=Feriado")};
+    const QStringList tipos{QStringLiteral("U=Útil"), QStringLiteral("D=Final de Semana"),
+                            QStringLiteral("F=Feriado")};
     for (int i = 0; i < tipos.size(); ++i) {
         auto* r = new QRadioButton(tipos[i], m_tipoDia);
         r->setObjectName(QStringLiteral("RgTipoDia_%1").arg(tipos[i].left(1)));
@@ -282,8 +293,9 @@ QWidget* TFCadastro::montaValores() {
     baixo->addWidget(m_tipoDia);
     lay->addLayout(baixo);
     lay->addStretch();
-    lay->addLayout(rodape(botao(aba, "btnGravarValores", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),
-                          botao(aba, "btnSairValores", QStringLiteral("&Sair"), {}, nullptr)));
+    lay->addLayout(
+        rodape(botao(aba, "btnGravarValores", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),
+               botao(aba, "btnSairValores", QStringLiteral("&Sair"), {}, nullptr)));
     return aba;
 }
 
@@ -291,11 +303,14 @@ QWidget* TFCadastro::montaImpressao() {
     auto* aba = new QWidget;
     auto* lay = new QVBoxLayout(aba);
     auto* f = new QFormLayout;
-    f->addRow(QStringLiteral("Nome do estacionamento"), editor(aba, "EditNomeEstacionamento", &m_valores, QStringLiteral("NOME")));
+    f->addRow(QStringLiteral("Nome do estacionamento"),
+              editor(aba, "EditNomeEstacionamento", &m_valores, QStringLiteral("NOME")));
     f->addRow(QStringLiteral("Endereço do estacionamento"),
               editor(aba, "EditEnderecoEstacionamento", &m_valores, QStringLiteral("ENDERECO")));
-    f->addRow(QStringLiteral("Telefones/fax"), editor(aba, "EditFoneEstacionamento", &m_valores, QStringLiteral("FONE")));
-    f->addRow(QStringLiteral("Email"), editor(aba, "EditEmailEstacionamento", &m_valores, QStringLiteral("EMAIL")));
+    f->addRow(QStringLiteral("Telefones/fax"),
+              editor(aba, "EditFoneEstacionamento", &m_valores, QStringLiteral("FONE")));
+    f->addRow(QStringLiteral("Email"),
+              editor(aba, "EditEmailEstacionamento", &m_valores, QStringLiteral("EMAIL")));
     lay->addLayout(f);
     lay->addWidget(rotulo(QStringLiteral("Cláusula do Seguro"), aba));
     auto* clausula = new ui::DbMemo(&m_valores, QStringLiteral("CLAUSULA"), aba);
@@ -360,6 +375,20 @@ QWidget* TFCadastro::montaParametros() {
     lay->addWidget(caixa);
     m_pix = new GrupoPix(aba);
     lay->addWidget(m_pix);
+    auto* gaveta = new QGroupBox(QStringLiteral("Caixa desta estação"), aba);
+    auto* g = new QHBoxLayout(gaveta);
+    m_nomeEstacao = linha("edt_NomeEstacao");
+    m_nomeEstacao->setMaxLength(cash::kEstacaoMax);
+    auto* rotulo = new QLabel(QStringLiteral("Nome desta &estação"), gaveta);
+    rotulo->setBuddy(m_nomeEstacao);
+    m_fechamentoCego = new QCheckBox(QStringLiteral("Fechamento &cego"), gaveta);
+    m_fechamentoCego->setObjectName(QStringLiteral("ck_FechamentoCego"));
+    m_fechamentoCego->setToolTip(QStringLiteral(
+        "No fechamento, o atendente conta o dinheiro antes de o programa mostrar quanto deveria haver"));
+    g->addWidget(rotulo);
+    g->addWidget(m_nomeEstacao, 1);
+    g->addWidget(m_fechamentoCego);
+    lay->addWidget(gaveta);
     lay->addStretch();
     auto* pe = rodape(
         botao(aba, "btnGravarParametros", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarParametrosClick),

@@ -2,6 +2,8 @@
 // the vehicle makes.
 #include "registry/cadastro.h"
 
+#include "cash/gaveta.h"
+
 #include "core/formats.h"
 #include "data/paths.h"
 #include "printing/printer_error.h"
@@ -13,6 +15,7 @@
 #include "ui/prompt.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -22,7 +25,9 @@ namespace tarvona::registry {
 
 using data::DsState;
 
-int TFCadastro::RgTipoDiaIndex() const { return m_tipoDiaBotoes->checkedId(); }
+int TFCadastro::RgTipoDiaIndex() const {
+    return m_tipoDiaBotoes->checkedId();
+}
 
 void TFCadastro::setRgTipoDiaIndex(int index) {
     if (QAbstractButton* b = m_tipoDiaBotoes->button(index))
@@ -77,6 +82,9 @@ void TFCadastro::mostraParametros() {
     m_loja->setText(e.CaixaVornexLoja);
     m_terminal->setText(e.CaixaVornexTerminal);
     m_pix->mostra(e);
+    const cash::ConfigCaixa c = cash::leConfigCaixa(data::iniPath(m_servicos.dataDir()));
+    m_nomeEstacao->setText(c.estacao);
+    m_fechamentoCego->setChecked(c.cego);
 }
 
 void TFCadastro::GravarParametrosClick() {
@@ -91,7 +99,9 @@ void TFCadastro::GravarParametrosClick() {
     const Recusa r = erroParametros(e);
     if (!r.mensagem.isEmpty()) {
         const std::pair<QString Estacao::*, QLineEdit*> editores[] = {
-            {&Estacao::Porta, m_porta}, {&Estacao::CaixaVornexLoja, m_loja}, {&Estacao::CaixaVornexTerminal, m_terminal}};
+            {&Estacao::Porta, m_porta},
+            {&Estacao::CaixaVornexLoja, m_loja},
+            {&Estacao::CaixaVornexTerminal, m_terminal}};
         for (const auto& [campo, editor] : editores)
             if (campo == r.campo) {
                 editor->setFocus(Qt::OtherFocusReason);
@@ -100,9 +110,18 @@ void TFCadastro::GravarParametrosClick() {
         m_pix->foca(r.campo);
         ui::refuse(r.mensagem);
     }
+    const QString nome = m_nomeEstacao->text().simplified();
+    if (nome.isEmpty()) {
+        m_nomeEstacao->setFocus(Qt::OtherFocusReason);
+        ui::refuse(
+            QStringLiteral("Nome desta estação: digite como esta cabine é chamada (por exemplo, CABINE 1); "
+                           "cada estação fecha o seu próprio caixa."));
+    }
     gravaEstacao(data::iniPath(m_servicos.dataDir()), e);
-    // In use from now on: the next receipt goes to the new port.
+    cash::gravaConfigCaixa(data::iniPath(m_servicos.dataDir()), {nome, m_fechamentoCego->isChecked()});
+    // In use from now on: the next receipt goes to the new port and names the booth.
     m_servicos.carregaEstacao();
+    m_servicos.modulo().setEstacao(nome);
     auto ou = [](const QString& v) {
         return v.trimmed().isEmpty() ? QStringLiteral("(vazio)") : v.trimmed();
     };
