@@ -169,7 +169,8 @@ void gravaConfigCaixa(const QString& iniPath, const ConfigCaixa& config) {
     if (nome != antes.estacao)
         ini.write(kSecao, QStringLiteral("Estacao"), nome);
     if (config.cego != antes.cego)
-        ini.write(kSecao, QStringLiteral("FechamentoCego"), config.cego ? QStringLiteral("S") : QStringLiteral("N"));
+        ini.write(kSecao, QStringLiteral("FechamentoCego"),
+                  config.cego ? QStringLiteral("S") : QStringLiteral("N"));
 }
 
 } // namespace tarvona::cash

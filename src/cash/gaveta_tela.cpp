@@ -74,6 +74,7 @@ TFMovimento::TFMovimento(TipoMovimento tipo, const QString& estacao, Grava grava
     connect(gravar, &QPushButton::clicked, this, [this] { ui::guarded([this] { this->gravar(); }); });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     resize(420, sizeHint().height());
+    m_valor->setFocus(Qt::OtherFocusReason);
 }
 
 void TFMovimento::gravar() {
@@ -153,6 +154,7 @@ TFContagem::TFContagem(const QString& estacao, Fecha fecha, QWidget* parent)
     connect(fechar, &QPushButton::clicked, this, [this] { ui::guarded([this] { this->fechar(); }); });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     resize(560, sizeHint().height());
+    m_atendente->setFocus(Qt::OtherFocusReason);
 }
 
 void TFContagem::soma() {
