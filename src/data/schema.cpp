@@ -205,8 +205,8 @@ QStringList addUniqueKeys(Database& db) {
             continue;
         }
         try {
-            db.executeImmediate(
-                QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(k.index, table, column));
+            db.executeImmediate(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                                    .arg(QLatin1String(k.index), table, column));
             db.commit();
         } catch (const DbError& e) {
             // Another desk holding the table, or a repeat saved meanwhile: the next start tries again.
@@ -238,7 +238,8 @@ void upgradeSchema(Database& db) {
         db.commit();
     for (const auto& c : kColumns)
         if (!columnExists(db, c[0], c[1])) {
-            db.executeImmediate(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(c[0], c[1], c[2]));
+            db.executeImmediate(QStringLiteral("ALTER TABLE %1 ADD %2 %3")
+                                    .arg(QLatin1String(c[0]), QLatin1String(c[1]), QLatin1String(c[2])));
             changed = true;
         }
     if (changed)

@@ -149,9 +149,9 @@ private:
     Liquidacao m_liquidacao;
     TelaLancamento m_t;
     ui::KeyPreview* m_teclas;
-    int m_emAcao = 0;          // actions running (executa)
-    bool m_recarregar = false; // another window was in front: re-read when the desk comes back
-    QString m_assinatura;      // newest entry and parked count when last read
+    int m_emAcao = 0;           // actions running (executa)
+    bool m_recarregar = false;  // another window was in front: re-read when the desk comes back
+    QString m_assinatura;       // newest entry and parked count when last read
     qint64 m_ultimoFechado = 0; // the ticket last closed at this desk, what Reimprime prints
 
     // Beside another booth (cabines.cpp).

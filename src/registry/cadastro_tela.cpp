@@ -121,10 +121,10 @@ void TFCadastro::montaTela() {
     m_abas->addTab(m_abaAvancado, QStringLiteral("Avançado"));
     m_abaVeiculos = montaVeiculos();
     m_abas->addTab(m_abaVeiculos, QStringLiteral("Tabela de Veículos"));
-    const QStringList nomes{"TabConvenios",  "TabValores",  "TabImpressao", "TabMensagens",
-                            "TabParametros", "TabAvancado", "TabVeiculos"};
+    const char* const nomes[] = {"TabConvenios",  "TabValores",  "TabImpressao", "TabMensagens",
+                                 "TabParametros", "TabAvancado", "TabVeiculos"};
     for (int i = 0; i < m_abas->count(); ++i)
-        m_abas->widget(i)->setObjectName(nomes[i]);
+        m_abas->widget(i)->setObjectName(QLatin1String(nomes[i]));
     resize(720, 520);
 }
 

@@ -16,6 +16,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QSysInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -110,13 +111,10 @@ void TFCadastro::GravarParametrosClick() {
         m_pix->foca(r.campo);
         ui::refuse(r.mensagem);
     }
-    const QString nome = m_nomeEstacao->text().simplified();
-    if (nome.isEmpty()) {
-        m_nomeEstacao->setFocus(Qt::OtherFocusReason);
-        ui::refuse(
-            QStringLiteral("Nome desta estação: digite como esta cabine é chamada (por exemplo, CABINE 1); "
-                           "cada estação fecha o seu próprio caixa."));
-    }
+    // Left blank, the booth is called by the machine's name.
+    QString nome = m_nomeEstacao->text().simplified();
+    if (nome.isEmpty())
+        nome = QSysInfo::machineHostName().left(cash::kEstacaoMax);
     gravaEstacao(data::iniPath(m_servicos.dataDir()), e);
     cash::gravaConfigCaixa(data::iniPath(m_servicos.dataDir()), {nome, m_fechamentoCego->isChecked()});
     // In use from now on: the next receipt goes to the new port and names the booth.
