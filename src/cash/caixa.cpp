@@ -97,7 +97,7 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     BtnSangria = botao(this, "BtnSangria", QStringLiteral("Sa&ngria"));
     BtnReimprimir = botao(this, "BtnReimprimir", QStringLiteral("Reimpri&mir"));
     m_config = leConfigCaixa(data::iniPath(servicos.dataDir()));
-    BtnConferirPix = botao(this, "BtnConferirPix", QStringLiteral("Conferir &PIX"));
+    BtnConferirPix = botao(this, "BtnConferirPix", QStringLiteral("Conferir PI&X"));
     BtnConferirPix->setVisible(m_servicos.vigiaPix() != nullptr);
     auto* botoes = new QHBoxLayout;
     for (QPushButton* b :
@@ -478,7 +478,7 @@ void TFCaixa::BtnConferirPixClick() {
             disconnect(*conexao);
             delete conexao;
             BtnConferirPix->setEnabled(true);
-            BtnConferirPix->setText(QStringLiteral("Conferir &PIX"));
+            BtnConferirPix->setText(QStringLiteral("Conferir PI&X"));
             ui::guarded([&] {
                 m_modulo.TBRecebimentos->refresh();
                 QString texto =
