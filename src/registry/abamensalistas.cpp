@@ -59,7 +59,7 @@ AbaMensalistas::AbaMensalistas(Servicos& servicos, QWidget* parent) : QWidget(pa
     };
     m_nome = campo("EditNomeMensalista", QStringLiteral("&Nome"));
     m_nome->setMaxLength(60);
-    m_documento = campo("EditDocumentoMensalista", QStringLiteral("CPF/C&NPJ"));
+    m_documento = campo("EditDocumentoMensalista", QStringLiteral("CP&F/CNPJ"));
     m_fone = campo("EditFoneMensalista", QStringLiteral("&Telefone"));
     m_fone->setMaxLength(20);
     for (int i = 0; i < mensal::kMaxPlacas; ++i) {
