@@ -308,6 +308,19 @@ class TestDias : public QObject {
     void caixaDisputado(Cabine& k, Cabine& outra) {
         const QDateTime agora = k.s->agora();
         const QString condicao = cash::condicao::aFecharAte(agora.date());
+        // An agreement payment from before booths were named: both booths would take it.
+        const bool semEstacao = chance(60);
+        qint64 semNome = 0;
+        if (semEstacao) {
+            k.m->db().executeImmediate(
+                QStringLiteral(
+                    "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES ((SELECT "
+                    "COALESCE(MAX(CODIGO), 0) + 1 FROM TBRECEBIMENTOS), '%1', 'Convênio', 'CLI1', 7)")
+                    .arg(agora.date().toString(Qt::ISODate)));
+            k.m->ConfirmaTransacao();
+            semNome = valor(k, QStringLiteral("SELECT MAX(CODIGO) FROM TBRECEBIMENTOS")).toLongLong();
+            m_passos.last() += " (com recebimento sem estação)";
+        }
         cash::Fechamento primeiro(*k.m), segundo(*outra.m);
         const cash::Parcela vk = primeiro.aFechar(condicao), vo = segundo.aFechar(condicao);
         Prompt::clear();
@@ -319,6 +332,16 @@ class TestDias : public QObject {
                 ui::guarded([&] { outra.s->comando([&] { segundo.fecha(condicao, vo, agora); }); });
             });
         });
+        if (semEstacao) {
+            // One closing took it, the first; the second, shown it too, closed nothing and said so.
+            QCOMPARE(
+                valor(k, QStringLiteral("SELECT c.ESTACAO FROM TBRECEBIMENTOS r JOIN TBCAIXA c ON c.CODIGO = "
+                                        "r.CODCAIXA WHERE r.CODIGO = %1")
+                             .arg(semNome))
+                    .toString(),
+                k.m->estacao());
+            QVERIFY2(!mensagens().isEmpty(), "a segunda cabine fechou sem aviso");
+        }
         // The other booth's closing, refused or not, holds nothing of this booth's.
         QCOMPARE(valor(k, QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS r JOIN TBCAIXA c ON c.CODIGO = "
                                          "r.CODCAIXA WHERE r.ESTACAO IS NOT NULL AND r.ESTACAO <> c.ESTACAO"))
