@@ -3,6 +3,9 @@
 #include "desk/lancamento.h"
 
 #include "data/colunas.h"
+#include "desk/painel.h"
+#include "ui/guard.h"
+#include "ui/prompt.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -22,7 +25,44 @@ QString leAssinatura(data::Database& db) {
     return row.isEmpty() ? QString() : row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
 }
 
+// The parked tickets the signature counted.
+std::optional<qint64> estacionados(const QString& assinatura) {
+    bool ok = false;
+    const qint64 n = assinatura.section(QLatin1Char('/'), 1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
 } // namespace
+
+void TFLancamento::atualizaVagas(std::optional<qint64> ocupadas) {
+    data::Database& db = modulo().db();
+    const QVariant vagas = db.scalar(QStringLiteral("SELECT FIRST 1 VAGAS FROM TBVALOR"));
+    const qint64 total = vagas.isNull() ? 0 : vagas.toLongLong();
+    if (total > 0 && !ocupadas)
+        ocupadas =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NULL")).toLongLong();
+    m_t.Painel->mostraVagas(ocupadas.value_or(0), total);
+}
+
+void TFLancamento::confirmaLotado() {
+    atualizaVagas();
+    data::Database& db = modulo().db();
+    const QVariant vagas = db.scalar(QStringLiteral("SELECT FIRST 1 VAGAS FROM TBVALOR"));
+    if (vagas.isNull() || vagas.toLongLong() <= 0)
+        return;
+    const qint64 total = vagas.toLongLong();
+    const qint64 ocupadas =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NULL")).toLongLong();
+    if (ocupadas < total)
+        return;
+    if (ui::Prompt::message(
+            QStringLiteral("Estacionamento lotado (%1 de %2 vagas). Registrar a entrada mesmo assim?")
+                .arg(ocupadas)
+                .arg(total),
+            QStringLiteral("Vagas"), ui::Prompt::Icon::Question,
+            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+        throw Abort();
+}
 
 QString TFLancamento::assinaturaLista() {
     return leAssinatura(modulo().db());
@@ -81,6 +121,9 @@ void TFLancamento::paraVigia() {
 }
 
 bool TFLancamento::aplicaAssinatura(const QString& assinatura) {
+    // The free spaces follow the other booth even while a ticket is typed here.
+    if (const std::optional<qint64> n = estacionados(assinatura))
+        ui::guarded([this, n] { atualizaVagas(n); });
     if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() ||
         m_servico.controlsDisabled() || QApplication::activeModalWidget())
         return false;
@@ -105,6 +148,8 @@ void TFLancamento::anotaLeituraDaLista() {
     // server did not answer) differs from any signature, so the next watch re-reads too.
     try {
         m_assinatura = assinaturaLista();
+        if (const std::optional<qint64> n = estacionados(m_assinatura))
+            atualizaVagas(n);
     } catch (const Error& e) {
         m_assinatura = QStringLiteral("?");
         qWarning("Verificação da outra estação: %s", qPrintable(e.message()));

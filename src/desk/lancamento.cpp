@@ -6,6 +6,7 @@
 #include "desk/exclusao.h"
 #include "desk/formapagamento.h"
 #include "desk/leitor.h"
+#include "desk/painel.h"
 #include "desk/qrpix.h"
 #include "ui/encaixe.h"
 #include "ui/guard.h"
@@ -40,8 +41,9 @@ using ui::Prompt;
 
 namespace {
 
-const QString kIncompleto = QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
-                                           "Cancele o registro atual antes de realizar esta operação.");
+const QString kIncompleto =
+    QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
+                   "Cancele o registro atual antes de realizar esta operação.");
 const QString kEstacionados = QStringLiteral("DataSaida is null ");
 const QString kNaoExiste = QStringLiteral("Esta entrada não existe, ou foi deletada.");
 
@@ -52,7 +54,7 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
       m_liquidacao(servicos.modulo()) {
     setObjectName(QStringLiteral("FLancamento"));
     setWindowTitle(QStringLiteral("Lançamentos de Entradas, Saídas e Serviços"));
-    m_t.monta(this, &m_servico);
+    m_t.monta(this, &m_servico, [this] { return m_servicos.agora(); });
     ligaComandos();
     ui::encaixaNaTela(this, QPoint(42, 87));
     const QPointer<TFLancamento> eu(this);
@@ -92,17 +94,20 @@ void TFLancamento::ligaComandos() {
         {m_t.BtnExportaVornex, &TFLancamento::BtnExportaVornexClick},
         {m_t.BtnDeleta, &TFLancamento::BtnDeletaClick},
         {m_t.BtnReimprime, &TFLancamento::BtnReimprimeClick},
+        {m_t.BtnPerdido, &TFLancamento::TicketPerdidoClick},
         {m_t.BtGrava, &TFLancamento::btngravarClick},
         {m_t.BtCancela, &TFLancamento::btncancelarClick},
         {m_t.BtImprime, &TFLancamento::btnimprimirClick},
     };
     for (const auto& [botao, comando] : botoes)
-        connect(botao, &QPushButton::clicked, this, [this, comando = comando] { comandoDoAtendente(comando); });
+        connect(botao, &QPushButton::clicked, this,
+                [this, comando = comando] { comandoDoAtendente(comando); });
     connect(m_t.BtnSair, &QPushButton::clicked, this, &QWidget::close);
 
     connect(m_t.Edit1, &QLineEdit::textChanged, this, [this] { executa([this] { Edit1Change(); }); });
     connect(m_t.Edit2, &QLineEdit::textChanged, this, [this] { executa([this] { Edit2Change(); }); });
-    connect(m_t.edt_NumSaida, &QLineEdit::textChanged, this, [this] { executa([this] { edt_NumSaidaChange(); }); });
+    connect(m_t.edt_NumSaida, &QLineEdit::textChanged, this,
+            [this] { executa([this] { edt_NumSaidaChange(); }); });
     connect(m_t.selecao, &QButtonGroup::idClicked, this, [this] {
         if (!executa([this] { RadioGroup2Click(); }))
             setRadioGroup2Index(m_servico.filtered() && m_servico.filter() == kEstacionados ? 0 : 1);
@@ -111,9 +116,12 @@ void TFLancamento::ligaComandos() {
             [this](int i) { executa([this, i] { DBRadioGroup2Click(i); }); });
     m_t.ComboConvenio->aoAbrir = [this] { executa([this] { ComboConvenioDropDown(); }); };
     m_t.ComboConvenio->view()->installEventFilter(this);
-    connect(m_t.ComboConvenio, &QComboBox::activated, this, [this] { executa([this] { ComboConvenioChange(); }); });
+    connect(m_t.ComboConvenio, &QComboBox::activated, this,
+            [this] { executa([this] { ComboConvenioChange(); }); });
     connect(&m_servico, &Table::dataChanged, this, [this] { mostraCliente(); });
     connect(&m_servico, &Table::fieldChanged, this, [this] { mostraCliente(); });
+    connect(&m_servico, &Table::dataChanged, this, [this] { mostraCalculo(); });
+    connect(&m_servico, &Table::fieldChanged, this, [this] { mostraCalculo(); });
 
     // Wash items and complements.
     connect(m_t.DBRadioGroup3, &ui::DbRadioGroup::changed, this,
@@ -156,6 +164,8 @@ void TFLancamento::comandoDoAtendente(void (TFLancamento::*comando)()) {
         ui::KeyPreview::gravaFoco(this);
         (this->*comando)();
     });
+    // A command may have parked or closed a car.
+    ui::guarded([this] { atualizaVagas(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,6 +186,10 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     // The receipt again, also from the cash box: the money is taken while it prints.
     if (key->key() == Qt::Key_P && key->modifiers() == Qt::ControlModifier) {
         comandoDoAtendente(&TFLancamento::BtnReimprimeClick);
+        return true;
+    }
+    if (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier) {
+        comandoDoAtendente(&TFLancamento::TicketPerdidoClick);
         return true;
     }
     if (foco == m_t.EditDinheiro && !funcao)
@@ -223,10 +237,11 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_End: {
-        static const QHash<int, void (TFLancamento::*)()> navegacao{{Qt::Key_Home, &TFLancamento::btnPrimeiroClick},
-                                                                    {Qt::Key_PageUp, &TFLancamento::btnVoltarClick},
-                                                                    {Qt::Key_PageDown, &TFLancamento::btnAvancarClick},
-                                                                    {Qt::Key_End, &TFLancamento::btnUltimoClick}};
+        static const QHash<int, void (TFLancamento::*)()> navegacao{
+            {Qt::Key_Home, &TFLancamento::btnPrimeiroClick},
+            {Qt::Key_PageUp, &TFLancamento::btnVoltarClick},
+            {Qt::Key_PageDown, &TFLancamento::btnAvancarClick},
+            {Qt::Key_End, &TFLancamento::btnUltimoClick}};
         comandoDoAtendente(navegacao.value(key->key()));
         // The grid would move its cursor a second time, by a whole page.
         return foco == m_t.DBGrid1;
@@ -365,9 +380,17 @@ void TFLancamento::encerra() {
     habilitaGravaCancela(false);
 }
 
+void TFLancamento::mostraCalculo() {
+    if (!m_servico.active() || m_servico.isEmpty()) {
+        m_t.Calculo->mostra({});
+        return;
+    }
+    m_t.Calculo->mostra(loadBreakdown(m_servico.value(c::CALCULO).toString()));
+}
+
 bool TFLancamento::acompanhaOutraCabine() {
-    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
-        QApplication::activeModalWidget())
+    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() ||
+        m_servico.controlsDisabled() || QApplication::activeModalWidget())
         return false;
     QString assinatura;
     try {
@@ -379,6 +402,11 @@ bool TFLancamento::acompanhaOutraCabine() {
     }
     const bool mudou = assinatura != m_assinatura;
     m_assinatura = assinatura;
+    ui::guarded([this, &assinatura] {
+        bool ok = false;
+        const qint64 n = assinatura.section(QLatin1Char('/'), 1).toLongLong(&ok);
+        atualizaVagas(ok ? std::optional<qint64>(n) : std::nullopt);
+    });
     if (!mudou)
         return false;
     return executa([this] { m_servico.refresh(); });
@@ -472,7 +500,9 @@ void TFLancamento::habilitaGravaCancela(bool on) {
         b->setEnabled(on);
 }
 
-int TFLancamento::RadioGroup2Index() const { return m_t.selecao->checkedId(); }
+int TFLancamento::RadioGroup2Index() const {
+    return m_t.selecao->checkedId();
+}
 
 void TFLancamento::setRadioGroup2Index(int index) {
     if (QAbstractButton* b = m_t.selecao->button(index))
@@ -488,7 +518,8 @@ bool TFLancamento::numeroInteiro(const QString& text, qint64& numero) {
 void TFLancamento::ErroCampo() {
     const bool completo = m_servico.active() && !m_servico.isNull(c::VEICULO) && !m_servico.isNull(c::PLACA);
     if (!completo && editando()) {
-        Prompt::message(kIncompleto, QStringLiteral("Placa ou Veículo não preenchidos."), Prompt::Icon::Error);
+        Prompt::message(kIncompleto, QStringLiteral("Placa ou Veículo não preenchidos."),
+                        Prompt::Icon::Error);
         if (m_t.EditPlaca->text().isEmpty())
             m_t.EditPlaca->setFocus();
         else if (m_t.EditVeiculo->currentText().isEmpty())
@@ -512,6 +543,7 @@ void TFLancamento::btnnovoClick() {
         gravaPendente();
     // A window that is not active moves no focus, so leaving the cash box cannot be relied on here.
     limpaDinheiro();
+    confirmaLotado();
     m_t.btngravar->setEnabled(true);
     m_t.btncancelar->setEnabled(true);
     const qint64 numero = modulo().proximaEntrada();
@@ -610,10 +642,18 @@ void TFLancamento::navega(void (Table::*mover)()) {
     (m_servico.*mover)();
 }
 
-void TFLancamento::btnPrimeiroClick() { navega(&Table::first); }
-void TFLancamento::btnVoltarClick() { navega(&Table::prior); }
-void TFLancamento::btnAvancarClick() { navega(&Table::next); }
-void TFLancamento::btnUltimoClick() { navega(&Table::last); }
+void TFLancamento::btnPrimeiroClick() {
+    navega(&Table::first);
+}
+void TFLancamento::btnVoltarClick() {
+    navega(&Table::prior);
+}
+void TFLancamento::btnAvancarClick() {
+    navega(&Table::next);
+}
+void TFLancamento::btnUltimoClick() {
+    navega(&Table::last);
+}
 
 void TFLancamento::RadioGroup2Click() {
     // A pending ticket is saved as any move would save it; closing would drop it.
@@ -666,7 +706,8 @@ void TFLancamento::Edit2Change() {
 
 void TFLancamento::edt_NumSaidaChange() {
     qint64 numero = 0;
-    if (m_t.edt_NumSaida->text().isEmpty() || FaltaPlacaVeiculo() || !numeroInteiro(m_t.edt_NumSaida->text(), numero))
+    if (m_t.edt_NumSaida->text().isEmpty() || FaltaPlacaVeiculo() ||
+        !numeroInteiro(m_t.edt_NumSaida->text(), numero))
         return;
     m_servico.locate(c::ENTRADAN, numero);
 }
@@ -682,7 +723,8 @@ void TFLancamento::edt_NumSaidaExit() {
 
 void TFLancamento::LocalizarEntrada() {
     QString texto;
-    if (!Prompt::input(QStringLiteral("Digite o número da entrada."), QStringLiteral("Localizar Entrada"), texto))
+    if (!Prompt::input(QStringLiteral("Digite o número da entrada."), QStringLiteral("Localizar Entrada"),
+                       texto))
         return;
     qint64 numero = 0;
     if (!numeroInteiro(texto, numero) || !localizaNaLista(numero))
@@ -698,8 +740,9 @@ void TFLancamento::EditPlacaExit() {
     ui::sempre(
         [&] {
             q.close();
-            q.setSql(QStringLiteral("select first 1 EntradaN from TbServico where Placa = :PLACA and DataSaida is null "
-                                    "and EntradaN is distinct from :ENTRADAN"));
+            q.setSql(QStringLiteral(
+                "select first 1 EntradaN from TbServico where Placa = :PLACA and DataSaida is null "
+                "and EntradaN is distinct from :ENTRADAN"));
             q.setParam(QStringLiteral("PLACA"), m_t.EditPlaca->text());
             q.setParam(QStringLiteral("ENTRADAN"), m_servico.value(c::ENTRADAN));
             q.open();
@@ -707,9 +750,10 @@ void TFLancamento::EditPlacaExit() {
         },
         [&] { q.close(); });
     if (estacionado) {
-        Prompt::message(QStringLiteral("O veículo com este número de placa já encontra-se estacionado.\rVerifique se a "
-                                       "digitação está correta."),
-                        QStringLiteral("Atenção"), Prompt::Icon::Warning);
+        Prompt::message(
+            QStringLiteral("O veículo com este número de placa já encontra-se estacionado.\rVerifique se a "
+                           "digitação está correta."),
+            QStringLiteral("Atenção"), Prompt::Icon::Warning);
         m_t.EditPlaca->setFocus();
     }
 }

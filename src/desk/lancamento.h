@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QKeyEvent;
@@ -70,11 +71,14 @@ public:
     void BtnFecharClick();        // closing (F5, leaving the exit-number box with a number)
     void BtnExportaVornexClick(); // point-of-sale export (F6)
     void BtnReimprimeClick();     // the payment receipt of the closed ticket again (Ctrl+P)
-    void EntraPago();             // prepaid entry: prices the period, sets the due moment, receipt
-    void FechaPago();             // prepaid closing, with the renewal ticket when overdue
+    // A lost ticket (Ctrl+T): the parked car found by its plate or part of it, asked by name, closed
+    // for its real time as any closing, the receipt marked "2ª via".
+    void TicketPerdidoClick();
+    void EntraPago(); // prepaid entry: prices the period, sets the due moment, receipt
+    void FechaPago(); // prepaid closing, with the renewal ticket when overdue
     void ImprimeCupomEntrada();
     // The payment receipt; `rodape` replaces the first non-empty comment when given.
-    void ImprimeCupomSaida(const QString& rodape = {});
+    void ImprimeCupomSaida(const QString& rodape = {}, bool segundaVia = false);
     void EditDinheiroEnter(); // shows the change for the cash tendered
     // The customer type by its key (0 Particular, 1 Convênio, 2 Pré-Pago), as a click on it.
     void escolheTipo(int indice);
@@ -141,6 +145,15 @@ private:
     void restauraLista(const QString& placa);
     void mostraFechado(qint64 entradaN);
     void confirmaFechamento(); // asks, naming the ticket; stops on "Não"
+    // The closing after the question: stamps, charges, settles, commits, prints (`segundaVia` on the
+    // receipt).
+    void fechaConta(bool segundaVia);
+    // The explanation of the current ticket's total, under it.
+    void mostraCalculo();
+    // The free spaces, counted by the database; `ocupadas` when already read (the watch's count).
+    void atualizaVagas(std::optional<qint64> ocupadas = std::nullopt);
+    // On a full lot a new entry asks first; stops on "Não".
+    void confirmaLotado();
     data::Table& valores();
 
     Servicos& m_servicos;
@@ -149,8 +162,8 @@ private:
     TelaLancamento m_t;
     ui::KeyPreview* m_teclas;
     int m_emComando = 0;
-    bool m_recarregar = false; // another window was in front: re-read when the desk comes back
-    QString m_assinatura;      // newest entry and parked count when last read
+    bool m_recarregar = false;  // another window was in front: re-read when the desk comes back
+    QString m_assinatura;       // newest entry and parked count when last read
     qint64 m_ultimoFechado = 0; // the ticket last closed at this desk, what Reimprime prints
 
     // Beside another booth (cabines.cpp).

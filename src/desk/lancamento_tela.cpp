@@ -1,5 +1,6 @@
 #include "desk/lancamento_tela.h"
 
+#include "desk/painel.h"
 #include "ui/dbcontrols.h"
 #include "ui/fluxo.h"
 
@@ -31,7 +32,9 @@ void maiusculas(QLineEdit* edit) {
     });
 }
 
-QLabel* rotulo(const QString& texto, QWidget* parent) { return new QLabel(texto, parent); }
+QLabel* rotulo(const QString& texto, QWidget* parent) {
+    return new QLabel(texto, parent);
+}
 
 QPushButton* botao(QWidget* janela, const char* nome, const QString& texto, const QString& dica) {
     auto* b = new QPushButton(QString(texto).replace(QLatin1Char('\r'), QLatin1Char('\n')), janela);
@@ -50,7 +53,7 @@ void ComboLista::showPopup() {
     ui::DbComboBox::showPopup();
 }
 
-void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
+void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<QDateTime()> agora) {
     auto* raiz = new QVBoxLayout(janela);
     QStyle* st = janela->style();
 
@@ -74,8 +77,10 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     BtnDeleta = botao(janela, "BtnDeleta", QStringLiteral("E&xclui\rF7"), {});
     BtnReimprime = botao(janela, "BtnReimprime", QStringLiteral("Reim&prime\rCtrl+P"),
                          QStringLiteral("Imprime de novo o recibo da conta fechada"));
-    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar, btnimprimir,
-                           BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime})
+    BtnPerdido = botao(janela, "BtnPerdido", QStringLiteral("Ticket\rperdido ^T"),
+                       QStringLiteral("Ticket perdido: acha o veículo pela placa (Ctrl+T)"));
+    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar,
+                           btnimprimir, BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime, BtnPerdido})
         barra->addWidget(b);
 
     RadioGroup2 = new QGroupBox(QStringLiteral("Veículos <F8>"), janela);
@@ -114,6 +119,9 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     buscas->addWidget(Edit2, 1, 1);
     barra->addLayout(buscas);
     barra->addStretch();
+    // Where the customer at the window sees it too.
+    Painel = new PainelCliente(std::move(agora), janela);
+    barra->addWidget(Painel);
 
     // Page "Lançamentos".
     PageControl1 = new QTabWidget(janela);
@@ -174,11 +182,11 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     ficha->addWidget(PageControl2, 3, 0, 1, 3);
 
     auto* layItens = new QHBoxLayout(itens);
-    DBRadioGroup3 = new ui::DbRadioGroup(servico, QStringLiteral("ITENS"), QStringLiteral("Itens de Limpeza"),
-                                         {QStringLiteral("Interna"), QStringLiteral("Externa"), QStringLiteral("Completa "),
-                                          QStringLiteral("Lavação...")},
-                                         {QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("L")},
-                                         itens);
+    DBRadioGroup3 = new ui::DbRadioGroup(
+        servico, QStringLiteral("ITENS"), QStringLiteral("Itens de Limpeza"),
+        {QStringLiteral("Interna"), QStringLiteral("Externa"), QStringLiteral("Completa "),
+         QStringLiteral("Lavação...")},
+        {QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("L")}, itens);
     DBRadioGroup3->setObjectName(QStringLiteral("DBRadioGroup3"));
     auto* complemento = new QGroupBox(QStringLiteral("Complemento"), itens);
     complemento->setObjectName(QStringLiteral("GroupComplemento"));
@@ -212,9 +220,10 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
                                          {QStringLiteral("Hora"), QStringLiteral("Diária")},
                                          {QStringLiteral("H"), QStringLiteral("D")}, selecaoPag);
     DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup2 = new ui::DbRadioGroup(servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
-                                         {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
-                                         {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
+    DBRadioGroup2 = new ui::DbRadioGroup(
+        servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
+        {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
+        {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
     DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
     for (int i = 0; i < 3; ++i)
         if (auto* b = DBRadioGroup2->findChild<QRadioButton*>(QStringLiteral("TIPO_%1").arg(i)))
@@ -280,6 +289,8 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
         linha += 2;
     }
     ficha->addLayout(valores, 4, 0, 1, 3);
+    Calculo = new QuadroCalculo(TabSheet1);
+    ficha->addWidget(Calculo, 5, 0, 1, 3);
     ficha->setRowStretch(5, 1);
 
     auto* relacao = new QGroupBox(QStringLiteral("Relação de Veículos <F11>"), TabSheet1);
@@ -335,7 +346,8 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
     rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);
 
-    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
+    for (QPushButton* b :
+         {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
         b->setEnabled(false);
 }
 

@@ -8,8 +8,11 @@
 #include "desk/exportacao.h"
 #include "desk/formapagamento.h"
 #include "desk/lancamento.h"
+#include "desk/painel.h"
+#include "desk/perdido.h"
 #include "desk/qrpix.h"
 #include "desk/rules/cupom.h"
+#include "desk/rules/tariff_settings.h"
 #include "ui/guard.h"
 
 #include <QCheckBox>
@@ -31,7 +34,8 @@ using ui::Prompt;
 
 namespace {
 
-const QString kJaFechada = QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação.");
+const QString kJaFechada =
+    QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação.");
 
 } // namespace
 
@@ -58,11 +62,16 @@ void TFLancamento::BtnFecharClick() {
         FechaPago();
         throw Abort();
     }
-    const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     // What can be checked is checked before the exit is stamped.
     if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
         ui::refuse(QStringLiteral("Selecione o Cliente, antes de Fechar."));
     confirmaFechamento();
+    fechaConta(false);
+}
+
+void TFLancamento::fechaConta(bool segundaVia) {
+    const QString tipo = m_servico.text(c::TIPO);
+    const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     const QDateTime agora = m_servicos.agora();
     Table& v = valores();
     // The fee is for today: a desk open since another day reads or derives today's type.
@@ -93,10 +102,54 @@ void TFLancamento::BtnFecharClick() {
     // total, the cash box ready.
     m_ultimoFechado = entradaN;
     m_t.edt_NumSaida->clear();
-    const std::exception_ptr falha = imprimeSo(entradaN, [this] { ImprimeCupomSaida(); });
+    const std::exception_ptr falha =
+        imprimeSo(entradaN, [this, segundaVia] { ImprimeCupomSaida({}, segundaVia); });
     mostraFechado(entradaN);
     if (falha)
         std::rethrow_exception(falha);
+}
+
+void TFLancamento::TicketPerdidoClick() {
+    if (editando())
+        ErroCampo();
+    QString placa;
+    if (!Prompt::input(QStringLiteral("Ticket perdido"),
+                       QStringLiteral("Placa do veículo estacionado (ou parte dela):"), placa))
+        throw Abort();
+    const QVector<Estacionado> achados = procuraEstacionados(modulo().db(), placa);
+    if (achados.isEmpty())
+        ui::refuse(QStringLiteral("Nenhum veículo estacionado com a placa \"%1\".").arg(placa.trimmed()),
+                   QStringLiteral("Ticket perdido"));
+    for (const Estacionado& e : achados) {
+        if (Prompt::message(
+                QStringLiteral("Ticket perdido: fechar a Entrada Nº %1 - Placa %2, entrada em %3?\r"
+                               "Cobrado o tempo real de permanência.")
+                    .arg(e.entradaN)
+                    .arg(e.placa, fmt::dateTime(e.entrada)),
+                QStringLiteral("Ticket perdido"), Prompt::Icon::Question,
+                Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+            continue;
+        if (!localizaNaLista(e.entradaN)) {
+            setRadioGroup2Index(1);
+            RadioGroup2Click();
+            if (!m_servico.locate(c::ENTRADAN, e.entradaN))
+                ui::refuse(QStringLiteral("A Entrada Nº %1 não existe mais.").arg(e.entradaN),
+                           QStringLiteral("Ticket perdido"));
+        }
+        // Closed as any closing, the other booth's closing meanwhile refused the same way.
+        if (!m_servico.isNull(c::DATASAIDA))
+            ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
+        const QString tipo = m_servico.text(c::TIPO);
+        if (tipo == QLatin1String("G")) {
+            FechaPago();
+            throw Abort();
+        }
+        if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
+            ui::refuse(QStringLiteral("Selecione o Cliente, antes de Fechar."));
+        fechaConta(true);
+        return;
+    }
+    throw Abort();
 }
 
 void TFLancamento::selecionaSo(qint64 entradaN, bool comoTexto) {
@@ -182,17 +235,20 @@ void TFLancamento::BtnReimprimeClick() {
 void TFLancamento::EntraPago() {
     const QDateTime pago = m_liquidacao.vencimento();
     if (pago.isValid())
-        ui::refuse(QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
-                                  "uma nova.")
-                       .arg(fmt::dateTime(pago)),
-                   QStringLiteral("Pré-Pago"));
+        ui::refuse(
+            QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
+                           "uma nova.")
+                .arg(fmt::dateTime(pago)),
+            QStringLiteral("Pré-Pago"));
     switch (m_liquidacao.faltaQuantidade()) {
     case Liquidacao::Falta::Horas:
-        Prompt::message(QStringLiteral("Você precisa especificar a quantidade de horas."), QStringLiteral("Atenção"));
+        Prompt::message(QStringLiteral("Você precisa especificar a quantidade de horas."),
+                        QStringLiteral("Atenção"));
         m_t.EditQtdHora->setFocus();
         throw Abort();
     case Liquidacao::Falta::Dias:
-        Prompt::message(QStringLiteral("Você precisa especificar a quantidade de dias."), QStringLiteral("Atenção"));
+        Prompt::message(QStringLiteral("Você precisa especificar a quantidade de dias."),
+                        QStringLiteral("Atenção"));
         m_t.EditQtdDias->setFocus();
         throw Abort();
     case Liquidacao::Falta::Nada:
@@ -235,8 +291,9 @@ void TFLancamento::EntraPago() {
 
 void TFLancamento::FechaPago() {
     if (!m_liquidacao.vencimento().isValid())
-        ui::refuse(QStringLiteral("Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
-                                  "fechamento."));
+        ui::refuse(QStringLiteral(
+            "Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
+            "fechamento."));
     // Named before it closes, as every other ticket; an overdue one before its renewal.
     confirmaFechamento();
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
@@ -276,7 +333,7 @@ void TFLancamento::ImprimeCupomEntrada() {
     m_servicos.FinalizaCupom();
 }
 
-void TFLancamento::ImprimeCupomSaida(const QString& rodape) {
+void TFLancamento::ImprimeCupomSaida(const QString& rodape, bool segundaVia) {
     const Table& v = valores();
     const Campos ticket = [this](const QString& f) { return m_servico.value(f); };
     const Campos ajustes = [&v, rodape](const QString& f) -> QVariant {
@@ -285,7 +342,7 @@ void TFLancamento::ImprimeCupomSaida(const QString& rodape) {
         return v.value(f);
     };
     m_servicos.ImprimeCabecalho(QStringLiteral("S"));
-    for (const QString& l : corpoCupomSaida(ticket, ajustes))
+    for (const QString& l : corpoCupomSaida(ticket, ajustes, segundaVia))
         m_servicos.ImprimeLinha(l);
     m_servicos.ImprimeQrPix();
     m_servicos.FinalizaCupom();
@@ -306,8 +363,9 @@ void TFLancamento::btnimprimirClick() {
     }
     ui::sempre(
         [this] {
-            if (Prompt::message(QStringLiteral("Deseja mesmo imprimir esta entrada?"), QStringLiteral("Imprimir?"),
-                                Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+            if (Prompt::message(QStringLiteral("Deseja mesmo imprimir esta entrada?"),
+                                QStringLiteral("Imprimir?"), Prompt::Icon::Question,
+                                Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
                 throw Abort();
             selecionaSo(m_servico.integer(c::ENTRADAN), true);
             ImprimeCupomEntrada();
@@ -327,7 +385,8 @@ void TFLancamento::BtnExportaVornexClick() {
         ErroCampo();
     std::optional<exportacao::Venda> venda;
     if (m_servico.active() && !m_servico.isEmpty())
-        venda = exportacao::Venda{m_servico.integer(c::ENTRADAN), dinheiro(m_servico, c::TOTAL).value_or(Money())};
+        venda = exportacao::Venda{m_servico.integer(c::ENTRADAN),
+                                  dinheiro(m_servico, c::TOTAL).value_or(Money())};
     exportaCupom(m_servicos, venda);
 }
 
@@ -378,7 +437,8 @@ bool TFLancamento::teclaDinheiro(QKeyEvent* key) {
     const QString t = key->text();
     if (t.isEmpty() || !t.at(0).isPrint())
         return false; // Backspace, Delete, arrows, Home, End, Tab
-    return !(t.size() == 1 && ((t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9')) || t[0] == QLatin1Char(',')));
+    return !(t.size() == 1 &&
+             ((t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9')) || t[0] == QLatin1Char(',')));
 }
 
 namespace {
@@ -394,7 +454,8 @@ std::optional<Money> valorDigitado(const QString& texto) {
 
 void TFLancamento::EditDinheiroEnter() {
     if (!valorDigitado(m_t.EditDinheiro->text()))
-        ui::refuse(QStringLiteral("'%1' não é um valor válido.").arg(m_t.EditDinheiro->text()), QStringLiteral("Troco"));
+        ui::refuse(QStringLiteral("'%1' não é um valor válido.").arg(m_t.EditDinheiro->text()),
+                   QStringLiteral("Troco"));
     trocoAoDigitar();
 }
 

@@ -58,9 +58,13 @@ TFCadastro::TFCadastro(Servicos& servicos, QWidget* parent)
     qApp->installEventFilter(this);
 }
 
-TFCadastro::~TFCadastro() { qApp->removeEventFilter(this); }
+TFCadastro::~TFCadastro() {
+    qApp->removeEventFilter(this);
+}
 
-bool TFCadastro::executa(const std::function<void()>& comando) { return ui::guarded(comando); }
+bool TFCadastro::executa(const std::function<void()>& comando) {
+    return ui::guarded(comando);
+}
 
 void TFCadastro::abre() {
     m_cliente.open();

@@ -3,10 +3,12 @@
 #include "services/servicos.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 
 class QButtonGroup;
+class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -51,6 +53,10 @@ public:
     int RgTipoDiaIndex() const; // 0 "U", 1 "D", 2 "F", -1 none
     void setRgTipoDiaIndex(int index);
 
+    // The price table of the saved rates: an A4 PDF for the sign, or on the receipt printer.
+    void TabelaPdfClick();
+    void TabelaImprimeClick();
+
     // Workstation parameters (tarv.ini), shown each time their tab is.
     void mostraParametros();
     void GravarParametrosClick();
@@ -89,7 +95,13 @@ private:
     QWidget* montaParametros();
     QWidget* montaVeiculos();
     QLineEdit* editor(QWidget* pai, const char* nome, data::Table* tabela, const QString& campo);
-    QLineEdit* numero(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo, bool horas);
+    QLineEdit* numero(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo,
+                      bool horas);
+    // A whole number of the settings row (minutes, spaces); `exemplo` says what to type.
+    QLineEdit* inteiro(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo,
+                       const QString& exemplo);
+    // A yes/no setting of the settings row: "S" when checked, empty otherwise.
+    QCheckBox* opcao(QWidget* pai, const char* nome, const QString& campo, const QString& texto);
     QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, const QString& dica,
                        void (TFCadastro::*comando)());
     void abre();
@@ -101,10 +113,10 @@ private:
     void habilitaGravaCancela(bool on);
     void navegacao(bool primeiroAnterior, bool proximoUltimo);
     bool editandoCliente() const;
-    void validaCliente();      // refuses a client that cannot be posted, typing kept
-    void gravaCliente();       // validates, posts and commits a client being typed
-    void validaValores();      // writes the typed numbers into the settings row, refusing bad ones
-    void postaVeiculo();       // the make being typed: posted, or dropped when empty
+    void validaCliente(); // refuses a client that cannot be posted, typing kept
+    void gravaCliente();  // validates, posts and commits a client being typed
+    void validaValores(); // writes the typed numbers into the settings row, refusing bad ones
+    void postaVeiculo();  // the make being typed: posted, or dropped when empty
 
     Servicos& m_servicos;
     data::TModulo& m_modulo;
@@ -121,6 +133,7 @@ private:
     QButtonGroup* m_tipoDiaBotoes = nullptr;
     QList<Numero> m_numeros;
     QList<ui::FieldLink*> m_linksValores;
+    QHash<QString, QWidget*> m_editorDaColuna; // the settings row's editors, by column
     QList<ui::FieldLink*> m_linksCliente;
     QLineEdit *m_porta = nullptr, *m_computador = nullptr, *m_drive = nullptr, *m_caminho = nullptr,
               *m_loja = nullptr, *m_terminal = nullptr;

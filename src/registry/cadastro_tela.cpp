@@ -10,6 +10,7 @@
 #include "ui/dbcontrols.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +28,9 @@ namespace tarvona::registry {
 
 namespace {
 
-QLabel* rotulo(const QString& texto, QWidget* pai) { return new QLabel(texto, pai); }
+QLabel* rotulo(const QString& texto, QWidget* pai) {
+    return new QLabel(texto, pai);
+}
 
 // "&Gravar" and "&Sair" at the foot of a settings tab.
 QHBoxLayout* rodape(QPushButton* gravar, QPushButton* sair) {
@@ -47,7 +51,8 @@ QPushButton* TFCadastro::botao(QWidget* pai, const char* nome, const QString& te
     b->setToolTip(dica);
     b->setAutoDefault(false);
     if (comando)
-        connect(b, &QPushButton::clicked, this, [this, comando] { executa([this, comando] { (this->*comando)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, comando] { executa([this, comando] { (this->*comando)(); }); });
     else // "&Sair": closing does the rest
         connect(b, &QPushButton::clicked, this, &QWidget::close);
     return b;
@@ -95,7 +100,51 @@ QLineEdit* TFCadastro::numero(QWidget* pai, const char* nome, const QString& cam
     connect(e, &QLineEdit::textEdited, link, [link] { link->edited(); });
     m_numeros << Numero{e, link, rotulo};
     m_linksValores << link;
+    m_editorDaColuna.insert(campo, e);
     return e;
+}
+
+QLineEdit* TFCadastro::inteiro(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo,
+                               const QString& exemplo) {
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QLatin1String(nome));
+    e->setAlignment(Qt::AlignRight);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
+    auto* link = new ui::FieldLink(
+        e, &m_valores, campo,
+        [e, rotulo, exemplo]() -> QVariant {
+            const QString t = e->text().trimmed();
+            if (t.isEmpty())
+                return {};
+            bool ok = false;
+            const qint64 n = t.toLongLong(&ok);
+            if (!ok)
+                throw Error(QStringLiteral("\"%1\" não é um número inteiro para %2.\nDigite %3.")
+                                .arg(t, rotulo, exemplo));
+            return n;
+        },
+        [e](const QVariant& v) { e->setText(v.isNull() ? QString() : QString::number(v.toLongLong())); });
+    connect(e, &QLineEdit::textEdited, link, [link] { link->edited(); });
+    m_numeros << Numero{e, link, rotulo};
+    m_linksValores << link;
+    m_editorDaColuna.insert(campo, e);
+    return e;
+}
+
+QCheckBox* TFCadastro::opcao(QWidget* pai, const char* nome, const QString& campo, const QString& texto) {
+    auto* c = new QCheckBox(texto, pai);
+    c->setObjectName(QLatin1String(nome));
+    auto* link = new ui::FieldLink(
+        c, &m_valores, campo,
+        [c]() -> QVariant { return c->isChecked() ? QVariant(QStringLiteral("S")) : QVariant(); },
+        [c](const QVariant& v) {
+            const QSignalBlocker quieto(c);
+            c->setChecked(v.toString().trimmed() == QLatin1String("S"));
+        });
+    connect(c, &QCheckBox::toggled, link, [link] { link->edited(); });
+    m_linksValores << link;
+    m_editorDaColuna.insert(campo, c);
+    return c;
 }
 
 void TFCadastro::montaTela() {
@@ -136,12 +185,14 @@ QWidget* TFCadastro::montaConvenios() {
                       &TFCadastro::btnAvancarClick);
     m_ultimo = botao(aba, "btnUltimo", QStringLiteral(">|"), QStringLiteral("Último Registro(End)"),
                      &TFCadastro::btnUltimoClick);
-    auto* novo = botao(aba, "btnnovo", QStringLiteral("&Novo"), QStringLiteral("Insert"), &TFCadastro::btnnovoClick);
-    m_gravar = botao(aba, "btngravar", QStringLiteral("&Grava"), QStringLiteral("F2"), &TFCadastro::btngravarClick);
-    m_cancelar =
-        botao(aba, "btncancelar", QStringLiteral("&Cancela"), QStringLiteral("Alt+C"), &TFCadastro::btncancelarClick);
-    auto* exclui =
-        botao(aba, "btnexcluir", QStringLiteral("&Exclui"), QStringLiteral("Alt+A"), &TFCadastro::btnexcluirClick);
+    auto* novo =
+        botao(aba, "btnnovo", QStringLiteral("&Novo"), QStringLiteral("Insert"), &TFCadastro::btnnovoClick);
+    m_gravar =
+        botao(aba, "btngravar", QStringLiteral("&Grava"), QStringLiteral("F2"), &TFCadastro::btngravarClick);
+    m_cancelar = botao(aba, "btncancelar", QStringLiteral("&Cancela"), QStringLiteral("Alt+C"),
+                       &TFCadastro::btncancelarClick);
+    auto* exclui = botao(aba, "btnexcluir", QStringLiteral("&Exclui"), QStringLiteral("Alt+A"),
+                         &TFCadastro::btnexcluirClick);
     for (QPushButton* b : {m_primeiro, m_voltar, m_avancar, m_ultimo, novo, m_gravar, m_cancelar, exclui})
         barra->addWidget(b);
     barra->addStretch();
@@ -185,8 +236,9 @@ QWidget* TFCadastro::montaConvenios() {
                         return {};
                     const QDate d = fmt::parseDate(e->text());
                     if (!d.isValid())
-                        throw Error(QStringLiteral("\"%1\" não é uma data válida. Digite a data como dd/mm/aaaa.")
-                                        .arg(e->text().trimmed()));
+                        throw Error(
+                            QStringLiteral("\"%1\" não é uma data válida. Digite a data como dd/mm/aaaa.")
+                                .arg(e->text().trimmed()));
                     return d; // a day: some days have no local midnight
                 },
                 [e](const QVariant& v) { e->setText(v.isNull() ? QString() : fmt::date(v.toDate())); });
@@ -215,8 +267,8 @@ QWidget* TFCadastro::montaValores() {
 
     auto* dia = new QGroupBox(QStringLiteral("Dia"), estacionamento);
     auto* diaLay = new QFormLayout(dia);
-    diaLay->addRow(QStringLiteral("Valor da Diária"),
-                   numero(dia, "EditVrDiaria", QStringLiteral("VRDIARIA"), QStringLiteral("Valor da Diária"), false));
+    diaLay->addRow(QStringLiteral("Valor da Diária"), numero(dia, "EditVrDiaria", QStringLiteral("VRDIARIA"),
+                                                             QStringLiteral("Valor da Diária"), false));
     est->addWidget(dia, 0, 0);
 
     struct Grupo {
@@ -225,12 +277,15 @@ QWidget* TFCadastro::montaValores() {
         const char* qtd;
         const char* hora;
         const char* fracao;
+        const char* minutos; // the price of each fraction of minutes
+        const char* diaria;  // the day type's own daily price (the working day's is VRDIARIA)
     };
     const Grupo grupos[] = {
-        {"Dia Útil", "", "QTDHORAINICIAL", "VRHORA", "VRHORAFRACAO"},
+        {"Dia Útil", "", "QTDHORAINICIAL", "VRHORA", "VRHORAFRACAO", "VRFRACAO", nullptr},
         {"Final de Semana", "FimDeSemana", "QTDHORAINICIALFINALSEMANA", "VRHORAFIMDESEMANA",
-         "VRHORAFIMDESEMANAFRACAO"},
-        {"Feriado", "Feriado", "QTDHORAINICIALFERIADO", "VRHORAFERIADO", "VRHORAFERIADOFRACAO"},
+         "VRHORAFIMDESEMANAFRACAO", "VRFRACAOFIMDESEMANA", "VRDIARIAFIMDESEMANA"},
+        {"Feriado", "Feriado", "QTDHORAINICIALFERIADO", "VRHORAFERIADO", "VRHORAFERIADOFRACAO",
+         "VRFRACAOFERIADO", "VRDIARIAFERIADO"},
     };
     int col = 1;
     for (const Grupo& g : grupos) {
@@ -242,11 +297,19 @@ QWidget* TFCadastro::montaValores() {
         f->addRow(QStringLiteral("Qtd Hora Inicial"),
                   numero(box, nome("EditQtdHoraInicial").constData(), QLatin1String(g.qtd),
                          QStringLiteral("Qtd Hora Inicial (%1)").arg(titulo), true));
-        f->addRow(QStringLiteral("Valor da Hora"), numero(box, nome("EditVrHora").constData(), QLatin1String(g.hora),
-                                                          QStringLiteral("Valor da Hora (%1)").arg(titulo), false));
+        f->addRow(QStringLiteral("Valor da Hora"),
+                  numero(box, nome("EditVrHora").constData(), QLatin1String(g.hora),
+                         QStringLiteral("Valor da Hora (%1)").arg(titulo), false));
         f->addRow(QStringLiteral("Valor da Hora Fracao"),
                   numero(box, nome("EditVrHoraFracao").constData(), QLatin1String(g.fracao),
                          QStringLiteral("Valor da Hora Fracao (%1)").arg(titulo), false));
+        f->addRow(QStringLiteral("Valor da Fração"),
+                  numero(box, nome("EditVrFracao").constData(), QLatin1String(g.minutos),
+                         QStringLiteral("Valor da Fração (%1)").arg(titulo), false));
+        if (g.diaria)
+            f->addRow(QStringLiteral("Valor da Diária"),
+                      numero(box, nome("EditVrDiaria").constData(), QLatin1String(g.diaria),
+                             QStringLiteral("Valor da Diária (%1)").arg(titulo), false));
         est->addWidget(box, 0, col++);
     }
     lay->addWidget(estacionamento);
@@ -273,7 +336,8 @@ QWidget* TFCadastro::montaValores() {
     m_tipoDia->setObjectName(QStringLiteral("RgTipoDia"));
     m_tipoDiaBotoes = new QButtonGroup(m_tipoDia);
     auto* tipoLay = new QVBoxLayout(m_tipoDia);
-    const QStringList tipos{QStringLiteral("U=Útil"), QStringLiteral("D=Final de Semana"), QStringLiteral("F=Feriado")};
+    const QStringList tipos{QStringLiteral("U=Útil"), QStringLiteral("D=Final de Semana"),
+                            QStringLiteral("F=Feriado")};
     for (int i = 0; i < tipos.size(); ++i) {
         auto* r = new QRadioButton(tipos[i], m_tipoDia);
         r->setObjectName(QStringLiteral("RgTipoDia_%1").arg(tipos[i].left(1)));
@@ -282,9 +346,50 @@ QWidget* TFCadastro::montaValores() {
     }
     baixo->addWidget(m_tipoDia);
     lay->addLayout(baixo);
+
+    // How a stay is charged beyond the block, and what the customer is shown.
+    auto* meio = new QHBoxLayout;
+    auto* regras = new QGroupBox(QStringLiteral("Regras de Cobrança"), aba);
+    regras->setObjectName(QStringLiteral("GroupRegras"));
+    auto* reg = new QGridLayout(regras);
+    const QString minutos = QStringLiteral("os minutos como 15");
+    reg->addWidget(rotulo(QStringLiteral("Tolerância (min)"), regras), 0, 0);
+    reg->addWidget(inteiro(regras, "EditTolerancia", QStringLiteral("TOLERANCIAMIN"),
+                           QStringLiteral("Tolerância (min)"), minutos),
+                   0, 1);
+    reg->addWidget(rotulo(QStringLiteral("Fração (min)"), regras), 0, 2);
+    reg->addWidget(
+        inteiro(regras, "EditFracao", QStringLiteral("FRACAOMIN"), QStringLiteral("Fração (min)"), minutos),
+        0, 3);
+    reg->addWidget(rotulo(QStringLiteral("Carência da fração (min)"), regras), 0, 4);
+    reg->addWidget(inteiro(regras, "EditCarencia", QStringLiteral("FRACAOCARENCIAMIN"),
+                           QStringLiteral("Carência da fração (min)"), minutos),
+                   0, 5);
+    reg->addWidget(opcao(regras, "CkTetoDiario", QStringLiteral("TETODIARIO"),
+                         QStringLiteral("Teto diário: hora cobrada no máximo a diária")),
+                   1, 0, 1, 3);
+    reg->addWidget(opcao(regras, "CkDiariaMinima", QStringLiteral("DIARIAMINIMA"),
+                         QStringLiteral("Diária mínima: menos de 24 h paga um dia")),
+                   1, 3, 1, 3);
+    reg->addWidget(rotulo(QStringLiteral("Vagas"), regras), 2, 0);
+    reg->addWidget(inteiro(regras, "EditVagas", QStringLiteral("VAGAS"), QStringLiteral("Vagas"),
+                           QStringLiteral("o número de vagas como 50, ou 0 para não mostrar")),
+                   2, 1);
+    meio->addWidget(regras, 1);
+    auto* tabela = new QGroupBox(QStringLiteral("Tabela de Preços"), aba);
+    auto* tab = new QVBoxLayout(tabela);
+    tab->addWidget(botao(tabela, "btnTabelaPdf", QStringLiteral("Tabela em P&DF..."),
+                         QStringLiteral("A tabela dos valores gravados em folha A4, para afixar"),
+                         &TFCadastro::TabelaPdfClick));
+    tab->addWidget(botao(tabela, "btnTabelaImprime", QStringLiteral("Imprimir &Tabela"),
+                         QStringLiteral("A tabela dos valores gravados na impressora de recibos"),
+                         &TFCadastro::TabelaImprimeClick));
+    meio->addWidget(tabela);
+    lay->addLayout(meio);
     lay->addStretch();
-    lay->addLayout(rodape(botao(aba, "btnGravarValores", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),
-                          botao(aba, "btnSairValores", QStringLiteral("&Sair"), {}, nullptr)));
+    lay->addLayout(
+        rodape(botao(aba, "btnGravarValores", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),
+               botao(aba, "btnSairValores", QStringLiteral("&Sair"), {}, nullptr)));
     return aba;
 }
 
@@ -292,11 +397,14 @@ QWidget* TFCadastro::montaImpressao() {
     auto* aba = new QWidget;
     auto* lay = new QVBoxLayout(aba);
     auto* f = new QFormLayout;
-    f->addRow(QStringLiteral("Nome do estacionamento"), editor(aba, "EditNomeEstacionamento", &m_valores, QStringLiteral("NOME")));
+    f->addRow(QStringLiteral("Nome do estacionamento"),
+              editor(aba, "EditNomeEstacionamento", &m_valores, QStringLiteral("NOME")));
     f->addRow(QStringLiteral("Endereço do estacionamento"),
               editor(aba, "EditEnderecoEstacionamento", &m_valores, QStringLiteral("ENDERECO")));
-    f->addRow(QStringLiteral("Telefones/fax"), editor(aba, "EditFoneEstacionamento", &m_valores, QStringLiteral("FONE")));
-    f->addRow(QStringLiteral("Email"), editor(aba, "EditEmailEstacionamento", &m_valores, QStringLiteral("EMAIL")));
+    f->addRow(QStringLiteral("Telefones/fax"),
+              editor(aba, "EditFoneEstacionamento", &m_valores, QStringLiteral("FONE")));
+    f->addRow(QStringLiteral("Email"),
+              editor(aba, "EditEmailEstacionamento", &m_valores, QStringLiteral("EMAIL")));
     lay->addLayout(f);
     lay->addWidget(rotulo(QStringLiteral("Cláusula do Seguro"), aba));
     auto* clausula = new ui::DbMemo(&m_valores, QStringLiteral("CLAUSULA"), aba);
