@@ -546,8 +546,8 @@ int main(int argc, char** argv) {
     }
     const QString senha = servidor ? servidor->senha() : QString();
     const int rounds = std::max(1, option("--rounds", QStringLiteral("5")).toInt());
-    std::fprintf(stderr, "timing the desk on %lld and %lld tickets%s, %d rounds of %d runs ...\n", small, large,
-                 servidor ? " through a server" : "", rounds, repeat);
+    std::fprintf(stderr, "timing the desk on %lld and %lld tickets%s, %d rounds of %d runs ...\n", small,
+                 large, servidor ? " through a server" : "", rounds, repeat);
     Medida s, l;
     for (int r = 0; r < rounds; ++r) {
         measure(smallRun, repeat, s, senha);

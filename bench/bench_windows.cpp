@@ -68,14 +68,18 @@ double timed(const std::function<void()>& fn) {
 
 } // namespace
 
-RegistraJanela::RegistraJanela(const char* nome, Suite suite) { suites()[QLatin1String(nome)] = std::move(suite); }
+RegistraJanela::RegistraJanela(const char* nome, Suite suite) {
+    suites()[QLatin1String(nome)] = std::move(suite);
+}
 
 void drena() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
 
-QDate Bancada::hoje() const { return Clock::today(); }
+QDate Bancada::hoje() const {
+    return Clock::today();
+}
 
 void Bancada::medeDialogo(const QString& nome, const std::function<void(Servicos&)>& abre,
                           const std::function<void()>& sql, const std::function<void()>& prepara) {
@@ -249,7 +253,8 @@ int main(int argc, char** argv) {
         QDir().mkpath(vazia);
         data::TModulo moduloVazio(data::connectionSettings(vazia));
         Servicos servicosVazio(moduloVazio, vazia);
-        const QDate last = modulo.db().scalar(QStringLiteral("SELECT MAX(DATAENTRADA) FROM TBSERVICO")).toDateTime().date();
+        const QDate last =
+            modulo.db().scalar(QStringLiteral("SELECT MAX(DATAENTRADA) FROM TBSERVICO")).toDateTime().date();
         Clock::setFixed(QDateTime(last, QTime(18, 0)));
         bench::Bancada b(modulo, servicos, servicosVazio, repeat);
         for (const auto& [nome, suite] : bench::suites()) {

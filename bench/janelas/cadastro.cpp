@@ -3,7 +3,7 @@
 #include "janelas.h"
 
 #include "registry/cadastro.h"
-#include "registry/regras.h"
+#include "registry/dadoscliente.h"
 #include "ui/prompt.h"
 
 #include <QApplication>
@@ -55,20 +55,25 @@ void cadastro(bench::Bancada& b) {
             QTest::keyClick(nome, Qt::Key_PageDown);
         },
         [&db] {
-            bench::leTudo(db, QStringLiteral("SELECT * FROM TBCLIENTE WHERE CODCLIENTE < ? ORDER BY CODCLIENTE DESC ROWS 1"),
+            bench::leTudo(db,
+                          QStringLiteral(
+                              "SELECT * FROM TBCLIENTE WHERE CODCLIENTE < ? ORDER BY CODCLIENTE DESC ROWS 1"),
                           {1000.0});
-            bench::leTudo(db, QStringLiteral("SELECT * FROM TBCLIENTE WHERE CODCLIENTE > ? ORDER BY CODCLIENTE ROWS 1"),
-                          {0.0});
+            bench::leTudo(
+                db, QStringLiteral("SELECT * FROM TBCLIENTE WHERE CODCLIENTE > ? ORDER BY CODCLIENTE ROWS 1"),
+                {0.0});
         });
 
     const QVariant codigo = b.modulo().TBCliente->value(QStringLiteral("CODCLIENTE"));
     b.mede(
         QStringLiteral("cadastro_cobrancas_em_aberto"), [&] { registry::pendencias(db, codigo); },
         [&] {
-            const QVariant n = db.scalar(QStringLiteral("SELECT NOMEFANTASIA FROM TBCLIENTE WHERE CODCLIENTE = ?"),
-                                         {codigo.toDouble()});
-            bench::leTudo(db, QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE FANTASIA = ? AND "
-                                             "SITUACAO IS NULL"),
+            const QVariant n =
+                db.scalar(QStringLiteral("SELECT NOMEFANTASIA FROM TBCLIENTE WHERE CODCLIENTE = ?"),
+                          {codigo.toDouble()});
+            bench::leTudo(db,
+                          QStringLiteral("SELECT COUNT(*), SUM(TOTAL) FROM TBRECEBER WHERE FANTASIA = ? AND "
+                                         "SITUACAO IS NULL"),
                           {n});
         });
 

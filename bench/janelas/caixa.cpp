@@ -2,9 +2,10 @@
 #include "janelas.h"
 
 #include "cash/caixa.h"
+#include "cash/condicoes.h"
 #include "cash/fechamento.h"
-#include "cash/regras.h"
-#include "cash/resumo.h"
+#include "cash/resumocaixa.h"
+#include "cash/resumofechamentos.h"
 #include "ui/prompt.h"
 
 #include <QDateEdit>

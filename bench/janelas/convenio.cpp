@@ -2,7 +2,7 @@
 // and over ten years, a client's statement over a year and the payment of a client's month.
 #include "janelas.h"
 
-#include "data/condicao.h"
+#include "data/preservacondicao.h"
 #include "data/totaisdia.h"
 #include "receivables/cobranca.h"
 #include "receivables/receber.h"

@@ -2,7 +2,7 @@
 // shown), the totals, vehicles still parked, the deletion log and a month's CSV and PDF export.
 #include "janelas.h"
 
-#include "data/condicao.h"
+#include "data/preservacondicao.h"
 #include "data/totaisdia.h"
 #include "reports/filtros.h"
 #include "reports/justificativa.h"
@@ -73,32 +73,37 @@ void relatorios(bench::Bancada& b) {
                 const QString cond = reports::condicao(bt.filtro, pe.de, hoje);
                 const bool soma = bt.filtro == Filtro::Analitico;
                 const QString tela = primeiraTela(db, cond);
-                b.mede(QStringLiteral("%1_%2").arg(QLatin1String(bt.nome), QLatin1String(pe.nome)),
-                       [&] {
-                           periodo(pe.de, hoje);
-                           botao(bt.botao)->click();
-                       },
-                       [&] {
-                           bench::leTudo(db, tela);
-                           if (soma)
-                               totaisDia(db, pe.de, hoje);
-                       });
+                b.mede(
+                    QStringLiteral("%1_%2").arg(QLatin1String(bt.nome), QLatin1String(pe.nome)),
+                    [&] {
+                        periodo(pe.de, hoje);
+                        botao(bt.botao)->click();
+                    },
+                    [&] {
+                        bench::leTudo(db, tela);
+                        if (soma)
+                            totaisDia(db, pe.de, hoje);
+                    });
             }
         const QString estacionados = primeiraTela(db, reports::kEstacionados);
-        b.mede(QStringLiteral("estacionados"), [&] { botao("BtCarroEst")->click(); },
-               [&] { bench::leTudo(db, estacionados); });
+        b.mede(
+            QStringLiteral("estacionados"), [&] { botao("BtCarroEst")->click(); },
+            [&] { bench::leTudo(db, estacionados); });
         const QString todos = primeiraTela(db, {});
-        b.mede(QStringLiteral("cancelar_filtro"), [&] { botao("BtCancelaFiltro")->click(); },
-               [&] { bench::leTudo(db, todos); });
+        b.mede(
+            QStringLiteral("cancelar_filtro"), [&] { botao("BtCancelaFiltro")->click(); },
+            [&] { bench::leTudo(db, todos); });
 
         const QDate mes = hoje.addMonths(-1).addDays(1);
         // The generated data deletes nothing: a deletion every other day of the ten years, in this
         // run's copy only.
         b.modulo().comando([&] {
             data::Statement& ins = db.statement(QStringLiteral(
-                "INSERT INTO TBEXCLUSOES (CODIGO, DATAEXCLUSAO, HORAEXCLUSAO, JUSTIFICATIVA, VALOR, VEICULO, PLACA) "
+                "INSERT INTO TBEXCLUSOES (CODIGO, DATAEXCLUSAO, HORAEXCLUSAO, JUSTIFICATIVA, VALOR, VEICULO, "
+                "PLACA) "
                 "VALUES (?, ?, '10:00:00', 'lançado em duplicidade', 12.5, 'GOL', 'ABC1234')"));
-            const qint64 ja = db.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM TBEXCLUSOES")).toLongLong();
+            const qint64 ja =
+                db.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM TBEXCLUSOES")).toLongLong();
             for (int i = 0; i < 1826; ++i) {
                 ins.bind({ja + i + 1, hoje.addDays(-2 * i)});
                 ins.execute();
@@ -124,11 +129,21 @@ void relatorios(bench::Bancada& b) {
             j.show();
             bench::drena();
             j.findChild<QDateEdit*>(QStringLiteral("Data1"))->setDate(mes);
-            b.mede(QStringLiteral("excluidos_filtra_mes"), [&] { j.findChild<QPushButton*>(QStringLiteral("Button1"))->click(); },
-                   [&] { bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES WHERE %1 ORDER BY CODIGO").arg(exclusoes)); });
-            b.mede(QStringLiteral("excluidos_cancela_filtro"), [&] { j.findChild<QPushButton*>(QStringLiteral("Button2"))->click(); },
-                   [&] { bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES ORDER BY CODIGO"), {}, 25); },
-                   [&] { j.findChild<QPushButton*>(QStringLiteral("Button1"))->click(); });
+            b.mede(
+                QStringLiteral("excluidos_filtra_mes"),
+                [&] { j.findChild<QPushButton*>(QStringLiteral("Button1"))->click(); },
+                [&] {
+                    bench::leTudo(
+                        db,
+                        QStringLiteral("SELECT * FROM TBEXCLUSOES WHERE %1 ORDER BY CODIGO").arg(exclusoes));
+                });
+            b.mede(
+                QStringLiteral("excluidos_cancela_filtro"),
+                [&] { j.findChild<QPushButton*>(QStringLiteral("Button2"))->click(); },
+                [&] {
+                    bench::leTudo(db, QStringLiteral("SELECT * FROM TBEXCLUSOES ORDER BY CODIGO"), {}, 25);
+                },
+                [&] { j.findChild<QPushButton*>(QStringLiteral("Button1"))->click(); });
         }
 
         // A month's export after "Analítico".
@@ -139,21 +154,26 @@ void relatorios(bench::Bancada& b) {
         const QString pasta = QDir(b.servicos().dataDir()).filePath(QStringLiteral("export"));
         QDir().mkpath(pasta);
         for (const bool pdf : {false, true}) {
-            const QString arquivo = QDir(pasta).filePath(pdf ? QStringLiteral("mes.pdf") : QStringLiteral("mes.csv"));
-            b.mede(pdf ? QStringLiteral("pdf_mes") : QStringLiteral("csv_mes"),
-                   [&] {
-                       ui::Prompt::queueFile(arquivo);
-                       ui::Prompt::queueAnswer(ui::Prompt::Answer::Ok);
-                       botao(pdf ? "BtExportaPdf" : "BtExportaCsv")->click();
-                   },
-                   [&] {
-                       bench::leTudo(db, totais(cond));
-                       if (pdf)
-                           bench::leTudo(db, QStringLiteral("SELECT DATAENTRADA, SUM(TOTAL) FROM TBSERVICO WHERE (%1) "
-                                                            "GROUP BY DATAENTRADA")
-                                                 .arg(cond));
-                       bench::leTudo(db, QStringLiteral("SELECT * FROM TBSERVICO WHERE (%1) ORDER BY DATAENTRADA").arg(cond));
-                   });
+            const QString arquivo =
+                QDir(pasta).filePath(pdf ? QStringLiteral("mes.pdf") : QStringLiteral("mes.csv"));
+            b.mede(
+                pdf ? QStringLiteral("pdf_mes") : QStringLiteral("csv_mes"),
+                [&] {
+                    ui::Prompt::queueFile(arquivo);
+                    ui::Prompt::queueAnswer(ui::Prompt::Answer::Ok);
+                    botao(pdf ? "BtExportaPdf" : "BtExportaCsv")->click();
+                },
+                [&] {
+                    bench::leTudo(db, totais(cond));
+                    if (pdf)
+                        bench::leTudo(
+                            db, QStringLiteral("SELECT DATAENTRADA, SUM(TOTAL) FROM TBSERVICO WHERE (%1) "
+                                               "GROUP BY DATAENTRADA")
+                                    .arg(cond));
+                    bench::leTudo(
+                        db,
+                        QStringLiteral("SELECT * FROM TBSERVICO WHERE (%1) ORDER BY DATAENTRADA").arg(cond));
+                });
         }
         w.close();
     });

@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
         servicos->registra(Servicos::Janela::Relatorios, [s = servicos.get(), p = principal.get()] {
             reports::TFrmRelatorios::executa(*s, p);
         });
-        servicos->registra(Servicos::Janela::Convenio, [&] { receivables::abreReceber(*servicos, principal.get()); });
+        servicos->registra(Servicos::Janela::Convenio,
+                           [&] { receivables::abreReceber(*servicos, principal.get()); });
         servicos->registra(Servicos::Janela::Cadastro, [&servicos, &principal, lancamento] {
             // Its commands commit and roll back the shared transaction: not over the desk's unsaved ticket.
             servicos->ErroCampoExecute();

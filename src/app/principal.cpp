@@ -42,7 +42,8 @@ bool CriaAlias(QSettings& settings, const QString& dataDir) {
     const bool nova = registrada.isEmpty();
     // The backup window backs up the folder under the alias: it follows the folder in use
     // (--data-dir, TARVONA_DATA_DIR), or it would copy another shop's data.
-    if (!nova && QDir::cleanPath(QDir(registrada).absolutePath()) == QDir::cleanPath(QDir(dataDir).absolutePath()))
+    if (!nova &&
+        QDir::cleanPath(QDir(registrada).absolutePath()) == QDir::cleanPath(QDir(dataDir).absolutePath()))
         return false;
     settings.beginGroup(kAliasGroup);
     for (const QString& k : settings.childKeys())
@@ -52,11 +53,13 @@ bool CriaAlias(QSettings& settings, const QString& dataDir) {
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw Error(QStringLiteral("Não foi possível registrar o alias %1 em %2.").arg(kAlias, settings.fileName()));
+        throw Error(
+            QStringLiteral("Não foi possível registrar o alias %1 em %2.").arg(kAlias, settings.fileName()));
     return nova;
 }
 
-TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent) : QMainWindow(parent), m_servicos(servicos) {
+TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent)
+    : QMainWindow(parent), m_servicos(servicos) {
     setObjectName(QStringLiteral("FrmPrincipal"));
     setWindowTitle(QStringLiteral("Vornex Tarvona"));
     auto* fundo = new QWidget(this);
@@ -73,7 +76,9 @@ TFrmPrincipal::TFrmPrincipal(Servicos& servicos, QWidget* parent) : QMainWindow(
     FormCreate();
 }
 
-QAction* TFrmPrincipal::action(const QString& name) const { return findChild<QAction*>(name); }
+QAction* TFrmPrincipal::action(const QString& name) const {
+    return findChild<QAction*>(name);
+}
 
 void TFrmPrincipal::buildMenu() {
     auto add = [this](QWidget* where, const char* name, const QString& caption, std::function<void()> fn) {
@@ -112,13 +117,10 @@ void TFrmPrincipal::mantemNaFrente(QWidget* janela) {
         // Only while the desk is the active window, so its own letters and its boxes' are not shared.
         auto* atalho = new QShortcut(tecla, janela);
         atalho->setObjectName(a->objectName() + QStringLiteral("Atalho"));
-        // Alt+I was the desk's own reprint letter: a hand used to it must not close the program unasked.
-        const bool fechaPrograma = a->objectName() == QLatin1String("Sair2");
-        connect(atalho, &QShortcut::activated, this, [this, a, fechaPrograma] {
+        connect(atalho, &QShortcut::activated, this, [this, a] {
             if (a->menu())
                 menuBar()->setActiveAction(a);
-            else if (!fechaPrograma ||
-                     ui::Prompt::yes(QStringLiteral("Fechar o programa?"), QStringLiteral("Sair")))
+            else
                 a->trigger();
         });
     }
@@ -159,9 +161,13 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* event) {
-    // A window that keeps unsaved typing says so; both windows then stay as they were.
+    // A window that keeps unsaved typing says so; both windows then stay as they were. Otherwise
+    // the end is asked, however it was reached: Alt+I is a letter a hand reaches by mistake.
     bool pode = false;
-    ui::guarded([&] { pode = m_servicos.podeFechar(); });
+    ui::guarded([&] {
+        pode = m_servicos.podeFechar() &&
+               ui::Prompt::yes(QStringLiteral("Fechar o programa?"), QStringLiteral("Sair"));
+    });
     if (!pode) {
         event->ignore();
         return;

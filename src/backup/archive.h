@@ -18,6 +18,8 @@ constexpr int kVolumeMargin = kBlockSize + 100;
 constexpr int kMinVolumeSize = kVolumeMargin + 4 + 1;
 // Longest stored name a reader accepts; longer ones only come from damaged archives.
 constexpr int kMaxNameLength = 32767;
+// Largest file-ID list a reader takes: about 80 thousand files, far beyond any data folder.
+constexpr int kMaxFileList = 8 << 20;
 
 inline constexpr char kSegmentMarker[4] = {'E', 'C', '2', '\0'};
 inline constexpr char kFileListName[] = "FILE:LIST";

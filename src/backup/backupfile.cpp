@@ -4,6 +4,7 @@
 #include "backup/archiveflag.h"
 #include "backup/blockcodec.h"
 #include "backup/instancia.h"
+#include "backup/troca.h"
 #include "core/codepage.h"
 
 #include <QDir>
@@ -111,8 +112,54 @@ void startWriteBack(QFileDevice& f, qint64 from, qint64 to) {
 #endif
 }
 
-[[noreturn]] void raise(qint32 code) {
-    throw BackupException(backupErrorText(code));
+// What is wrong in Portuguese, the component's own code text after it.
+[[noreturn]] void raise(qint32 code, const QString& what = {}) {
+    throw BackupException(
+        QStringLiteral("%1 (%2)").arg(what.isEmpty() ? defaultDetail(code) : what, backupErrorText(code)));
+}
+
+const QString kTruncated = QStringLiteral("os dados terminam antes do fim (arquivo cortado ou danificado)");
+
+// A name as it can be shown: control characters (a NUL among them) written as \xNN.
+QString shownName(const QString& name) {
+    QString out;
+    for (QChar ch : name) {
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+            out += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// A volume is read only when it is a regular file: a FIFO would block the open and the reads, a
+// folder or a device holds no archive. Opened without blocking, checked, then read as usual.
+std::unique_ptr<QFile> openVolumeFile(const QString& name, QString* why) {
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QStringLiteral("não foi possível abrir o volume %1: %2")
+                   .arg(QDir::toNativeSeparators(name), QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *why = QStringLiteral("o volume %1 não é um arquivo comum (é %2)")
+                   .arg(QDir::toNativeSeparators(name), S_ISDIR(st.st_mode) ? QStringLiteral("uma pasta")
+                                                        : S_ISFIFO(st.st_mode)
+                                                            ? QStringLiteral("um FIFO")
+                                                            : QStringLiteral("um dispositivo ou soquete"));
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto f = std::make_unique<QFile>();
+    if (!f->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = QStringLiteral("não foi possível abrir o volume %1: %2")
+                   .arg(QDir::toNativeSeparators(name), f->errorString());
+        return nullptr;
+    }
+    return f;
 }
 
 int zlibLevel(TCompressionLevel level) {
@@ -167,7 +214,7 @@ bool readInt(QIODevice* in, qint32& value) {
 qint32 readInt(QIODevice* in) {
     qint32 value = 0;
     if (!readInt(in, value))
-        raise(beReadArchive);
+        raise(beReadArchive, kTruncated);
     return value;
 }
 
@@ -216,7 +263,8 @@ struct Gatherer {
         const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
         // Regular files only: a FIFO or device would never end.
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-            if (!wildcardMatch(filePart, name) || name == QLatin1String(kFolderLockName))
+            if (!wildcardMatch(filePart, name) || name == QLatin1String(kFolderLockName) ||
+                name == QLatin1String(troca::kMarkName))
                 continue;
             const QString full = prefix + name;
             if (seen.contains(full) || isArchive(canonicalFolder + QLatin1Char('/') + name))
@@ -399,7 +447,8 @@ bool TBackupFile::Writer::run(const QStringList& fileList) {
         if (!f.exists())
             continue;
         if (!f.open(QIODevice::ReadOnly))
-            throw BackupException(QStringLiteral("Cannot open file \"%1\": %2").arg(name, f.errorString()));
+            throw BackupException(
+                QStringLiteral("não foi possível abrir %1 para o back-up: %2").arg(name, f.errorString()));
         total += quint32(f.size());
         sizes.insert(name, f.size());
         if (c.m_saveFileID)
@@ -672,22 +721,35 @@ bool TBackupFile::Writer::storeFile(QFile& file) {
 
 namespace {
 
+// The names of each folder a restore looked into, by their case-folded form: listed once per
+// folder and restore, since a folder's names are asked for again by every entry below it.
+using FolderListings = QHash<QString, QMultiHash<QString, QString>>;
+
 // Archives from Windows hold lower-case names: there, an existing file whose name differs only in
 // case is the one meant. Files this restore wrote itself are never taken that way, so two
 // entries that differ only in case stay two files.
-QString resolveCase(const QString& base, const QString& target, const QSet<QString>& written) {
+QString resolveCase(const QString& base, const QString& target, const QSet<QString>& written,
+                    FolderListings& listings) {
     QString cur = base;
     const QStringList parts = target.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         const QString sep = cur.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
         QString next = cur + sep + part;
         if (!QFileInfo(next).exists() && !QFileInfo(next).isSymLink()) {
+            auto listing = listings.find(cur);
+            if (listing == listings.end()) {
+                QMultiHash<QString, QString> names;
+                const auto entries = QDir(cur).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                         QDir::NoDotAndDotDot);
+                for (const QString& e : entries)
+                    names.insert(e.toCaseFolded(), e);
+                listing = listings.insert(cur, names);
+            }
             QStringList matches;
-            const auto entries =
-                QDir(cur).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QString& e : entries)
-                if (e.compare(part, Qt::CaseInsensitive) == 0 && !written.contains(cur + sep + e))
-                    matches.append(e);
+            for (auto it = listing->constFind(part.toCaseFolded());
+                 it != listing->cend() && it.key() == part.toCaseFolded(); ++it)
+                if (!written.contains(cur + sep + it.value()))
+                    matches.append(it.value());
             if (matches.size() == 1)
                 next = cur + sep + matches.first();
         }
@@ -709,6 +771,7 @@ public:
           m_pipe(BlockPipeline::Direction::Decompress, 0, threadCount(c.m_threads)) {}
 
     bool run(const QString& restorePath);
+    void read();
     std::function<void(const TArchiveEntry&)> onEntry;
     bool scanning = false;
 
@@ -742,6 +805,10 @@ private:
     void mismatch(const QString& why) {
         c.setError(beMismatch, QStringLiteral("back-up inconsistente: ") + why);
     }
+    // Where the reading is: the volume, the byte offset in it and the entry.
+    QString where() const;
+    // A refusal that names the entry it is about and where it is.
+    void refuseEntry(const QString& why);
 
     TBackupFile& c;
     QString m_archiveName;
@@ -752,6 +819,9 @@ private:
     BlockPipeline m_pipe;
     Current m_cur;
     QSet<QString> m_written;
+    FolderListings m_listings;
+    QString m_volumeName;
+    int m_entryNumber = 0;
     // What the archive records about itself, checked as it is read: the file-ID list's sizes, the
     // header's total and the number each volume switch names.
     bool m_isList = false;
@@ -786,6 +856,43 @@ bool TBackupFile::Reader::run(const QString& restorePath) {
     if (!m_stream && !QFile::exists(m_archiveName))
         return false;
     BusyGuard busy(c.m_busy);
+    try {
+        read();
+    } catch (const BackupException& e) {
+        throw BackupException(QStringLiteral("%1: %2").arg(where(), e.message()));
+    }
+    m_cur = {}; // an entry left unfinished is dropped; its target keeps what it held before
+
+    if (m_volume)
+        m_volume->close();
+    const bool result = c.m_errorCode == 0 && c.m_continue;
+    c.progressDone();
+    c.m_busy = false;
+    c.reportError();
+    return result;
+}
+
+QString TBackupFile::Reader::where() const {
+    QString text = QStringLiteral("back-up danificado no volume %1")
+                       .arg(m_stream ? QStringLiteral("recebido") : QDir::toNativeSeparators(m_volumeName));
+    if (m_in)
+        text += QStringLiteral(", posição %1").arg(m_in->pos());
+    if (m_entryNumber > 0)
+        text += QStringLiteral(", entrada %1 (\"%2\")").arg(m_entryNumber).arg(shownName(m_cur.entry.name));
+    return text;
+}
+
+void TBackupFile::Reader::refuseEntry(const QString& why) {
+    c.m_currentFile = m_cur.entry.name;
+    c.setError(beReadFile,
+               QStringLiteral("o back-up traz na entrada %1 do volume %2 o nome \"%3\": %4; nada "
+                              "foi restaurado")
+                   .arg(m_entryNumber)
+                   .arg(m_stream ? QStringLiteral("recebido") : QDir::toNativeSeparators(m_volumeName),
+                        shownName(m_cur.entry.name), why));
+}
+
+void TBackupFile::Reader::read() {
     openArchive();
     readHeader();
     c.m_bytesDone = 0;
@@ -807,51 +914,52 @@ bool TBackupFile::Reader::run(const QString& restorePath) {
             break;
         }
         if (length < 0 || length > kMaxNameLength)
-            raise(beReadArchive);
+            raise(beReadArchive, QStringLiteral("comprimento de nome impossível (%1 bytes; até %2)")
+                                     .arg(length)
+                                     .arg(kMaxNameLength));
         QByteArray text(length, Qt::Uninitialized);
         if (!readExact(m_in, text.data(), length))
-            raise(beReadArchive);
+            raise(beReadArchive, kTruncated);
         if (text.startsWith(kNextDisk)) {
             switchVolume(text);
         } else {
             finishEntry();
+            ++m_entryNumber;
             beginEntry(text);
         }
     }
-    m_cur = {}; // an entry left unfinished is dropped; its target keeps what it held before
-
-    if (m_volume)
-        m_volume->close();
-    const bool result = c.m_errorCode == 0 && c.m_continue;
-    c.progressDone();
-    c.m_busy = false;
-    c.reportError();
-    return result;
 }
 
 void TBackupFile::Reader::openArchive() {
+    m_volumeName = m_archiveName;
     if (m_stream) {
         m_in = c.m_inputStream;
-    } else {
-        m_volume = std::make_unique<QFile>(m_archiveName);
-        if (m_volume->open(QIODevice::ReadOnly)) {
-            sequential(*m_volume);
-            m_in = m_volume.get();
-        }
+        if (!m_in)
+            raise(beReadArchive, QStringLiteral("nenhum fluxo de entrada foi dado"));
+        return;
     }
-    if (!m_in)
-        raise(beReadArchive);
+    QString why;
+    m_volume = openVolumeFile(m_archiveName, &why);
+    if (!m_volume)
+        raise(beReadArchive, why);
+    sequential(*m_volume);
+    m_in = m_volume.get();
 }
 
 void TBackupFile::Reader::readHeader() {
+    if (!m_stream && m_volume->size() == 0)
+        raise(beArchiveType, QStringLiteral("o arquivo está vazio: não é um back-up"));
     const qint32 titleLength = readInt(m_in);
     if (titleLength < 0)
-        raise(beReadArchive);
+        raise(beArchiveType,
+              QStringLiteral("cabeçalho inválido (título de %1 bytes): não é um back-up ou está "
+                             "danificado")
+                  .arg(titleLength));
     // The title is not needed to restore: keep a readable amount, skip the rest.
     QByteArray title(std::min(titleLength, 65536), Qt::Uninitialized);
     if (!readExact(m_in, title.data(), title.size()) ||
         (titleLength > title.size() && m_in->skip(titleLength - title.size()) != titleLength - title.size()))
-        raise(beReadArchive);
+        raise(beReadArchive, kTruncated);
     c.m_archiveTitle = decode(title);
     c.m_totalBytes = readInt(m_in);
     c.m_fileCount = readInt(m_in);
@@ -882,15 +990,26 @@ void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
     m_cur.entry.name = decode(rawName);
     m_cur.entry.fileDate = readInt(m_in);
     m_isList = rawName == kFileListName;
+    // The swap's mark and the folder lock are written by the restore itself: from an archive they
+    // could make an unchecked folder count as checked.
+    const QString leaf = m_cur.entry.name.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
+    if (leaf == QLatin1String(troca::kMarkName) || leaf == QLatin1String(kFolderLockName)) {
+        refuseEntry(QStringLiteral("esse nome é reservado à restauração e nunca vem de um back-up"));
+        return;
+    }
+    if (!m_isList && !restoreTarget(m_cur.entry.name, QStringLiteral("/"), true)) {
+        refuseEntry(
+            QStringLiteral("não é um nome de arquivo válido ou levaria para fora da pasta de destino"));
+        return;
+    }
     if (scanning || m_isList) {
         // The file-ID list is read, never written: its sizes check the entries that follow.
         m_cur.write = true;
     } else {
         const auto target = restoreTarget(m_cur.entry.name, m_restorePath, c.m_restoreFullPath);
         if (!target) {
-            // The name would lead outside the destination, or names no file at all.
-            c.m_currentFile = m_cur.entry.name;
-            c.setError(beReadFile);
+            refuseEntry(
+                QStringLiteral("não é um nome de arquivo válido ou levaria para fora da pasta de destino"));
             return;
         }
         QString path = *target;
@@ -898,15 +1017,8 @@ void TBackupFile::Reader::beginEntry(const QByteArray& rawName) {
                                  ? QStringLiteral("/")
                                  : m_restorePath;
         if (!base.isEmpty() && !hasUpperAscii(m_cur.entry.name))
-            path = resolveCase(base, path, m_written);
+            path = resolveCase(base, path, m_written, m_listings);
         c.m_currentFile = path;
-        if (QFileInfo(path).fileName() == QLatin1String(kFolderLockName)) {
-            // Another folder's lock is no data, and this folder's own is held by whoever restores.
-            m_allDecoded = false;
-            m_cur.target.clear();
-            segment();
-            return;
-        }
         if (throughSymLink(path)) {
             c.setError(beReadFile,
                        QStringLiteral("%1: é um link simbólico na pasta de destino; nada foi gravado "
@@ -944,7 +1056,13 @@ void TBackupFile::Reader::switchVolume(const QByteArray& record) {
     const QByteArray numberText = record.mid(9);
     if (numberText.size() != 3 ||
         !std::all_of(numberText.begin(), numberText.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-        raise(beReadArchive);
+        raise(beReadArchive, QStringLiteral("registro de troca de volume inválido"));
+    // No writer goes past 999; numbers that wrap would lead round the same volumes for ever.
+    if (m_nextDisk > 999) {
+        mismatch(QStringLiteral("o volume %1 pede mais um volume, e um back-up tem no máximo 999")
+                     .arg(QDir::toNativeSeparators(m_volumeName)));
+        return;
+    }
     if (numberText.toInt() != m_nextDisk % 1000) {
         mismatch(QStringLiteral("esperava-se o volume %1 e o arquivo pede o %2 (volumes trocados ou de outro "
                                 "back-up)")
@@ -967,16 +1085,21 @@ void TBackupFile::Reader::switchVolume(const QByteArray& record) {
         if (!c.askDisk(numberText.toInt()))
             return;
     } while (!m_stream && !QFile::exists(name));
+    m_volumeName = name;
     if (m_stream) {
         m_in = c.m_inputStream;
+        if (!m_in)
+            raise(beReadArchive, QStringLiteral("nenhum fluxo de entrada foi dado para o volume %1")
+                                     .arg(QString::fromLatin1(numberText)));
     } else {
-        m_volume = std::make_unique<QFile>(name);
-        m_in = m_volume->open(QIODevice::ReadOnly) ? m_volume.get() : nullptr;
-        if (m_in)
-            sequential(*m_volume);
+        m_in = nullptr;
+        QString why;
+        m_volume = openVolumeFile(name, &why);
+        if (!m_volume)
+            raise(beReadArchive, why);
+        sequential(*m_volume);
+        m_in = m_volume.get();
     }
-    if (!m_in)
-        raise(beReadArchive);
     segment();
 }
 
@@ -985,9 +1108,10 @@ void TBackupFile::Reader::segment() {
     const auto readMarker = [this] {
         char marker[4];
         if (!readExact(m_in, marker, 4))
-            raise(beReadArchive);
+            raise(beReadArchive, kTruncated);
         if (std::memcmp(marker, kSegmentMarker, 4) != 0)
-            raise(beArchiveType);
+            raise(beArchiveType,
+                  QStringLiteral("a marca de início dos dados do arquivo não está onde devia"));
     };
     if (!m_cur.write) {
         readMarker();
@@ -998,10 +1122,10 @@ void TBackupFile::Reader::segment() {
     try {
         readMarker();
         decodeBlocks();
-    } catch (const BackupException&) {
+    } catch (const BackupException& e) {
         if (scanning || m_isList)
             throw;
-        c.setError(beReadFile, QStringLiteral("o back-up está danificado em %1").arg(m_cur.entry.name));
+        c.setError(beReadFile, QStringLiteral("%1: %2").arg(where(), e.message()));
     }
     if (m_cur.file && c.m_continue && c.onFileRestored) {
         QString name = m_cur.target;
@@ -1013,8 +1137,11 @@ void TBackupFile::Reader::skipBlocks() {
     while (c.m_continue) {
         const qint32 length = readInt(m_in);
         const qint64 n = std::abs(qint64(length));
-        if (n > kBlockSize || m_in->skip(n) != n)
-            raise(beReadArchive);
+        if (n > kBlockSize)
+            raise(beReadArchive,
+                  QStringLiteral("bloco de tamanho impossível (%1 bytes; até %2)").arg(n).arg(kBlockSize));
+        if (m_in->skip(n) != n)
+            raise(beReadArchive, kTruncated);
         if (c.processMessages)
             c.processMessages();
         if (length == 0)
@@ -1056,7 +1183,11 @@ void TBackupFile::Reader::decodeBlocks() {
             break;
         const Block& b = m_pipe.front();
         if (b.failed)
-            raise(beReadArchive);
+            raise(beReadArchive, b.length < -kBlockSize || b.length > kBlockSize
+                                     ? QStringLiteral("bloco de tamanho impossível (%1 bytes; até %2)")
+                                           .arg(std::abs(qint64(b.length)))
+                                           .arg(kBlockSize)
+                                     : kTruncated);
         if (b.size < 0) {
             c.setError(beCompression,
                        QStringLiteral("bloco compactado danificado em %1").arg(m_cur.entry.name));
@@ -1072,8 +1203,14 @@ void TBackupFile::Reader::decodeBlocks() {
             startWriteBack(*m_cur.file, m_cur.handedToDisk, m_cur.entry.size + b.size);
             m_cur.handedToDisk = m_cur.entry.size + b.size;
         }
-        if (m_isList && m_listText.size() < (1 << 26))
+        if (m_isList) {
+            if (m_listText.size() + b.size > kMaxFileList)
+                raise(beReadArchive,
+                      QStringLiteral("a lista de arquivos do back-up passa de %1 MB, tamanho que "
+                                     "nenhuma lista verdadeira alcança")
+                          .arg(kMaxFileList >> 20));
             m_listText.append(b.data, b.size);
+        }
         m_decoded += quint32(b.size);
         m_cur.entry.size += b.size;
         // A restore reports only the files it writes.

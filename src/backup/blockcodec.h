@@ -54,11 +54,11 @@ private:
 };
 
 struct Block {
-    char data[kBlockSize];   // the file's bytes
+    char data[kBlockSize];    // the file's bytes
     char packed[kPackedRoom]; // the block as the archive holds it
-    int size = 0;            // bytes in data; -1 when they could not be decoded
-    int length = 0;          // archive length: above 0 compressed, below 0 stored, 0 when deflate failed
-    bool failed = false;     // the block could not be read: reported when its turn comes
+    int size = 0;             // bytes in data; -1 when they could not be decoded
+    int length = 0;           // archive length: above 0 compressed, below 0 stored, 0 when deflate failed
+    bool failed = false;      // the block could not be read: reported when its turn comes
 };
 
 // Compresses or decodes blocks on worker threads while the caller reads and writes; blocks come

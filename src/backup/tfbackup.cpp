@@ -2,12 +2,12 @@
 
 #include "backup/archive.h"
 #include "backup/troca.h"
+#include "backup/validador.h"
 #include "core/clock.h"
 #include "core/formats.h"
 #include "data/inifile.h"
 #include "data/paths.h"
 #include "data/senha.h"
-#include "data/validacao.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
 
@@ -62,7 +62,8 @@ private:
 } // namespace
 
 QString pastaAutomatica(const QString& dataDir) {
-    const QString pasta = data::IniFile(data::iniPath(dataDir)).read(kSecao, QStringLiteral("Pasta")).trimmed();
+    const QString pasta =
+        data::IniFile(data::iniPath(dataDir)).read(kSecao, QStringLiteral("Pasta")).trimmed();
     if (!pasta.isEmpty())
         return semBarra(pasta);
     QDir d(semBarra(dataDir));
@@ -72,8 +73,10 @@ QString pastaAutomatica(const QString& dataDir) {
 
 qint32 tamanhoVolume(const QString& dataDir) {
     bool ok = false;
-    const qint32 n =
-        data::IniFile(data::iniPath(dataDir)).read(kSecao, QStringLiteral("TamanhoVolume")).trimmed().toInt(&ok);
+    const qint32 n = data::IniFile(data::iniPath(dataDir))
+                         .read(kSecao, QStringLiteral("TamanhoVolume"))
+                         .trimmed()
+                         .toInt(&ok);
     return ok && n > 0 ? std::max(n, archive::kMinVolumeSize) : 0;
 }
 
@@ -127,7 +130,9 @@ TFBackup::TFBackup(Servicos& servicos, QWidget* parent) : QDialog(parent), m_ser
     BackupFile.setRestoreMode(rmAll);
     BackupFile.setRestoreFullPath(false);
     BackupFile.setSaveFileID(true);
-    BackupFile.onProgress = [this](TBackupFile&, const QString&, TPercentage pct, bool&) { Gauge1->setValue(pct); };
+    BackupFile.onProgress = [this](TBackupFile&, const QString&, TPercentage pct, bool&) {
+        Gauge1->setValue(pct);
+    };
     BackupFile.onError = [](TBackupFile& b, qint32, const QString&) {
         Prompt::message(QStringLiteral("Não foi possível realizar o Back-up.\r") + b.errorDetail(),
                         QStringLiteral("Atenção"), Prompt::Icon::Error);
@@ -178,23 +183,26 @@ void TFBackup::BTBackupClick() {
     const QString dir = semBarra(m_servicos.dataDir());
     FileListBox1->addItem(dir + QStringLiteral("/*.*"));
     if (RBAuto->isChecked()) {
-        if (Prompt::message(QStringLiteral("Realizar Back-up automático?"), QStringLiteral("Back-up Automático"),
-                            Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        if (Prompt::message(QStringLiteral("Realizar Back-up automático?"),
+                            QStringLiteral("Back-up Automático"), Prompt::Icon::Question,
+                            Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
             return;
         const QString pasta = pastaAutomatica(dir);
         if (copia(pasta + QLatin1Char('/') + QLatin1String(kArquivoAutomatico)))
             Prompt::message(QStringLiteral("Arquivo gravado em\r\"%1\"").arg(pasta),
                             QStringLiteral("Back-up automático efetuado"), Prompt::Icon::Information);
     } else {
-        QString arquivo = Prompt::saveFile(QStringLiteral("Back-up"), pastaAutomatica(dir),
-                                           QStringLiteral("Back-up (*.bck)"));
+        QString arquivo = Prompt::saveFile(
+            QStringLiteral("Back-up"), QStringLiteral("backup"),
+            QStringLiteral("tarvona-%1.bck").arg(m_servicos.agora().toString(QStringLiteral("yyyyMMdd"))),
+            QStringLiteral("Back-up (*.bck)"));
         if (arquivo.isEmpty())
             return;
         if (QFileInfo(arquivo).suffix().isEmpty())
             arquivo += QStringLiteral(".bck");
         if (copia(arquivo))
-            Prompt::message(QStringLiteral("Back-up efetuado com sucesso."), QStringLiteral("Back-up efetuado"),
-                            Prompt::Icon::Information);
+            Prompt::message(QStringLiteral("Back-up efetuado com sucesso."),
+                            QStringLiteral("Back-up efetuado"), Prompt::Icon::Information);
     }
 }
 
@@ -207,8 +215,9 @@ bool TFBackup::copia(const QString& arquivo) {
     // Further volumes go beside the first without asking.
     BackupFile.onNeedDisk = [](TBackupFile&, quint16, bool& cont) { cont = true; };
     if (!QDir().mkpath(QFileInfo(arquivo).absolutePath()))
-        ui::refuse(QStringLiteral("Não foi possível criar a pasta %1.").arg(QFileInfo(arquivo).absolutePath()),
-                   QStringLiteral("Atenção"), Prompt::Icon::Error);
+        ui::refuse(
+            QStringLiteral("Não foi possível criar a pasta %1.").arg(QFileInfo(arquivo).absolutePath()),
+            QStringLiteral("Atenção"), Prompt::Icon::Error);
 
     // The program's own lock when it runs; a tarvona-backup at work on the folder holds it otherwise.
     QString motivo;
@@ -247,8 +256,7 @@ bool TFBackup::confirmaRestauracao(const QString& arquivo, const QString& pergun
         texto +=
             QStringLiteral("\r\rO back-up %1 é de %2: tudo o que foi gravado depois disso será perdido.")
                 .arg(QDir::toNativeSeparators(info.absoluteFilePath()), fmt::dateTime(info.lastModified()));
-    return Prompt::message(texto, titulo, Prompt::Icon::Question, Prompt::Buttons::YesNo) ==
-           Prompt::Answer::Yes;
+    return Prompt::yesDestroys(texto, titulo);
 }
 
 void TFBackup::BtRestauraClick() {
@@ -258,22 +266,23 @@ void TFBackup::BtRestauraClick() {
         const QString arquivo = pastaAutomatica(dir) + QLatin1Char('/') + QLatin1String(kArquivoAutomatico);
         if (!confirmaRestauracao(
                 arquivo,
-                QStringLiteral("Se optar por sim o Banco de Dados será restaurado conforme a última "
+                QStringLiteral("Restaurar o Banco de Dados a partir do Back-up Automático?\r"
+                               "Se optar por sim o Banco de Dados será restaurado conforme a última "
                                "versão do Back-up Automático.\rSe você tiver uma versão de Back-up "
                                "Manual mais recente, é aconselhável restaurá-la ao invés do "
                                "Automático."),
-                QStringLiteral("Realizar Back-up automático?")))
+                QStringLiteral("Restaurar Back-up automático?")))
             return;
         if (restaura(arquivo))
-            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"),
-                            Prompt::Icon::Information);
+            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."),
+                            QStringLiteral("Back-up Restaurado"), Prompt::Icon::Information);
         else
             Prompt::message(QStringLiteral("Não foi Possivel restaurar o Banco de dados automaticamente.\r"
                                            "Tente de forma manual"),
                             QStringLiteral("A Restauração Falhou"), Prompt::Icon::Error);
     } else {
-        const QString arquivo = Prompt::openFile(QStringLiteral("Restaurando Back-up"), pastaAutomatica(dir),
-                                                 QStringLiteral("Back-up(*.bck)"));
+        const QString arquivo = Prompt::openFile(QStringLiteral("Restaurando Back-up"),
+                                                 QStringLiteral("backup"), QStringLiteral("Back-up (*.bck)"));
         if (arquivo.isEmpty())
             return;
         if (!confirmaRestauracao(arquivo,
@@ -281,12 +290,13 @@ void TFBackup::BtRestauraClick() {
                                  QStringLiteral("Restaurando Back-up")))
             return;
         if (restaura(arquivo))
-            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"),
-                            Prompt::Icon::Information);
+            Prompt::message(QStringLiteral("Back-up restaurado com sucesso."),
+                            QStringLiteral("Back-up Restaurado"), Prompt::Icon::Information);
         else
-            Prompt::message(QStringLiteral("Não foi Possivel restaurar o Banco de dados.\rO arquivo de Back-up pode "
-                                           "estar corrompido, ou o disco danificado.\rTente outro arquivo."),
-                            QStringLiteral("A Restauração Falhou"), Prompt::Icon::Error);
+            Prompt::message(
+                QStringLiteral("Não foi Possivel restaurar o Banco de dados.\rO arquivo de Back-up pode "
+                               "estar corrompido, ou o disco danificado.\rTente outro arquivo."),
+                QStringLiteral("A Restauração Falhou"), Prompt::Icon::Error);
     }
 }
 
@@ -295,12 +305,13 @@ void TFBackup::pedeVolumes(const QString& arquivo) {
     BackupFile.onNeedDisk = [arquivo](TBackupFile&, quint16 disk, bool& cont) {
         const QString nome = archive::volumeName(arquivo, archive::diskNumberText(disk));
         cont = QFile::exists(nome) ||
-               Prompt::message(QStringLiteral("O volume %1 do back-up não foi encontrado:\r%2\rColoque-o na pasta do "
-                                              "primeiro volume e clique OK, ou Cancelar para desistir.")
-                                   .arg(disk)
-                                   .arg(nome),
-                               QStringLiteral("Back-up"), Prompt::Icon::Warning,
-                               Prompt::Buttons::OkCancel) == Prompt::Answer::Ok;
+               Prompt::message(
+                   QStringLiteral("O volume %1 do back-up não foi encontrado:\r%2\rColoque-o na pasta do "
+                                  "primeiro volume e clique OK, ou Cancelar para desistir.")
+                       .arg(disk)
+                       .arg(nome),
+                   QStringLiteral("Back-up"), Prompt::Icon::Warning,
+                   Prompt::Buttons::OkCancel) == Prompt::Answer::Ok;
     };
 }
 
@@ -323,8 +334,8 @@ bool TFBackup::mantemEstacao(const QString& nova) {
                            "estação é %2.\r\rSubstituir as configurações desta estação pelas do "
                            "back-up?\rCom Não, esta estação fica com as suas.")
                 .arg(nome(de), nome(aqui)),
-            QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question,
-            Prompt::Buttons::YesNo) == Prompt::Answer::Yes)
+            QStringLiteral("Configurações de outra estação"), Prompt::Icon::Question, Prompt::Buttons::YesNo,
+            Prompt::Default::No) == Prompt::Answer::Yes)
         return true;
     if (!QFile::remove(restaurado) || !QFile::copy(atual, restaurado))
         return false;
@@ -357,9 +368,10 @@ bool TFBackup::restaura(const QString& arquivo) {
     bool ok = false;
     try {
         ok = BackupFile.restore(arquivo, nova);
-    } catch (const BackupException&) {
-        Prompt::message(QStringLiteral("Não foi possível realizar o Back-up.\r%1 está danificado.").arg(arquivo),
-                        QStringLiteral("Atenção"), Prompt::Icon::Error);
+    } catch (const BackupException& e) {
+        Prompt::message(
+            QStringLiteral("Não foi possível restaurar o back-up %1:\r%2").arg(arquivo, e.message()),
+            QStringLiteral("Atenção"), Prompt::Icon::Error);
         ok = false;
     } catch (...) {
         restauracao.abandon();
@@ -376,12 +388,13 @@ bool TFBackup::restaura(const QString& arquivo) {
         ok = false;
     }
     if (ok) {
-        const QString falha = data::validationFailure(QDir(nova).filePath(banco));
-        if (!falha.isEmpty()) {
+        // In a child process: a file that crashes the engine is refused, never the end of the program.
+        const Validacao v = validaBanco(QDir(nova).filePath(banco));
+        if (!v.sound) {
             Prompt::message(
-                QStringLiteral("O banco de dados do back-up %1 está danificado:\r%2\rA pasta de dados "
+                QStringLiteral("O banco de dados do back-up %1 não foi aceito:\r%2\rA pasta de dados "
                                "não foi alterada.")
-                    .arg(arquivo, falha.left(2000)),
+                    .arg(arquivo, v.text.left(2000)),
                 QStringLiteral("Atenção"), Prompt::Icon::Error);
             ok = false;
         }
@@ -429,10 +442,11 @@ void TFBackup::trocaPastas(troca::StagedRestore& restauracao) {
         if (restauracao.swapBack(&motivo)) {
             try {
                 m.religa(abertas);
-                ui::refuse(QStringLiteral("O banco de dados restaurado não abriu:\r%1\rA pasta de dados anterior "
-                                          "foi mantida.")
-                               .arg(e.message()),
-                           QStringLiteral("Atenção"), Prompt::Icon::Error);
+                ui::refuse(
+                    QStringLiteral("O banco de dados restaurado não abriu:\r%1\rA pasta de dados anterior "
+                                   "foi mantida.")
+                        .arg(e.message()),
+                    QStringLiteral("Atenção"), Prompt::Icon::Error);
             } catch (const Error&) {
             }
         }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <csignal>
@@ -77,8 +78,54 @@ void removeTree(const QString& path) {
         QDir(path).removeRecursively();
 }
 
+QString markPath(const QString& folder) {
+    return QDir(folder).filePath(QLatin1String(kMarkName));
+}
+
+constexpr char kMarkHeader[] = "tarvona: restauracao validada\n";
+
+// The folder's identity on disk, which a rename keeps: the mark names the staging folder it was
+// written in, so a mark that came from anywhere else (an archive, a copy, an older program) is
+// never taken for this restore's.
+QByteArray folderId(const QString& folder) {
+    struct stat st;
+    if (::lstat(native(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+}
+
+QByteArray markText(const QString& folder) {
+    return QByteArray(kMarkHeader) + "pasta " + folderId(folder) + "\nrestauracao " +
+           QByteArray::number(QRandomGenerator::system()->generate64(), 16) + "\nem " +
+           QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + "\n";
+}
+
+// Only a mark the swap wrote for this very folder counts: a small regular file whose first lines
+// say it was validated and name the folder it lies in.
 bool hasMark(const QString& folder) {
-    return exists(QDir(folder).filePath(QLatin1String(kMarkName)));
+    const QByteArray path = native(markPath(folder));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    char buf[512];
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < qint64(sizeof buf))
+        n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    const QByteArray text(buf, int(n));
+    const QByteArray id = folderId(folder);
+    return !id.isEmpty() && text.startsWith(kMarkHeader) && text.contains("\npasta " + id + "\n");
+}
+
+// A mark file that does not count is no data either.
+void dropUntrustedMark(const QString& folder) {
+    if (exists(markPath(folder)) && !hasMark(folder)) {
+        if (!QFile::remove(markPath(folder)))
+            QDir(markPath(folder)).removeRecursively();
+    }
 }
 
 // Brings the swap as far as the folders show it went: a marked staging folder is put in place, the
@@ -229,6 +276,24 @@ QString canonicalFolder(const QString& dir) {
     return canonical.isEmpty() ? QDir::cleanPath(QDir(dir).absolutePath()) : canonical;
 }
 
+bool markComplete(const QString& S, QString* why) {
+    // Whatever lies under the mark's name did not come from this swap.
+    dropUntrustedMark(S);
+    QFile mark(markPath(S));
+    const QByteArray text = markText(S);
+    if (!mark.open(QIODevice::WriteOnly) || mark.write(text) != text.size() || !mark.flush() ||
+        ::fsync(mark.handle()) != 0) {
+        if (why)
+            *why = QStringLiteral("não foi possível gravar %1: %2").arg(mark.fileName(), mark.errorString());
+        mark.close();
+        mark.remove();
+        return false;
+    }
+    mark.close();
+    syncFolder(S);
+    return true;
+}
+
 void step([[maybe_unused]] const char* name) {
 #ifdef TARVONA_TEST_HOOKS
     static const QByteArray wanted = qgetenv("TARVONA_TESTE_ETAPA");
@@ -240,7 +305,7 @@ void step([[maybe_unused]] const char* name) {
 Outcome recover(const QString& dir) {
     const QString S = staging(dir), A = previous(dir), X = discarded(dir);
     const bool haveDir = exists(dir);
-    if (!exists(S) && !(haveDir && (hasMark(dir) || exists(X))))
+    if (!exists(S) && !(haveDir && (exists(markPath(dir)) || exists(X))))
         return {};
     // A process working on the folders holds their locks: its swap is its own to finish.
     QString why;
@@ -274,6 +339,8 @@ Outcome recover(const QString& dir) {
     }
     if (haveDir && exists(X))
         removeTree(X);
+    if (haveDir)
+        dropUntrustedMark(dir);
     return {};
 }
 
@@ -322,18 +389,8 @@ bool StagedRestore::swapIn(QString* why) {
     const QString S = staging(m_dir);
     syncTree(S);
     step("marca");
-    QFile mark(QDir(S).filePath(QLatin1String(kMarkName)));
-    const QByteArray text =
-        "restauracao completa " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1();
-    if (!mark.open(QIODevice::WriteOnly) || mark.write(text) != text.size() || !mark.flush() ||
-        ::fsync(mark.handle()) != 0) {
-        *why = QStringLiteral("não foi possível gravar %1: %2").arg(mark.fileName(), mark.errorString());
-        mark.close();
-        mark.remove();
+    if (!markComplete(S, why))
         return false;
-    }
-    mark.close();
-    syncFolder(S);
     if (!advance(m_dir, why)) {
         // Not in place: without the mark no later recovery puts it there either.
         QFile::remove(QDir(S).filePath(QLatin1String(kMarkName)));

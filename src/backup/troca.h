@@ -9,7 +9,8 @@
 
 // Putting a restored folder in the place of a data folder so that no crash, at any moment, leaves
 // the data folder missing or mixed. Beside the data folder D:
-//   D.restaurando  the folder being restored; once complete it gets a mark file (the commit point)
+//   D.restaurando  the folder being restored; once complete and validated it gets a mark file (the
+//                  commit point), which names the folder it was written in: no other counts
 //   D.anterior     the folder the last restore replaced
 //   D.descartada   an older D.anterior on its way out
 // The mark is the journal: with it the swap is finished, without it undone. In one step where the
@@ -70,6 +71,10 @@ private:
     std::shared_ptr<FolderLock> m_stagingLock;
     bool m_swapped = false;
 };
+
+// Writes the mark that makes the staging folder count as complete and validated, naming that folder;
+// only the swap itself (and a test that stands for a swap killed just after it) calls it.
+bool markComplete(const QString& stagingFolder, QString* why);
 
 // Test hook, compiled only with TARVONA_TEST_HOOKS: a process whose TARVONA_TESTE_ETAPA names `step`
 // is killed (SIGKILL) on reaching it.

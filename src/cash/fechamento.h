@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cash/regras.h"
+#include "cash/resumocaixa.h"
 #include "data/modulo.h"
 
 #include <QDateTime>

@@ -5,7 +5,9 @@ namespace {
 QDateTime g_fixed;
 qint64 g_tick = 0;
 
-QDateTime wallClock(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
+QDateTime wallClock(const QDateTime& t) {
+    return QDateTime(t.date(), t.time(), Qt::UTC);
+}
 } // namespace
 
 QDateTime Clock::now() {
@@ -18,7 +20,9 @@ QDateTime Clock::now() {
     return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC);
 }
 
-void Clock::setFixed(const QDateTime& moment) { g_fixed = wallClock(moment); }
+void Clock::setFixed(const QDateTime& moment) {
+    g_fixed = wallClock(moment);
+}
 
 void Clock::advanceSeconds(qint64 seconds) {
     if (!g_fixed.isValid())
@@ -26,7 +30,9 @@ void Clock::advanceSeconds(qint64 seconds) {
     g_fixed = g_fixed.addSecs(seconds);
 }
 
-void Clock::setTick(qint64 seconds) { g_tick = seconds; }
+void Clock::setTick(qint64 seconds) {
+    g_tick = seconds;
+}
 
 void Clock::reset() {
     g_fixed = QDateTime();

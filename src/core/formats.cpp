@@ -19,19 +19,31 @@ QString plainAmount(Money value, bool grouped) {
 
 } // namespace
 
-QString money(Money value) { return plainAmount(value, true); }
-
-QString f8(Money value) { return plainAmount(value, false).rightJustified(8, QLatin1Char(' ')); }
-
-QString reais(Money value) { return QStringLiteral("R$") + f8(value); }
-
-QString currency(Money value) {
-    return value.cents() < 0 ? QStringLiteral("-R$ ") + money(-value) : QStringLiteral("R$ ") + money(value);
+QString money(Money value) {
+    return plainAmount(value, true);
 }
 
-QString date(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString f8(Money value) {
+    return plainAmount(value, false).rightJustified(8, QLatin1Char(' '));
+}
 
-QString time(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("hh:mm:ss")) : QString(); }
+QString reais(Money value) {
+    return QStringLiteral("R$") + f8(value);
+}
+
+// The sign before the symbol, without negating: the smallest amount has no positive counterpart.
+QString currency(Money value) {
+    const QString amount = money(value);
+    return value.cents() < 0 ? QStringLiteral("-R$ ") + amount.mid(1) : QStringLiteral("R$ ") + amount;
+}
+
+QString date(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QString time(const QTime& t) {
+    return t.isValid() ? t.toString(QStringLiteral("hh:mm:ss")) : QString();
+}
 
 QString dateTime(const QDateTime& dt) {
     return dt.isValid() ? date(dt.date()) + QLatin1Char(' ') + time(dt.time()) : QString();

@@ -18,9 +18,9 @@ QString reais(Money value);
 // Currency as receipts print it: "R$ 1.234,56", "-R$ 8,00".
 QString currency(Money value);
 
-QString date(const QDate& d);             // dd/mm/yyyy
-QString time(const QTime& t);             // hh:mm:ss
-QString dateTime(const QDateTime& dt);    // dd/mm/yyyy hh:mm:ss
+QString date(const QDate& d);          // dd/mm/yyyy
+QString time(const QTime& t);          // hh:mm:ss
+QString dateTime(const QDateTime& dt); // dd/mm/yyyy hh:mm:ss
 
 // Parses dd/mm/yyyy (the attendant's form); invalid QDate when the text is not a real day.
 QDate parseDate(const QString& text);

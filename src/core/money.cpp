@@ -20,8 +20,14 @@ int64_t divRoundHalfAway(__int128 n, int64_t d) {
         ++q;
     // A wrapped amount would be a wrong charge: too large is an error.
     if (q > INT64_MAX)
-        throw Error(QStringLiteral("Valor fora do limite: o cálculo ultrapassa o maior valor que pode ser guardado."));
+        throw Error(QStringLiteral(
+            "Valor fora do limite: o cálculo ultrapassa o maior valor que pode ser guardado."));
     return static_cast<int64_t>(negative ? -q : q);
+}
+
+void Money::outOfRange() {
+    throw Error(
+        QStringLiteral("Valor fora do limite: o cálculo ultrapassa o maior valor que pode ser guardado."));
 }
 
 Money Money::times(int64_t qtyScaled, int qtyScale) const {

@@ -17,11 +17,22 @@ public:
     constexpr int64_t cents() const { return m_cents; }
     constexpr bool isZero() const { return m_cents == 0; }
 
-    constexpr Money operator+(Money o) const { return Money(m_cents + o.m_cents); }
-    constexpr Money operator-(Money o) const { return Money(m_cents - o.m_cents); }
-    constexpr Money operator-() const { return Money(-m_cents); }
-    Money& operator+=(Money o) { m_cents += o.m_cents; return *this; }
-    Money& operator-=(Money o) { m_cents -= o.m_cents; return *this; }
+    // The whole range of NUMERIC(18,2) is held; a result beyond it throws Error, never wraps.
+    constexpr Money operator+(Money o) const {
+        int64_t r = 0;
+        if (__builtin_add_overflow(m_cents, o.m_cents, &r))
+            outOfRange();
+        return Money(r);
+    }
+    constexpr Money operator-(Money o) const {
+        int64_t r = 0;
+        if (__builtin_sub_overflow(m_cents, o.m_cents, &r))
+            outOfRange();
+        return Money(r);
+    }
+    constexpr Money operator-() const { return Money() - *this; }
+    Money& operator+=(Money o) { return *this = *this + o; }
+    Money& operator-=(Money o) { return *this = *this - o; }
     constexpr auto operator<=>(const Money&) const = default;
 
     // price × quantity, where quantity = qtyScaled / 10^qtyScale; rounded to cents, halves away from zero.
@@ -37,6 +48,7 @@ public:
     static std::optional<Money> parse(const QString& text);
 
 private:
+    [[noreturn]] static void outOfRange();
     constexpr explicit Money(int64_t cents) : m_cents(cents) {}
     int64_t m_cents = 0;
 };

@@ -1,5 +1,7 @@
 #include "core/pix.h"
 
+#include "core/documento.h"
+
 #include <QRegularExpression>
 
 namespace tarvona::pix {
@@ -12,43 +14,6 @@ QString soDigitos(const QString& s) {
         if (c.isDigit())
             d += c;
     return d;
-}
-
-int digito(const QString& s, int i) {
-    return s.at(i).unicode() - '0';
-}
-
-bool todosIguais(const QString& d) {
-    return d.count(d.at(0)) == d.size();
-}
-
-bool cpfValido(const QString& d) {
-    if (todosIguais(d))
-        return false;
-    for (int n = 9; n <= 10; ++n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += digito(d, i) * (n + 1 - i);
-        const int dv = (soma * 10) % 11 % 10;
-        if (dv != digito(d, n))
-            return false;
-    }
-    return true;
-}
-
-bool cnpjValido(const QString& d) {
-    if (todosIguais(d))
-        return false;
-    static const int pesos[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    for (int n = 12; n <= 13; ++n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += digito(d, i) * pesos[i + 13 - n];
-        const int resto = soma % 11;
-        if ((resto < 2 ? 0 : 11 - resto) != digito(d, n))
-            return false;
-    }
-    return true;
 }
 
 QByteArray campo(const char* id, const QByteArray& valor) {
@@ -95,14 +60,14 @@ std::optional<Chave> validaChave(const QString& texto, QString* erro) {
                 .arg(t));
     const QString d = soDigitos(t);
     if (d.size() == 11) {
-        if (!cpfValido(d))
+        if (!documento::cpfValido(d))
             return falha(
                 QStringLiteral("A chave PIX '%1' não é um CPF válido: os dígitos verificadores não conferem.")
                     .arg(t));
         return Chave{TipoChave::Cpf, d};
     }
     if (d.size() == 14) {
-        if (!cnpjValido(d))
+        if (!documento::cnpjValido(d))
             return falha(QStringLiteral(
                              "A chave PIX '%1' não é um CNPJ válido: os dígitos verificadores não conferem.")
                              .arg(t));

@@ -69,14 +69,14 @@ inline const char* const kDamagedDatabase = "banco de dados danificado: restaure
 bool isServerPath(const QString& database);
 
 struct ConnectionSettings {
-    QString database;                       // local file path, or host:/path/file.fdb for a server
-    bool createIfMissing = true;            // a missing local file is created (false: it is an error)
+    QString database;            // local file path, or host:/path/file.fdb for a server
+    bool createIfMissing = true; // a missing local file is created (false: it is an error)
     QString user = QStringLiteral("SYSDBA");
-    QString password;                       // never logged or shown
-    QString passwordProblem;                // why the stored password could not be read, told on failure
-    int pageBuffers = 0;                    // page cache in pages, kept in a local database; 0: its own
-    bool asyncWrites = false;               // test databases only: no flush after each page write
-    int connectTimeout = 5;                 // seconds a server has to answer a connection
+    QString password;         // never logged or shown
+    QString passwordProblem;  // why the stored password could not be read, told on failure
+    int pageBuffers = 0;      // page cache in pages, kept in a local database; 0: its own
+    bool asyncWrites = false; // test databases only: no flush after each page write
+    int connectTimeout = 5;   // seconds a server has to answer a connection
     // Seconds a server has to answer a call once connected ([Banco] TempoResposta); 0: no limit.
     int responseTimeout = 15;
 };
@@ -86,10 +86,10 @@ struct ConnectionSettings {
 // QByteArray (binary blobs, RDB$DB_KEY), bool; a null QVariant is SQL NULL.
 struct ColumnInfo {
     QString name;
-    unsigned type = 0;      // SQL_* without the null flag
+    unsigned type = 0; // SQL_* without the null flag
     int subType = 0;
     int scale = 0;
-    unsigned length = 0;    // bytes in the message
+    unsigned length = 0;     // bytes in the message
     unsigned charLength = 0; // characters, for text
     unsigned charSet = 0;
     unsigned offset = 0;
@@ -187,7 +187,7 @@ public:
     void executeImmediate(const QString& sql); // DDL and other statements run once
     QVariant scalar(const QString& sql, const QVector<QVariant>& params = {});
     QVector<QVariant> row(const QString& sql, const QVector<QVariant>& params = {}); // first row; empty: none
-    QStringList column(const QString& sql, const QVector<QVariant>& params = {}); // first column, as text
+    QStringList column(const QString& sql, const QVector<QVariant>& params = {});    // first column, as text
 
     // Commits and releases the database file while this object, and the datasets that hold it, live
     // on; reattach() opens the file again (also a file put in its place meanwhile). Nothing may use
@@ -230,7 +230,12 @@ public:
     Firebird::ITransaction* transaction();
     Firebird::IUtil* util() const;
     Firebird::IMaster* master() const;
+    // The engine's failure as our error, thrown: one sentence of ours first when the codes say what
+    // happened, else the context; the engine's text after it.
     [[noreturn]] void raise(const Firebird::FbException& e, const QString& context = {}) const;
+    // A call failed: a connection found gone (the server went away, or the call watch ended the call)
+    // is marked lost, so the next statement attaches again; then the failure is raised.
+    [[noreturn]] void fail(const Firebird::FbException& e, const QString& context = {});
 
 private:
     friend class Statement;
@@ -242,7 +247,7 @@ private:
     void abandonTransaction();
     QString m_path;
     ConnectionSettings m_settings;
-    mutable bool m_lost = false;
+    bool m_lost = false;
     bool m_reconnecting = false;
     // The call watch: when the call in progress started (steady clock, ms; 0 none), and whether the
     // watch ended it.

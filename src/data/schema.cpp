@@ -90,6 +90,10 @@ const IndexDef kIndexes[] = {
     {"IX_RECEBER_ENTRADAN", "CREATE INDEX IX_RECEBER_ENTRADAN ON TBRECEBER (ENTRADAN)"},
     {"IX_RECEBIMENTOS_CODCAIXA", "CREATE INDEX IX_RECEBIMENTOS_CODCAIXA ON TBRECEBIMENTOS (CODCAIXA)"},
     {"IX_EXCLUSOES_ENTRADAN_D", "CREATE DESCENDING INDEX IX_EXCLUSOES_ENTRADAN_D ON TBEXCLUSOES (ENTRADAN)"},
+    // A PIX received found by its txid; one payment never confirms two receipts.
+    {"IX_RECEBIMENTOS_TXID", "CREATE INDEX IX_RECEBIMENTOS_TXID ON TBRECEBIMENTOS (TXID)"},
+    {"IX_RECEBIMENTOS_ENDTOENDID",
+     "CREATE UNIQUE INDEX IX_RECEBIMENTOS_ENDTOENDID ON TBRECEBIMENTOS (ENDTOENDID)"},
 };
 
 // Tables added after the first release, as (table, DDL).
@@ -129,6 +133,11 @@ const char* const kColumns[][3] = {
     {"TBVALOR", "VAGAS", "INTEGER"},
     // How the closing reached the ticket's total, as the desk and the receipt show it.
     {"TBSERVICO", "CALCULO", "VARCHAR(1000)"},
+    // A PIX charge made through the institution: its txid, stored before it is asked for, and once the
+    // institution says paid, the payment's end-to-end id and the moment it was confirmed.
+    {"TBRECEBIMENTOS", "TXID", "VARCHAR(35)"},
+    {"TBRECEBIMENTOS", "ENDTOENDID", "VARCHAR(32)"},
+    {"TBRECEBIMENTOS", "DATACONFIRMACAO", "TIMESTAMP"},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,16 @@ bool privateFolder(const QString& path) {
     if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     return (st.st_mode & 077) == 0 || ::chmod(p.constData(), 0700) == 0;
+}
+
+// Test hook, compiled only with TARVONA_TEST_HOOKS: a process whose TARVONA_TESTE_ETAPA names the
+// step is killed (SIGKILL) on reaching it, so a test of an interrupted first start makes its moment.
+void step([[maybe_unused]] const char* name) {
+#ifdef TARVONA_TEST_HOOKS
+    static const QByteArray wanted = qgetenv("TARVONA_TESTE_ETAPA");
+    if (!wanted.isEmpty() && wanted == name)
+        ::raise(SIGKILL);
+#endif
 }
 
 } // namespace
@@ -85,11 +96,16 @@ std::unique_ptr<Database> openOrCreate(const ConnectionSettings& settings, bool*
     if (QFileInfo::exists(temp.database) && !QFile::remove(temp.database))
         throw DbError(QStringLiteral("Não foi possível apagar o banco de dados incompleto %1.")
                           .arg(QDir::toNativeSeparators(temp.database)));
-    std::unique_ptr<Database> db = Database::open(temp, true);
+    std::unique_ptr<Database> db;
     try {
+        db = Database::open(temp, true);
+        step("criado");
         createSchema(*db);
+        step("tabelas");
         db->detach();
+        step("desligado");
     } catch (...) {
+        // A creation cut short by a full disk or a refusal leaves nothing behind either.
         db.reset();
         QFile::remove(temp.database);
         throw;

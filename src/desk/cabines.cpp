@@ -4,7 +4,6 @@
 
 #include "data/colunas.h"
 #include "desk/painel.h"
-#include "ui/guard.h"
 #include "ui/prompt.h"
 
 #include <QApplication>
@@ -32,35 +31,44 @@ std::optional<qint64> estacionados(const QString& assinatura) {
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+qint64 vagasDoEstacionamento(data::Database& db) {
+    const QVariant vagas = db.scalar(QStringLiteral("SELECT FIRST 1 VAGAS FROM TBVALOR"));
+    return vagas.isNull() ? 0 : std::max<qint64>(0, vagas.toLongLong());
+}
+
+qint64 contaEstacionados(data::Database& db) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NULL")).toLongLong();
+}
+
 } // namespace
 
 void TFLancamento::atualizaVagas(std::optional<qint64> ocupadas) {
-    data::Database& db = modulo().db();
-    const QVariant vagas = db.scalar(QStringLiteral("SELECT FIRST 1 VAGAS FROM TBVALOR"));
-    const qint64 total = vagas.isNull() ? 0 : vagas.toLongLong();
-    if (total > 0 && !ocupadas)
-        ocupadas =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NULL")).toLongLong();
-    m_t.Painel->mostraVagas(ocupadas.value_or(0), total);
+    // Nobody asked for it: a failure is logged, not shown, and the next look tries again.
+    try {
+        data::Database& db = modulo().db();
+        const qint64 total = vagasDoEstacionamento(db);
+        if (total > 0 && !ocupadas)
+            ocupadas = contaEstacionados(db);
+        m_t.Painel->mostraVagas(ocupadas.value_or(0), total);
+    } catch (const std::exception& e) {
+        qWarning("Vagas não contadas: %s", e.what());
+    }
 }
 
 void TFLancamento::confirmaLotado() {
-    atualizaVagas();
     data::Database& db = modulo().db();
-    const QVariant vagas = db.scalar(QStringLiteral("SELECT FIRST 1 VAGAS FROM TBVALOR"));
-    if (vagas.isNull() || vagas.toLongLong() <= 0)
+    const qint64 total = vagasDoEstacionamento(db);
+    if (total <= 0)
         return;
-    const qint64 total = vagas.toLongLong();
-    const qint64 ocupadas =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NULL")).toLongLong();
+    const qint64 ocupadas = contaEstacionados(db);
+    m_t.Painel->mostraVagas(ocupadas, total);
     if (ocupadas < total)
         return;
-    if (ui::Prompt::message(
-            QStringLiteral("Estacionamento lotado (%1 de %2 vagas). Registrar a entrada mesmo assim?")
-                .arg(ocupadas)
-                .arg(total),
-            QStringLiteral("Vagas"), ui::Prompt::Icon::Question,
-            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+    if (ui::Prompt::message(QStringLiteral("Estacionamento lotado (%1 de %2 vagas). Registrar a entrada mesmo assim?")
+                                .arg(ocupadas)
+                                .arg(total),
+                            QStringLiteral("Vagas"), ui::Prompt::Icon::Question,
+                            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
         throw Abort();
 }
 
@@ -123,15 +131,15 @@ void TFLancamento::paraVigia() {
 bool TFLancamento::aplicaAssinatura(const QString& assinatura) {
     // The free spaces follow the other booth even while a ticket is typed here.
     if (const std::optional<qint64> n = estacionados(assinatura))
-        ui::guarded([this, n] { atualizaVagas(n); });
-    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() ||
-        m_servico.controlsDisabled() || QApplication::activeModalWidget())
+        atualizaVagas(n);
+    if (m_emAcao > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
+        QApplication::activeModalWidget())
         return false;
     if (assinatura == m_assinatura)
         return false;
     // Nobody asked for it: a failure is logged, not shown, and the next look tries again.
     bool releu = false;
-    ++m_emComando;
+    ++m_emAcao;
     try {
         m_servico.refresh();
         m_assinatura = assinatura;
@@ -139,7 +147,7 @@ bool TFLancamento::aplicaAssinatura(const QString& assinatura) {
     } catch (const std::exception& e) {
         qWarning("Lista não relida: %s", e.what());
     }
-    --m_emComando;
+    --m_emAcao;
     return releu;
 }
 

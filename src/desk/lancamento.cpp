@@ -41,9 +41,8 @@ using ui::Prompt;
 
 namespace {
 
-const QString kIncompleto =
-    QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
-                   "Cancele o registro atual antes de realizar esta operação.");
+const QString kIncompleto = QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
+                                           "Cancele o registro atual antes de realizar esta operação.");
 const QString kEstacionados = QStringLiteral("DataSaida is null ");
 const QString kNaoExiste = QStringLiteral("Esta entrada não existe, ou foi deletada.");
 
@@ -55,7 +54,7 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
     setObjectName(QStringLiteral("FLancamento"));
     setWindowTitle(QStringLiteral("Lançamentos de Entradas, Saídas e Serviços"));
     m_t.monta(this, &m_servico, [this] { return m_servicos.agora(); });
-    ligaComandos();
+    ligaAcoes();
     ui::encaixaNaTela(this, QPoint(42, 87));
     const QPointer<TFLancamento> eu(this);
     m_servicos.registraFechamento([eu] { return !eu || eu->podeFechar(); });
@@ -80,7 +79,7 @@ TFLancamento::~TFLancamento() {
     delete m_teclas;
 }
 
-void TFLancamento::ligaComandos() {
+void TFLancamento::ligaAcoes() {
     const std::pair<QPushButton*, void (TFLancamento::*)()> botoes[] = {
         {m_t.btnPrimeiro, &TFLancamento::btnPrimeiroClick},
         {m_t.btnVoltar, &TFLancamento::btnVoltarClick},
@@ -99,15 +98,13 @@ void TFLancamento::ligaComandos() {
         {m_t.BtCancela, &TFLancamento::btncancelarClick},
         {m_t.BtImprime, &TFLancamento::btnimprimirClick},
     };
-    for (const auto& [botao, comando] : botoes)
-        connect(botao, &QPushButton::clicked, this,
-                [this, comando = comando] { comandoDoAtendente(comando); });
+    for (const auto& [botao, acao] : botoes)
+        connect(botao, &QPushButton::clicked, this, [this, acao = acao] { acaoDoAtendente(acao); });
     connect(m_t.BtnSair, &QPushButton::clicked, this, &QWidget::close);
 
     connect(m_t.Edit1, &QLineEdit::textChanged, this, [this] { executa([this] { Edit1Change(); }); });
     connect(m_t.Edit2, &QLineEdit::textChanged, this, [this] { executa([this] { Edit2Change(); }); });
-    connect(m_t.edt_NumSaida, &QLineEdit::textChanged, this,
-            [this] { executa([this] { edt_NumSaidaChange(); }); });
+    connect(m_t.edt_NumSaida, &QLineEdit::textChanged, this, [this] { executa([this] { edt_NumSaidaChange(); }); });
     connect(m_t.selecao, &QButtonGroup::idClicked, this, [this] {
         if (!executa([this] { RadioGroup2Click(); }))
             setRadioGroup2Index(m_servico.filtered() && m_servico.filter() == kEstacionados ? 0 : 1);
@@ -116,8 +113,7 @@ void TFLancamento::ligaComandos() {
             [this](int i) { executa([this, i] { DBRadioGroup2Click(i); }); });
     m_t.ComboConvenio->aoAbrir = [this] { executa([this] { ComboConvenioDropDown(); }); };
     m_t.ComboConvenio->view()->installEventFilter(this);
-    connect(m_t.ComboConvenio, &QComboBox::activated, this,
-            [this] { executa([this] { ComboConvenioChange(); }); });
+    connect(m_t.ComboConvenio, &QComboBox::activated, this, [this] { executa([this] { ComboConvenioChange(); }); });
     connect(&m_servico, &Table::dataChanged, this, [this] { mostraCliente(); });
     connect(&m_servico, &Table::fieldChanged, this, [this] { mostraCliente(); });
     connect(&m_servico, &Table::dataChanged, this, [this] { mostraCalculo(); });
@@ -149,23 +145,23 @@ void TFLancamento::ligaComandos() {
     new FormaPagamento(m_servicos, m_servico, m_t.EditDinheiro, m_t.LBFormaPagamento);
 }
 
-bool TFLancamento::executa(const std::function<void()>& comando) {
-    ++m_emComando;
+bool TFLancamento::executa(const std::function<void()>& acao) {
+    ++m_emAcao;
     // Its boxes are the desk's, whatever window the system calls active meanwhile.
     const Prompt::Dono dono(this);
-    const bool ok = ui::guarded(comando);
-    --m_emComando;
+    const bool ok = ui::guarded(acao);
+    --m_emAcao;
     return ok;
 }
 
-// A command from a key or a button works on what the focused control shows.
-void TFLancamento::comandoDoAtendente(void (TFLancamento::*comando)()) {
-    executa([this, comando] {
+// An action from a key or a button works on what the focused control shows.
+void TFLancamento::acaoDoAtendente(void (TFLancamento::*acao)()) {
+    executa([this, acao] {
         ui::KeyPreview::gravaFoco(this);
-        (this->*comando)();
+        (this->*acao)();
     });
-    // A command may have parked or closed a car.
-    ui::guarded([this] { atualizaVagas(); });
+    // An action may have parked or closed a car.
+    atualizaVagas();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -185,11 +181,11 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
         return false;
     // The receipt again, also from the cash box: the money is taken while it prints.
     if (key->key() == Qt::Key_P && key->modifiers() == Qt::ControlModifier) {
-        comandoDoAtendente(&TFLancamento::BtnReimprimeClick);
+        acaoDoAtendente(&TFLancamento::BtnReimprimeClick);
         return true;
     }
     if (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier) {
-        comandoDoAtendente(&TFLancamento::TicketPerdidoClick);
+        acaoDoAtendente(&TFLancamento::TicketPerdidoClick);
         return true;
     }
     if (foco == m_t.EditDinheiro && !funcao)
@@ -201,22 +197,22 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
         break;
     case Qt::Key_F2:
     case Qt::Key_Insert:
-        comandoDoAtendente(&TFLancamento::btnnovoClick);
+        acaoDoAtendente(&TFLancamento::btnnovoClick);
         break;
     case Qt::Key_F3:
-        comandoDoAtendente(&TFLancamento::btngravarClick);
+        acaoDoAtendente(&TFLancamento::btngravarClick);
         break;
     case Qt::Key_F4:
-        comandoDoAtendente(&TFLancamento::btnimprimirClick);
+        acaoDoAtendente(&TFLancamento::btnimprimirClick);
         break;
     case Qt::Key_F5:
-        comandoDoAtendente(&TFLancamento::BtnFecharClick);
+        acaoDoAtendente(&TFLancamento::BtnFecharClick);
         break;
     case Qt::Key_F6:
-        comandoDoAtendente(&TFLancamento::BtnExportaVornexClick);
+        acaoDoAtendente(&TFLancamento::BtnExportaVornexClick);
         break;
     case Qt::Key_F7:
-        comandoDoAtendente(&TFLancamento::BtnDeletaClick);
+        acaoDoAtendente(&TFLancamento::BtnDeletaClick);
         break;
     case Qt::Key_F8:
         m_t.selecao->checkedButton()->setFocus(Qt::ShortcutFocusReason);
@@ -237,12 +233,11 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_End: {
-        static const QHash<int, void (TFLancamento::*)()> navegacao{
-            {Qt::Key_Home, &TFLancamento::btnPrimeiroClick},
-            {Qt::Key_PageUp, &TFLancamento::btnVoltarClick},
-            {Qt::Key_PageDown, &TFLancamento::btnAvancarClick},
-            {Qt::Key_End, &TFLancamento::btnUltimoClick}};
-        comandoDoAtendente(navegacao.value(key->key()));
+        static const QHash<int, void (TFLancamento::*)()> navegacao{{Qt::Key_Home, &TFLancamento::btnPrimeiroClick},
+                                                                    {Qt::Key_PageUp, &TFLancamento::btnVoltarClick},
+                                                                    {Qt::Key_PageDown, &TFLancamento::btnAvancarClick},
+                                                                    {Qt::Key_End, &TFLancamento::btnUltimoClick}};
+        acaoDoAtendente(navegacao.value(key->key()));
         // The grid would move its cursor a second time, by a whole page.
         return foco == m_t.DBGrid1;
     }
@@ -389,8 +384,8 @@ void TFLancamento::mostraCalculo() {
 }
 
 bool TFLancamento::acompanhaOutraCabine() {
-    if (m_emComando > 0 || editando() || !isVisible() || !m_servico.active() ||
-        m_servico.controlsDisabled() || QApplication::activeModalWidget())
+    if (m_emAcao > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
+        QApplication::activeModalWidget())
         return false;
     QString assinatura;
     try {
@@ -402,11 +397,9 @@ bool TFLancamento::acompanhaOutraCabine() {
     }
     const bool mudou = assinatura != m_assinatura;
     m_assinatura = assinatura;
-    ui::guarded([this, &assinatura] {
-        bool ok = false;
-        const qint64 n = assinatura.section(QLatin1Char('/'), 1).toLongLong(&ok);
-        atualizaVagas(ok ? std::optional<qint64>(n) : std::nullopt);
-    });
+    bool contou = false;
+    const qint64 n = assinatura.section(QLatin1Char('/'), 1).toLongLong(&contou);
+    atualizaVagas(contou ? std::optional<qint64>(n) : std::nullopt);
     if (!mudou)
         return false;
     return executa([this] { m_servico.refresh(); });
@@ -418,7 +411,7 @@ void TFLancamento::janelaAtiva(QWindow* w) {
     if (!w)
         return;
     if (w == windowHandle()) {
-        if (m_recarregar && m_emComando == 0 && !editando() && isVisible()) {
+        if (m_recarregar && m_emAcao == 0 && !editando() && isVisible()) {
             m_recarregar = false;
             executa([this] { recarrega(); });
         }
@@ -432,7 +425,7 @@ void TFLancamento::janelaAtiva(QWindow* w) {
         return;
     }
     // The desk's own message boxes and dialogs change nothing, also one that came up without a parent.
-    if (w->transientParent() == windowHandle() || m_emComando > 0)
+    if (w->transientParent() == windowHandle() || m_emAcao > 0)
         return;
     if (w->type() == Qt::Window || w->type() == Qt::Dialog)
         m_recarregar = true;
@@ -500,9 +493,7 @@ void TFLancamento::habilitaGravaCancela(bool on) {
         b->setEnabled(on);
 }
 
-int TFLancamento::RadioGroup2Index() const {
-    return m_t.selecao->checkedId();
-}
+int TFLancamento::RadioGroup2Index() const { return m_t.selecao->checkedId(); }
 
 void TFLancamento::setRadioGroup2Index(int index) {
     if (QAbstractButton* b = m_t.selecao->button(index))
@@ -518,8 +509,7 @@ bool TFLancamento::numeroInteiro(const QString& text, qint64& numero) {
 void TFLancamento::ErroCampo() {
     const bool completo = m_servico.active() && !m_servico.isNull(c::VEICULO) && !m_servico.isNull(c::PLACA);
     if (!completo && editando()) {
-        Prompt::message(kIncompleto, QStringLiteral("Placa ou Veículo não preenchidos."),
-                        Prompt::Icon::Error);
+        Prompt::message(kIncompleto, QStringLiteral("Placa ou Veículo não preenchidos."), Prompt::Icon::Error);
         if (m_t.EditPlaca->text().isEmpty())
             m_t.EditPlaca->setFocus();
         else if (m_t.EditVeiculo->currentText().isEmpty())
@@ -642,18 +632,10 @@ void TFLancamento::navega(void (Table::*mover)()) {
     (m_servico.*mover)();
 }
 
-void TFLancamento::btnPrimeiroClick() {
-    navega(&Table::first);
-}
-void TFLancamento::btnVoltarClick() {
-    navega(&Table::prior);
-}
-void TFLancamento::btnAvancarClick() {
-    navega(&Table::next);
-}
-void TFLancamento::btnUltimoClick() {
-    navega(&Table::last);
-}
+void TFLancamento::btnPrimeiroClick() { navega(&Table::first); }
+void TFLancamento::btnVoltarClick() { navega(&Table::prior); }
+void TFLancamento::btnAvancarClick() { navega(&Table::next); }
+void TFLancamento::btnUltimoClick() { navega(&Table::last); }
 
 void TFLancamento::RadioGroup2Click() {
     // A pending ticket is saved as any move would save it; closing would drop it.
@@ -706,8 +688,7 @@ void TFLancamento::Edit2Change() {
 
 void TFLancamento::edt_NumSaidaChange() {
     qint64 numero = 0;
-    if (m_t.edt_NumSaida->text().isEmpty() || FaltaPlacaVeiculo() ||
-        !numeroInteiro(m_t.edt_NumSaida->text(), numero))
+    if (m_t.edt_NumSaida->text().isEmpty() || FaltaPlacaVeiculo() || !numeroInteiro(m_t.edt_NumSaida->text(), numero))
         return;
     m_servico.locate(c::ENTRADAN, numero);
 }
@@ -723,8 +704,7 @@ void TFLancamento::edt_NumSaidaExit() {
 
 void TFLancamento::LocalizarEntrada() {
     QString texto;
-    if (!Prompt::input(QStringLiteral("Digite o número da entrada."), QStringLiteral("Localizar Entrada"),
-                       texto))
+    if (!Prompt::input(QStringLiteral("Digite o número da entrada."), QStringLiteral("Localizar Entrada"), texto))
         return;
     qint64 numero = 0;
     if (!numeroInteiro(texto, numero) || !localizaNaLista(numero))
@@ -740,9 +720,8 @@ void TFLancamento::EditPlacaExit() {
     ui::sempre(
         [&] {
             q.close();
-            q.setSql(QStringLiteral(
-                "select first 1 EntradaN from TbServico where Placa = :PLACA and DataSaida is null "
-                "and EntradaN is distinct from :ENTRADAN"));
+            q.setSql(QStringLiteral("select first 1 EntradaN from TbServico where Placa = :PLACA and DataSaida is null "
+                                    "and EntradaN is distinct from :ENTRADAN"));
             q.setParam(QStringLiteral("PLACA"), m_t.EditPlaca->text());
             q.setParam(QStringLiteral("ENTRADAN"), m_servico.value(c::ENTRADAN));
             q.open();
@@ -750,10 +729,9 @@ void TFLancamento::EditPlacaExit() {
         },
         [&] { q.close(); });
     if (estacionado) {
-        Prompt::message(
-            QStringLiteral("O veículo com este número de placa já encontra-se estacionado.\rVerifique se a "
-                           "digitação está correta."),
-            QStringLiteral("Atenção"), Prompt::Icon::Warning);
+        Prompt::message(QStringLiteral("O veículo com este número de placa já encontra-se estacionado.\rVerifique se a "
+                                       "digitação está correta."),
+                        QStringLiteral("Atenção"), Prompt::Icon::Warning);
         m_t.EditPlaca->setFocus();
     }
 }

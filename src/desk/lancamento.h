@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include <exception>
-#include <functional>
 #include <optional>
+#include <functional>
 
 class QCheckBox;
 class QKeyEvent;
@@ -36,10 +36,11 @@ public:
     // The controls; new code finds them by objectName.
     const TelaLancamento& tela() const { return m_t; }
 
-    // Runs a command as a UI entry point (buttons, keys and focus moves go through here): a stop
-    // ends it quietly, other failures reach the error display, and no reload happens meanwhile.
-    // Returns false when the command did not run to its end.
-    bool executa(const std::function<void()>& comando);
+    // Runs one attendant's action (an "ação"; a "comando" is one transaction, Servicos::comando) as a
+    // UI entry point (buttons, keys and focus moves go through here): a stop ends it quietly, other
+    // failures reach the error display, and no reload happens meanwhile. Returns false when the
+    // action did not run to its end.
+    bool executa(const std::function<void()>& acao);
 
     // Commands. Each throws Abort when it stops after its message, so a command calling another
     // stops with it.
@@ -70,12 +71,12 @@ public:
     void btnimprimirClick();      // entry receipt (F4, Entrada buttons, leaving the make box while inserting)
     void BtnFecharClick();        // closing (F5, leaving the exit-number box with a number)
     void BtnExportaVornexClick(); // point-of-sale export (F6)
-    void BtnReimprimeClick();     // the payment receipt of the closed ticket again (Ctrl+P)
     // A lost ticket (Ctrl+T): the parked car found by its plate or part of it, asked by name, closed
     // for its real time as any closing, the receipt marked "2ª via".
     void TicketPerdidoClick();
-    void EntraPago(); // prepaid entry: prices the period, sets the due moment, receipt
-    void FechaPago(); // prepaid closing, with the renewal ticket when overdue
+    void BtnReimprimeClick();     // the payment receipt of the closed ticket again (Ctrl+P)
+    void EntraPago();             // prepaid entry: prices the period, sets the due moment, receipt
+    void FechaPago();             // prepaid closing, with the renewal ticket when overdue
     void ImprimeCupomEntrada();
     // The payment receipt; `rodape` replaces the first non-empty comment when given.
     void ImprimeCupomSaida(const QString& rodape = {}, bool segundaVia = false);
@@ -104,8 +105,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ligaComandos();
-    void comandoDoAtendente(void (TFLancamento::*comando)());
+    void ligaAcoes();
+    void acaoDoAtendente(void (TFLancamento::*acao)());
     bool FormKeyDown(QKeyEvent* key);
     static int teclaDoTipo(const QKeyEvent* key);    // Ctrl+1..3: the type's index; otherwise -1
     static bool teclaDoBalcao(const QKeyEvent* key); // a function key but F4, or a customer-type key
@@ -150,7 +151,8 @@ private:
     void fechaConta(bool segundaVia);
     // The explanation of the current ticket's total, under it.
     void mostraCalculo();
-    // The free spaces, counted by the database; `ocupadas` when already read (the watch's count).
+    // The free spaces, counted by the database; `ocupadas` when already read (the watch's count). A
+    // failure is only logged.
     void atualizaVagas(std::optional<qint64> ocupadas = std::nullopt);
     // On a full lot a new entry asks first; stops on "Não".
     void confirmaLotado();
@@ -161,9 +163,9 @@ private:
     Liquidacao m_liquidacao;
     TelaLancamento m_t;
     ui::KeyPreview* m_teclas;
-    int m_emComando = 0;
-    bool m_recarregar = false;  // another window was in front: re-read when the desk comes back
-    QString m_assinatura;       // newest entry and parked count when last read
+    int m_emAcao = 0;          // actions running (executa)
+    bool m_recarregar = false; // another window was in front: re-read when the desk comes back
+    QString m_assinatura;      // newest entry and parked count when last read
     qint64 m_ultimoFechado = 0; // the ticket last closed at this desk, what Reimprime prints
 
     // Beside another booth (cabines.cpp).

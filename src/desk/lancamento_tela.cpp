@@ -32,9 +32,7 @@ void maiusculas(QLineEdit* edit) {
     });
 }
 
-QLabel* rotulo(const QString& texto, QWidget* parent) {
-    return new QLabel(texto, parent);
-}
+QLabel* rotulo(const QString& texto, QWidget* parent) { return new QLabel(texto, parent); }
 
 QPushButton* botao(QWidget* janela, const char* nome, const QString& texto, const QString& dica) {
     auto* b = new QPushButton(QString(texto).replace(QLatin1Char('\r'), QLatin1Char('\n')), janela);
@@ -77,10 +75,11 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     BtnDeleta = botao(janela, "BtnDeleta", QStringLiteral("E&xclui\rF7"), {});
     BtnReimprime = botao(janela, "BtnReimprime", QStringLiteral("Reim&prime\rCtrl+P"),
                          QStringLiteral("Imprime de novo o recibo da conta fechada"));
-    BtnPerdido = botao(janela, "BtnPerdido", QStringLiteral("Ticket\rperdido ^T"),
+    // In the bottom strip: one more button on the toolbar takes the desk over a 768-line screen.
+    BtnPerdido = botao(janela, "BtnPerdido", QStringLiteral("Ticket perdido (Ctrl+T)"),
                        QStringLiteral("Ticket perdido: acha o veículo pela placa (Ctrl+T)"));
-    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar,
-                           btnimprimir, BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime, BtnPerdido})
+    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar, btnimprimir,
+                           BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime})
         barra->addWidget(b);
 
     RadioGroup2 = new QGroupBox(QStringLiteral("Veículos <F8>"), janela);
@@ -119,9 +118,6 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     buscas->addWidget(Edit2, 1, 1);
     barra->addLayout(buscas);
     barra->addStretch();
-    // Where the customer at the window sees it too.
-    Painel = new PainelCliente(std::move(agora), janela);
-    barra->addWidget(Painel);
 
     // Page "Lançamentos".
     PageControl1 = new QTabWidget(janela);
@@ -182,11 +178,11 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     ficha->addWidget(PageControl2, 3, 0, 1, 3);
 
     auto* layItens = new QHBoxLayout(itens);
-    DBRadioGroup3 = new ui::DbRadioGroup(
-        servico, QStringLiteral("ITENS"), QStringLiteral("Itens de Limpeza"),
-        {QStringLiteral("Interna"), QStringLiteral("Externa"), QStringLiteral("Completa "),
-         QStringLiteral("Lavação...")},
-        {QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("L")}, itens);
+    DBRadioGroup3 = new ui::DbRadioGroup(servico, QStringLiteral("ITENS"), QStringLiteral("Itens de Limpeza"),
+                                         {QStringLiteral("Interna"), QStringLiteral("Externa"), QStringLiteral("Completa "),
+                                          QStringLiteral("Lavação...")},
+                                         {QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("L")},
+                                         itens);
     DBRadioGroup3->setObjectName(QStringLiteral("DBRadioGroup3"));
     auto* complemento = new QGroupBox(QStringLiteral("Complemento"), itens);
     complemento->setObjectName(QStringLiteral("GroupComplemento"));
@@ -220,10 +216,9 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
                                          {QStringLiteral("Hora"), QStringLiteral("Diária")},
                                          {QStringLiteral("H"), QStringLiteral("D")}, selecaoPag);
     DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup2 = new ui::DbRadioGroup(
-        servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
-        {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
-        {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
+    DBRadioGroup2 = new ui::DbRadioGroup(servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
+                                         {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
+                                         {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
     DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
     for (int i = 0; i < 3; ++i)
         if (auto* b = DBRadioGroup2->findChild<QRadioButton*>(QStringLiteral("TIPO_%1").arg(i)))
@@ -289,8 +284,6 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
         linha += 2;
     }
     ficha->addLayout(valores, 4, 0, 1, 3);
-    Calculo = new QuadroCalculo(TabSheet1);
-    ficha->addWidget(Calculo, 5, 0, 1, 3);
     ficha->setRowStretch(5, 1);
 
     auto* relacao = new QGroupBox(QStringLiteral("Relação de Veículos <F11>"), TabSheet1);
@@ -302,7 +295,11 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
                              relacao);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     naoTab(DBGrid1);
-    layRel->addWidget(DBGrid1);
+    layRel->addWidget(DBGrid1, 1);
+    // Beside the total, where the vehicle list gives up the room.
+    Calculo = new QuadroCalculo(relacao);
+    Calculo->hide();
+    layRel->addWidget(Calculo);
     pagina->addWidget(relacao, 2);
 
     // Bottom strip.
@@ -345,9 +342,13 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     LBFormaPagamento = new QLabel(janela);
     LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
     rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);
+    rodape->insertWidget(rodape->indexOf(BtImprime) + 1, BtnPerdido);
+    // Where the customer at the window sees them too.
+    Painel = new PainelCliente(std::move(agora), janela);
+    rodape->addWidget(Painel);
 
-    for (QPushButton* b :
-         {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
+
+    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
         b->setEnabled(false);
 }
 

@@ -19,13 +19,13 @@ QString textoVagas(qint64 ocupadas, qint64 total) {
 PainelCliente::PainelCliente(std::function<QDateTime()> agora, QWidget* parent)
     : QWidget(parent), m_agora(std::move(agora)) {
     setObjectName(QStringLiteral("PainelCliente"));
-    auto* lay = new QVBoxLayout(this);
+    auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(4, 0, 4, 0);
-    lay->setSpacing(0);
+    lay->setSpacing(16);
     m_relogio = new QLabel(this);
     m_relogio->setObjectName(QStringLiteral("LbRelogio"));
     QFont grande = m_relogio->font();
-    grande.setPointSizeF(grande.pointSizeF() * 1.6);
+    grande.setPointSizeF(grande.pointSizeF() * 1.3);
     grande.setBold(true);
     m_relogio->setFont(grande);
     m_relogio->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -36,8 +36,8 @@ PainelCliente::PainelCliente(std::function<QDateTime()> agora, QWidget* parent)
     m_vagas->setFont(media);
     m_vagas->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_vagas->hide();
-    lay->addWidget(m_relogio);
     lay->addWidget(m_vagas);
+    lay->addWidget(m_relogio);
     m_timer = new QTimer(this);
     // Often enough that the minute shown is never a minute late by more than a few seconds.
     m_timer->setInterval(5000);
@@ -57,10 +57,10 @@ void PainelCliente::mostraVagas(qint64 ocupadas, qint64 total) {
     m_vagas->setVisible(!t.isEmpty());
 }
 
-QuadroCalculo::QuadroCalculo(QWidget* parent) : QWidget(parent) {
+QuadroCalculo::QuadroCalculo(QWidget* parent) : QGroupBox(QStringLiteral("Cálculo do total"), parent) {
     setObjectName(QStringLiteral("QuadroCalculo"));
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setContentsMargins(6, 2, 6, 2);
     m_linhas = new QLabel(this);
     m_linhas->setObjectName(QStringLiteral("LbCalculo"));
     m_linhas->setTextFormat(Qt::PlainText);
@@ -74,6 +74,8 @@ void QuadroCalculo::mostra(const Breakdown& linhas) {
     for (const ChargeLine& c : linhas)
         l << lineText(c);
     m_linhas->setText(l.join(QLatin1Char('\n')));
+    // Shown for a ticket whose total was explained; an open ticket has nothing to show yet.
+    setVisible(!l.isEmpty());
 }
 
 QString QuadroCalculo::texto() const {

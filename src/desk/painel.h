@@ -3,7 +3,7 @@
 #include "desk/rules/breakdown.h"
 
 #include <QDateTime>
-#include <QWidget>
+#include <QGroupBox>
 
 #include <functional>
 
@@ -35,7 +35,7 @@ private:
 };
 
 // The explanation of the current ticket's total, under it: one line a row, amounts after the text.
-class QuadroCalculo : public QWidget {
+class QuadroCalculo : public QGroupBox {
     Q_OBJECT
 public:
     explicit QuadroCalculo(QWidget* parent);

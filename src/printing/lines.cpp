@@ -105,13 +105,14 @@ QByteArray codifica(QStringView s, CodePage cp) {
     for (qsizetype fim = grafemas.toNextBoundary(); fim != -1; fim = grafemas.toNextBoundary()) {
         const QStringView g = QStringView(nfc).sliced(inicio, fim - inicio);
         inicio = fim;
-        if (ascii(g)) {  // plain letters, and CR LF kept as two bytes
+        if (ascii(g)) { // plain letters, and CR LF kept as two bytes
             out += g.toLatin1();
             continue;
         }
         const QList<uint> pontos = g.toUcs4();
         const char32_t base = pontos.front();
-        const bool soMarcas = std::all_of(pontos.begin() + 1, pontos.end(), [](uint u) { return modificador(u); });
+        const bool soMarcas =
+            std::all_of(pontos.begin() + 1, pontos.end(), [](uint u) { return modificador(u); });
         // U+FFFD marks the holes of the code-page tables: never let it match one.
         const bool imprimivel = base <= 0xFFFF && base != 0xFFFD && !QChar::isSurrogate(base);
         if (imprimivel && !modificador(base) && soMarcas)
@@ -172,9 +173,10 @@ QStringList linhasCabecalho(const QString& flag, const CabecalhoDados& dados, qi
         QStringLiteral(" "),
     };
     if (flag != u"N")
-        linhas << kMargem + kExpandidoLiga
-                      + centraliza(QStringLiteral("Entrada n*:  ") + QString::number(entradaN), kCampoExpandido)
-                      + kExpandidoDesliga;
+        linhas << kMargem + kExpandidoLiga +
+                      centraliza(QStringLiteral("Entrada n*:  ") + QString::number(entradaN),
+                                 kCampoExpandido) +
+                      kExpandidoDesliga;
     linhas << regua();
     return linhas;
 }

@@ -13,8 +13,8 @@ inline constexpr int kColunas = 48;
 inline constexpr int kCampo = 46;
 inline constexpr int kCampoExpandido = 23;
 inline constexpr QLatin1StringView kMargem{"  "};
-inline constexpr QLatin1StringView kExpandidoLiga{"\x1b\x0e\x0f"};   // ESC SO SI
-inline constexpr QLatin1StringView kExpandidoDesliga{"\x1b\x14"};    // ESC DC4
+inline constexpr QLatin1StringView kExpandidoLiga{"\x1b\x0e\x0f"}; // ESC SO SI
+inline constexpr QLatin1StringView kExpandidoDesliga{"\x1b\x14"};  // ESC DC4
 
 // `text` centred in `width`; the odd blank goes to the right; a longer text is never cut.
 QString centraliza(const QString& text, int width);

@@ -37,7 +37,8 @@ std::optional<PortTarget> parsePort(const QString& porta) {
     static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,2})$"),
                                         QRegularExpression::CaseInsensitiveOption);
     if (const auto m = com.match(p); m.hasMatch())
-        return PortTarget{PortTarget::Kind::Device, QStringLiteral("/dev/ttyS%1").arg(m.captured(1).toInt() - 1), {}, 0};
+        return PortTarget{
+            PortTarget::Kind::Device, QStringLiteral("/dev/ttyS%1").arg(m.captured(1).toInt() - 1), {}, 0};
     if (p.startsWith(QLatin1String("file:"))) {
         if (p.size() == 5)
             return std::nullopt;
@@ -55,7 +56,7 @@ std::optional<PortTarget> parsePort(const QString& porta) {
         return std::nullopt;
     QString host = p.left(colon);
     if (host.startsWith(u'[') && host.endsWith(u']'))
-        host = host.mid(1, host.size() - 2);  // [IPv6]:port
+        host = host.mid(1, host.size() - 2); // [IPv6]:port
     else if (host.contains(u':'))
         return std::nullopt;
     static const QRegularExpression hostChars(QStringLiteral("^[A-Za-z0-9.:_-]+$"));
@@ -128,11 +129,13 @@ QString motivo(int err) {
 }
 
 PrinterError erroComunicacao(const QString& porta, const QString& motivo) {
-    return PrinterError(QStringLiteral("Erro de comunicação com a impressora na porta \"%1\": %2.").arg(porta, motivo));
+    return PrinterError(
+        QStringLiteral("Erro de comunicação com a impressora na porta \"%1\": %2.").arg(porta, motivo));
 }
 
 PrinterError erroConexao(const QString& porta, const QString& motivo) {
-    return PrinterError(QStringLiteral("Não foi possível conectar à impressora em \"%1\": %2.").arg(porta, motivo));
+    return PrinterError(
+        QStringLiteral("Não foi possível conectar à impressora em \"%1\": %2.").arg(porta, motivo));
 }
 
 // A device (serial line or raw printer device), a file or a network printer's socket, written without
@@ -204,7 +207,8 @@ private:
             const char* data = m_out.constData() + m_done;
             const auto size = static_cast<size_t>(m_out.size() - m_done);
             // MSG_NOSIGNAL: a printer that hung up is an error message, not the end of the program.
-            const ssize_t n = m_kind == Kind::Socket ? ::send(m_fd, data, size, MSG_NOSIGNAL) : ::write(m_fd, data, size);
+            const ssize_t n =
+                m_kind == Kind::Socket ? ::send(m_fd, data, size, MSG_NOSIGNAL) : ::write(m_fd, data, size);
             if (n > 0) {
                 m_done += n;
             } else if (n < 0 && errno == EINTR) {
@@ -277,8 +281,9 @@ std::unique_ptr<PrinterPort> openFd(const PortTarget& target, const QString& por
     if (serial && !configuraSerial(fd)) {
         const int err = errno;
         ::close(fd);
-        throw PrinterError(QStringLiteral("Não foi possível configurar a porta serial da impressora \"%1\": %2.")
-                               .arg(porta, motivo(err)));
+        throw PrinterError(
+            QStringLiteral("Não foi possível configurar a porta serial da impressora \"%1\": %2.")
+                .arg(porta, motivo(err)));
     }
     const auto kind = serial ? FdPort::Kind::Serial : arquivo ? FdPort::Kind::File : FdPort::Kind::Device;
     return std::make_unique<FdPort>(fd, kind, porta);
@@ -309,7 +314,7 @@ struct BuscasEmCurso {
 };
 
 BuscasEmCurso& buscasEmCurso() {
-    static auto* b = new BuscasEmCurso;  // never destroyed: a lookup thread may outlive main()
+    static auto* b = new BuscasEmCurso; // never destroyed: a lookup thread may outlive main()
     return *b;
 }
 
@@ -347,7 +352,8 @@ std::shared_ptr<Busca> iniciaBusca(const std::string& nome) {
         {
             BuscasEmCurso& registro = buscasEmCurso();
             const std::lock_guard l(registro.m);
-            if (const auto it = registro.porNome.find(nome); it != registro.porNome.end() && it->second == busca)
+            if (const auto it = registro.porNome.find(nome);
+                it != registro.porNome.end() && it->second == busca)
                 registro.porNome.erase(it);
         }
         const std::lock_guard l(busca->m);
@@ -383,8 +389,8 @@ qint64 resta(const QElapsedTimer& desde, int timeoutMs) {
     return timeoutMs - desde.elapsed();
 }
 
-std::vector<Endereco> resolve(const QString& host, const QString& porta, const QElapsedTimer& desde, int timeoutMs,
-                              const Waiting& waiting) {
+std::vector<Endereco> resolve(const QString& host, const QString& porta, const QElapsedTimer& desde,
+                              int timeoutMs, const Waiting& waiting) {
     const std::string nome = host.toStdString();
     // An address written as numbers needs no name server.
     addrinfo hints{};
@@ -425,7 +431,8 @@ std::vector<Endereco> resolve(const QString& host, const QString& porta, const Q
 }
 
 // Connects to one address within what is left of the bound; the socket, or -1 with `err` set.
-int conecta(Endereco e, quint16 tcpPort, const QElapsedTimer& desde, int timeoutMs, const Waiting& waiting, int& err) {
+int conecta(Endereco e, quint16 tcpPort, const QElapsedTimer& desde, int timeoutMs, const Waiting& waiting,
+            int& err) {
     const int family = e.addr.ss_family;
     if (family == AF_INET)
         reinterpret_cast<sockaddr_in*>(&e.addr)->sin_port = htons(tcpPort);
@@ -470,7 +477,7 @@ int conecta(Endereco e, quint16 tcpPort, const QElapsedTimer& desde, int timeout
             rc = 0;
         }
     }
-    const int um = 1;  // each line leaves at once
+    const int um = 1; // each line leaves at once
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
     return fd;
 }

@@ -13,8 +13,8 @@ namespace tarvona {
 struct PortTarget {
     enum class Kind { Device, Tcp, File };
     Kind kind = Kind::Device;
-    QString path;      // device or file
-    QString host;      // Tcp
+    QString path; // device or file
+    QString host; // Tcp
     quint16 tcpPort = 0;
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 const QString kMsgTrabalhando = QStringLiteral("Impressora está trabalhando");
 const QString kMsgAguarde = QStringLiteral("Aguardando a resposta da Impressora: %1 segundos");
-const QByteArray kInicializa("\x1b@\x0f", 3);  // ESC @ (reset), SI (condensed)
+const QByteArray kInicializa("\x1b@\x0f", 3); // ESC @ (reset), SI (condensed)
 
 // Bytes for the log: printable ASCII as it is, everything else (and "#" itself) as "#nnn".
 QByteArray legivel(const QByteArray& bytes) {
@@ -67,7 +67,7 @@ void Printer::ativar() {
         avisa(QString());
         QByteArray inicio = kInicializa;
         if (m_tabela)
-            inicio += QByteArray("\x1bt", 2) + static_cast<char>(*m_tabela & 0xFF);  // ESC t n
+            inicio += QByteArray("\x1bt", 2) + static_cast<char>(*m_tabela & 0xFF); // ESC t n
         registra(QStringLiteral("TX ") + QString::fromLatin1(legivel(inicio)));
         envia(inicio);
     } catch (const PrinterError& e) {
@@ -170,7 +170,7 @@ void Printer::envia(const QByteArray& bytes, bool tudo) {
                         avisa(kMsgTrabalhando);
                 } else if (tomou && semResposta.elapsed() < 300) {
                     if (desdeInicio.elapsed() >= 200)
-                        avisa(kMsgTrabalhando);  // it was taking bytes a moment ago
+                        avisa(kMsgTrabalhando); // it was taking bytes a moment ago
                 } else {
                     // A printer taking nothing: the countdown to the failure, from the start.
                     const qint64 falta = m_esperaMs - semResposta.elapsed();
@@ -192,7 +192,8 @@ void Printer::registra(const QString& linha) {
     if (m_arqLog.isEmpty())
         return;
     QFile f(m_arqLog);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))  // a log that cannot be written never stops a receipt
+    if (f.open(QIODevice::WriteOnly |
+               QIODevice::Append)) // a log that cannot be written never stops a receipt
         f.write((fmt::dateTime(Clock::now()) + QStringLiteral(" - ") + linha + u'\n').toUtf8());
 }
 

@@ -82,7 +82,7 @@ private:
     QString m_arqLog{kArqLogPadrao};
     std::optional<int> m_tabela;
     QString m_erroConfiguracao;
-    QString m_aviso;  // the message shown now: each is sent once
+    QString m_aviso; // the message shown now: each is sent once
     std::unique_ptr<PrinterPort> m_port;
 };
 

@@ -14,12 +14,15 @@ std::optional<CodePage> paginaDe(const QString& texto) {
     const auto m = nome.match(texto.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
-    return m.captured(1) == u"850" ? CodePage::Cp850 : m.captured(1) == u"860" ? CodePage::Cp860 : CodePage::Windows1252;
+    return m.captured(1) == u"850"   ? CodePage::Cp850
+           : m.captured(1) == u"860" ? CodePage::Cp860
+                                     : CodePage::Windows1252;
 }
 
 } // namespace
 
-QString ReceiptPrinter::configura(const QString& paginaCodigo, const QString& tabelaCodigo, const QString& corte) {
+QString ReceiptPrinter::configura(const QString& paginaCodigo, const QString& tabelaCodigo,
+                                  const QString& corte) {
     QStringList erros;
 
     m_codePage = CodePage::Windows1252;
@@ -87,9 +90,9 @@ void ReceiptPrinter::finalizaCupom() {
         imprimeLinha(QStringLiteral(" "));
     QByteArray corte;
     if (m_corte == Corte::Total)
-        corte = QByteArray("\x1dV\x00", 3);  // GS V 0
+        corte = QByteArray("\x1dV\x00", 3); // GS V 0
     else if (m_corte == Corte::Parcial)
-        corte = QByteArray("\x1dV\x01", 3);  // GS V 1
+        corte = QByteArray("\x1dV\x01", 3); // GS V 1
     m_impressora.encerra(corte);
 }
 

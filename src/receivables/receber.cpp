@@ -1,7 +1,7 @@
 #include "receivables/receber.h"
 
 #include "core/formats.h"
-#include "data/condicao.h"
+#include "data/preservacondicao.h"
 #include "printing/printer_error.h"
 #include "services/servicos.h"
 #include "ui/campodata.h"

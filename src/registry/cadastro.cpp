@@ -58,12 +58,10 @@ TFCadastro::TFCadastro(Servicos& servicos, QWidget* parent)
     qApp->installEventFilter(this);
 }
 
-TFCadastro::~TFCadastro() {
-    qApp->removeEventFilter(this);
-}
+TFCadastro::~TFCadastro() { qApp->removeEventFilter(this); }
 
-bool TFCadastro::executa(const std::function<void()>& comando) {
-    return ui::guarded(comando);
+bool TFCadastro::executa(const std::function<void()>& acao) {
+    return ui::guarded(acao);
 }
 
 void TFCadastro::abre() {

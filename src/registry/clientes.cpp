@@ -2,7 +2,7 @@
 #include "registry/cadastro.h"
 
 #include "core/formats.h"
-#include "registry/regras.h"
+#include "registry/dadoscliente.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 

@@ -2,9 +2,9 @@
 
 #include "reports/filtros.h"
 #include "ui/campodata.h"
-#include "ui/colunas.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
+#include "ui/larguras.h"
 
 #include <QCalendarWidget>
 #include <QEvent>

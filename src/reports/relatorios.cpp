@@ -1,8 +1,8 @@
 #include "reports/relatorios.h"
 
 #include "core/formats.h"
-#include "data/condicao.h"
-#include "reports/exportacao.h"
+#include "data/preservacondicao.h"
+#include "reports/arquivocontabil.h"
 #include "reports/justificativa.h"
 #include "ui/campodata.h"
 #include "ui/dbcontrols.h"

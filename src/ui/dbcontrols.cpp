@@ -10,9 +10,9 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace tarvona::ui {
 
@@ -82,14 +82,18 @@ QVariant FieldLink::parseText(const Table& table, const QString& field, const QS
     return table.parseText(field, text);
 }
 
-QString FieldLink::formatValue(const QVariant& v) { return data::DatasetModel::display(v); }
+QString FieldLink::formatValue(const QVariant& v) {
+    return data::DatasetModel::display(v);
+}
 
 // ---------------------------------------------------------------------------------------------
 
 DbEdit::DbEdit(Table* table, const QString& field, QWidget* parent) : QLineEdit(parent) {
     m_link = new FieldLink(
         this, table, field, [this, table, field] { return FieldLink::parseText(*table, field, text()); },
-        [this, table, field](const QVariant& v) { setText(Table::formatValue(v, table->displayFormat(field))); });
+        [this, table, field](const QVariant& v) {
+            setText(Table::formatValue(v, table->displayFormat(field)));
+        });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (m_upper && t != t.toUpper()) {
             const int pos = cursorPosition();
@@ -107,7 +111,8 @@ DbMemo::DbMemo(Table* table, const QString& field, QWidget* parent) : QPlainText
     connect(this, &QPlainTextEdit::textChanged, this, [this] { m_link->edited(); });
 }
 
-DbComboBox::DbComboBox(Table* table, const QString& field, bool listOnly, QWidget* parent) : QComboBox(parent) {
+DbComboBox::DbComboBox(Table* table, const QString& field, bool listOnly, QWidget* parent)
+    : QComboBox(parent) {
     setEditable(!listOnly);
     m_link = new FieldLink(
         this, table, field, [this] { return QVariant(currentText()); },
@@ -146,7 +151,8 @@ DbRadioGroup::DbRadioGroup(Table* table, const QString& field, const QString& ti
         lay->addWidget(b);
     }
     m_link = new FieldLink(
-        this, table, field, [this] { return itemIndex() < 0 ? QVariant() : QVariant(m_values.value(itemIndex())); },
+        this, table, field,
+        [this] { return itemIndex() < 0 ? QVariant() : QVariant(m_values.value(itemIndex())); },
         [this](const QVariant& v) {
             const int i = v.isNull() ? -1 : static_cast<int>(m_values.indexOf(v.toString()));
             m_group->setExclusive(false);
@@ -160,18 +166,22 @@ DbRadioGroup::DbRadioGroup(Table* table, const QString& field, const QString& ti
     });
 }
 
-int DbRadioGroup::itemIndex() const { return m_group->checkedId(); }
+int DbRadioGroup::itemIndex() const {
+    return m_group->checkedId();
+}
 
 void DbRadioGroup::setItemIndex(int i) {
     if (QAbstractButton* b = m_group->button(i))
         b->click();
 }
 
-DbText::DbText(Table* table, const QString& field, QWidget* parent, std::function<QString(const QVariant&)> format)
+DbText::DbText(Table* table, const QString& field, QWidget* parent,
+               std::function<QString(const QVariant&)> format)
     : QLabel(parent), m_table(table), m_field(field), m_format(std::move(format)) {
     auto show = [this] {
         const QVariant v = m_table && m_table->active() ? m_table->value(m_field) : QVariant();
-        setText(m_format ? m_format(v) : Table::formatValue(v, m_table ? m_table->displayFormat(m_field) : QString()));
+        setText(m_format ? m_format(v)
+                         : Table::formatValue(v, m_table ? m_table->displayFormat(m_field) : QString()));
     };
     connect(table, &Table::dataChanged, this, show);
     connect(table, &Table::fieldChanged, this, show);
@@ -191,7 +201,8 @@ DbGrid::DbGrid(Table* table, QVector<data::DatasetModel::Column> columns, QWidge
             [](const QString& message) { guarded([&] { refuse(message); }); });
     // The scroll bar at its top asks for the rows above, as its bottom asks for the rows below.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
-        if (verticalScrollBar()->sliderPosition() <= verticalScrollBar()->minimum() && m_model->canFetchBefore())
+        if (verticalScrollBar()->sliderPosition() <= verticalScrollBar()->minimum() &&
+            m_model->canFetchBefore())
             QMetaObject::invokeMethod(
                 this, [this] { guarded([this] { m_model->fetchBefore(); }); }, Qt::QueuedConnection);
     });

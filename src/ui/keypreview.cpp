@@ -8,9 +8,13 @@
 
 namespace tarvona::ui {
 
-KeyPreview::KeyPreview(QWidget* window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
+KeyPreview::KeyPreview(QWidget* window) : QObject(window), m_window(window) {
+    qApp->installEventFilter(this);
+}
 
-KeyPreview::~KeyPreview() { qApp->removeEventFilter(this); }
+KeyPreview::~KeyPreview() {
+    qApp->removeEventFilter(this);
+}
 
 bool KeyPreview::pelaPessoa(Qt::FocusReason r) {
     return r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason ||

@@ -3,7 +3,7 @@
 #include "app/principal.h"
 #include "backup/tfbackup.h"
 #include "cash/caixa.h"
-#include "cash/resumo.h"
+#include "cash/resumofechamentos.h"
 #include "data/modulo.h"
 #include "data/paths.h"
 #include "receivables/receber.h"

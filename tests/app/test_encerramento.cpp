@@ -1,4 +1,5 @@
 #include "backup/instancia.h"
+#include "backup/troca.h"
 #include "data/modulo.h"
 #include "data/paths.h"
 #include "data/startup.h"
@@ -103,14 +104,16 @@ private slots:
         const QString dados = dir.filePath("dados");
         const QString config = dir.filePath("config");
         QVERIFY(QDir().mkpath(dados));
-        QSettings(config + "/Tarvona/Tarvona.conf", QSettings::NativeFormat).setValue("Alias/dbTarvona", dados);
+        QSettings(config + "/Tarvona/Tarvona.conf", QSettings::NativeFormat)
+            .setValue("Alias/dbTarvona", dados);
         QVERIFY(QFile::link(dados, dir.filePath("atalho")));
         QVERIFY(QDir().mkpath(dir.filePath("outra")));
         QFile ini(data::iniPath(dir.filePath("outra")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[Impressora]\r\n");
         ini.close();
-        QCOMPARE(QProcess::execute(TARVONA_BACKUP_EXE, {"create", dir.filePath("a.bck"), dir.filePath("outra/*.*")}),
+        QCOMPARE(QProcess::execute(TARVONA_BACKUP_EXE,
+                                   {"create", dir.filePath("a.bck"), dir.filePath("outra/*.*")}),
                  0);
 
         QProcess p;
@@ -125,13 +128,15 @@ private slots:
         const QString banco = data::databasePath(dados);
         QVERIFY(waitFor([&] { return QFileInfo::exists(banco); }, p));
         QTest::qWait(700);
-        for (const QString& pasta : {dados, dir.filePath("atalho"), dados + "/", dir.filePath("./dados/../dados")}) {
+        for (const QString& pasta :
+             {dados, dir.filePath("atalho"), dados + "/", dir.filePath("./dados/../dados")}) {
             QProcess cli;
             cli.start(TARVONA_BACKUP_EXE, {"restore", dir.filePath("a.bck"), pasta});
             QVERIFY(cli.waitForFinished(60000));
             QCOMPARE(cli.exitCode(), 1);
-            QVERIFY2(QString::fromLocal8Bit(cli.readAllStandardError()).contains(QStringLiteral("está aberto")),
-                     qPrintable(pasta));
+            QVERIFY2(
+                QString::fromLocal8Bit(cli.readAllStandardError()).contains(QStringLiteral("está aberto")),
+                qPrintable(pasta));
         }
         QVERIFY(QFileInfo::exists(banco));
         QVERIFY(!QFileInfo::exists(dados + ".anterior"));
@@ -155,9 +160,8 @@ private slots:
                                         .arg(pasta.right(5)));
             m.ConfirmaTransacao();
         }
-        QFile marca(dados + ".restaurando/.tarvona-restauracao");
-        QVERIFY(marca.open(QIODevice::WriteOnly));
-        marca.close();
+        // The swap was killed just after it marked the staging folder complete.
+        QVERIFY(tarvona::troca::markComplete(dados + ".restaurando", nullptr));
 
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -3,6 +3,7 @@
 #include "data/inifile.h"
 #include "data/paths.h"
 #include "support/aceleradores.h"
+#include "support/balcao.h"
 #include "ui/prompt.h"
 
 #include <QAction>
@@ -102,7 +103,8 @@ private slots:
     void captionCarriesVersionAndToday() {
         start();
         QCOMPARE(m_win->windowTitle(),
-                 QStringLiteral("Vornex Tarvona       -       Versão: 1.6.00          -           Dia: 14/12/2026"));
+                 QStringLiteral(
+                     "Vornex Tarvona       -       Versão: 1.6.00          -           Dia: 14/12/2026"));
     }
 
     void printerPortFromSettings() {
@@ -166,7 +168,8 @@ private slots:
         bool opened = false;
         m_servicos->registra(Servicos::Janela::Backup, [&] { opened = true; });
         Table* s = m_modulo->TBServico;
-        m_modulo->db().executeImmediate("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')");
+        m_modulo->db().executeImmediate(
+            "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')");
         s->open();
         if (inserting)
             s->insert();
@@ -188,17 +191,64 @@ private slots:
         }
     }
 
+    // However the program is ended from the main window, it asks; Não leaves everything as it was.
+    void endingAlwaysAsks_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("yes");
+        for (const bool yes : {false, true}) {
+            const char* r = yes ? "Sim ends" : "Não stays";
+            QTest::addRow("Alt+I on the main window, desk closed: %s", r) << "alt+i" << yes;
+            QTest::addRow("Sistema > Sair: %s", r) << "Sair1" << yes;
+            QTest::addRow("closed by the window manager: %s", r) << "close" << yes;
+        }
+    }
+    void endingAlwaysAsks() {
+        QFETCH(QString, how);
+        QFETCH(bool, yes);
+        const QString modelo = teste::criaModelo(m_dir->filePath("modelo"));
+        desk::TFLancamento* d = teste::abreBalcao(modelo, m_dir->filePath("loja"), {}, "file:/dev/null",
+                                                  m_modulo, m_servicos, m_win);
+        QVERIFY(d);
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        d->close(); // F12: the main window alone is left in front
+        QVERIFY(!d->isVisible());
+        m_win->activateWindow();
+        QTRY_VERIFY(m_win->isActiveWindow());
+        Prompt::clear();
+        Prompt::queueAnswer(yes ? Prompt::Answer::Yes : Prompt::Answer::No);
+        if (how == "alt+i")
+            QTest::keyClick(m_win.get(), Qt::Key_I, Qt::AltModifier);
+        else if (how == "Sair1")
+            m_win->action("Sair1")->trigger();
+        else
+            m_win->close();
+        QCOMPARE(Prompt::asked().size(), 1);
+        QCOMPARE(Prompt::asked().first().text, QStringLiteral("Fechar o programa?"));
+        QCOMPARE(m_win->isVisible(), !yes);
+    }
+
     // The backup window copies the folder under the alias: it must be the one the program runs on.
     void aliasFollowsTheFolderInUse_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("registered");
         QTest::addColumn<QString>("inUse");
         QTest::addColumn<bool>("told");
-        QTest::addRow("first start") << "" << "" << "/dados/um" << true;
-        QTest::addRow("same folder") << "dbTarvona" << "/dados/um" << "/dados/um" << false;
-        QTest::addRow("same folder written otherwise") << "DBTARVONA" << "/dados/um/" << "/dados/x/../um" << false;
-        QTest::addRow("another folder") << "dbTarvona" << "/dados/um" << "/dados/dois" << false;
-        QTest::addRow("another folder, key in capitals") << "DBTARVONA" << "/dados/tres" << "/dados/quatro" << false;
+        QTest::addRow("first start") << ""
+                                     << ""
+                                     << "/dados/um" << true;
+        QTest::addRow("same folder") << "dbTarvona"
+                                     << "/dados/um"
+                                     << "/dados/um" << false;
+        QTest::addRow("same folder written otherwise") << "DBTARVONA"
+                                                       << "/dados/um/"
+                                                       << "/dados/x/../um" << false;
+        QTest::addRow("another folder") << "dbTarvona"
+                                        << "/dados/um"
+                                        << "/dados/dois" << false;
+        QTest::addRow("another folder, key in capitals") << "DBTARVONA"
+                                                         << "/dados/tres"
+                                                         << "/dados/quatro" << false;
     }
     void aliasFollowsTheFolderInUse() {
         QFETCH(QString, key);

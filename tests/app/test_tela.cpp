@@ -3,7 +3,7 @@
 #include "app/principal.h"
 #include "backup/tfbackup.h"
 #include "cash/caixa.h"
-#include "cash/resumo.h"
+#include "cash/resumofechamentos.h"
 #include "core/clock.h"
 #include "data/modulo.h"
 #include "data/paths.h"
@@ -270,7 +270,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    teste::telaOffscreen(1024, 768);
+    // Under a real X server (tests/support/xvfb-openbox.sh) the screen is that server's.
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        teste::telaOffscreen(1024, 768);
     QApplication app(argc, argv);
     TestTela t;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <zlib.h>
+
 using namespace testutil;
 namespace ar = tarvona::archive;
 namespace troca = tarvona::troca;
@@ -158,8 +161,7 @@ private slots:
             QVERIFY(QFile::rename(path("d.002"), path("x")));
             QVERIFY(QFile::rename(path("d.003"), path("d.002")));
             QVERIFY(QFile::rename(path("x"), path("d.003")));
-        }
-        else
+        } else
             bytes = textBytes(5000);
         if (damage != "swapped")
             writeFile(path("d.bck"), bytes);
@@ -183,9 +185,10 @@ private slots:
         const QByteArray log = textBytes(3000);
         const QByteArray list = "c:\\loja\\caixa.log\t1546000000=1000\r\n";
         const QByteArray bytes = text("Back-up") + le32(qint32(list.size() + 1000)) + le32(1) +
-                                 text("FILE:LIST") + le32(0x5C2F6B4F) + marker() + le32(-qint32(list.size())) +
-                                 list + le32(0) + text("c:\\loja\\caixa.log") + le32(0x5C2F6B4F) + marker() +
-                                 le32(-qint32(log.size())) + log + le32(0) + le32(0);
+                                 text("FILE:LIST") + le32(0x5C2F6B4F) + marker() +
+                                 le32(-qint32(list.size())) + list + le32(0) + text("c:\\loja\\caixa.log") +
+                                 le32(0x5C2F6B4F) + marker() + le32(-qint32(log.size())) + log + le32(0) +
+                                 le32(0);
         writeFile(path("old.bck"), bytes);
         const Run r = run({"restore", path("old.bck"), path("loja")});
         QCOMPARE(r.status, 0);
@@ -208,6 +211,25 @@ private slots:
         QCOMPARE(readFile(path("data/DbTarvona.fdb")), m_database);
         QVERIFY(!QFile::exists(path("data.restaurando")));
         QVERIFY(!QFile::exists(path("data.anterior")));
+    }
+
+    // The engine checks a restored database in a child process: when it dies there (a damaged file
+    // can crash it), the restore refuses with a message, removes the staging folder and keeps the
+    // data folder, instead of dying with it.
+    void engineDyingOverTheRestoredDatabaseIsARefusal() {
+#ifndef TARVONA_TEST_HOOKS
+        QSKIP("the program is built without TARVONA_TEST_HOOKS");
+#endif
+        QCOMPARE(run({"create", path("c.bck"), path("data/*.*")}).status, 0);
+        writeFile(path("dst/DbTarvona.fdb"), "the good one");
+        const Run r = run({"restore", path("c.bck"), path("dst")}, {}, {"TARVONA_TESTE_ETAPA=validacao"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("DbTarvona.fdb do back-up não foi aceito") &&
+                     r.err.contains("o motor do banco de dados parou de forma anormal"),
+                 qPrintable(r.err));
+        QCOMPARE(readFile(path("dst/DbTarvona.fdb")), QByteArray("the good one"));
+        QVERIFY(!QFile::exists(path("dst.restaurando")));
+        QVERIFY(!QFile::exists(path("dst.anterior")));
     }
 
     // Killed at each step, the restore leaves the folder either as it was (before the staging
@@ -315,11 +337,155 @@ private slots:
         QVERIFY(!QFile::exists(path("d.bck")));
 
         program.reset();
-        QCOMPARE(run({"restore", path("c.bck"), spelling}, cwd).status, 0);
+        const Run again = run({"restore", path("c.bck"), spelling}, cwd);
+        QVERIFY2(again.status == 0, qPrintable(again.err));
         QVERIFY(QFileInfo(path("link")).isSymLink());
         QCOMPARE(readFile(path("data/tarv.ini")), readFile(path("data.anterior/tarv.ini")));
         QCOMPARE(readFile(path("data/DbTarvona.fdb")).mid(16384), m_database.mid(16384));
         QVERIFY(QFile::exists(path("data.anterior/DbTarvona.fdb")));
+    }
+
+    // Hostile and broken archives: verify and restore end, each with a refusal in Portuguese that says
+    // what is wrong and where (the volume, the offset, the entry, a hostile name as it stands); the
+    // folder keeps what it had and nothing is left beside it.
+    void hostileArchivesAreRefusedSayingWhere_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("entry named as the swap's mark")
+            << "mark"
+            << "o nome \"c:\\dados\\.tarvona-restauracao\": esse nome é reservado";
+        QTest::newRow("entry named as the folder lock") << "lock"
+                                                        << "o nome \".tarvona.lock\": esse nome é reservado";
+        QTest::newRow("name climbing out") << "dotdot"
+                                           << "o nome \"..\\..\\etc\\passwd\": não é um nome";
+        QTest::newRow("NUL in a name") << "nul"
+                                       << "o nome \"a\\x00b.txt\": não é um nome";
+        QTest::newRow("drive alone") << "drive"
+                                     << "o nome \"c:\": não é um nome";
+        QTest::newRow("empty first volume") << "empty"
+                                            << "o arquivo está vazio: não é um back-up";
+        QTest::newRow("first volume a folder") << "folder"
+                                               << "não é um arquivo comum (é uma pasta)";
+        QTest::newRow("first volume a FIFO") << "fifo"
+                                             << "não é um arquivo comum (é um FIFO)";
+        QTest::newRow("further volume a FIFO") << "fifo2"
+                                               << "d.002 não é um arquivo comum (é um FIFO)";
+        QTest::newRow("volume numbers that wrap after 999") << "wrap"
+                                                            << "um back-up tem no máximo 999";
+        QTest::newRow("file list that inflates beyond any real one")
+            << "biglist"
+            << "a lista de arquivos do back-up passa de 8 MB";
+        QTest::newRow("block length beyond a block")
+            << "block"
+            << "posição 43, entrada 1 (\"c:\\x.txt\"): bloco de tamanho impossível";
+        QTest::newRow("negative title length") << "title"
+                                               << "posição 4: cabeçalho inválido";
+    }
+    void hostileArchivesAreRefusedSayingWhere() {
+        QFETCH(QString, shape);
+        QFETCH(QString, said);
+        const auto stored = [](const QByteArray& name, const QByteArray& data) {
+            return text(name) + le32(0x5C2F6B4F) + marker() + le32(-qint32(data.size())) + data + le32(0);
+        };
+        const QByteArray head = text("Back-up") + le32(4) + le32(1);
+        const QString archive = path("d.bck");
+        QByteArray bytes;
+        if (shape == "mark")
+            bytes = head + stored("c:\\dados\\.tarvona-restauracao", "tarvona: restauracao validada\n");
+        else if (shape == "lock")
+            bytes = head + stored(".tarvona.lock", "x");
+        else if (shape == "dotdot")
+            bytes = head + stored("..\\..\\etc\\passwd", "root");
+        else if (shape == "nul")
+            bytes = head + stored(QByteArray("a\0b.txt", 7), "abcd");
+        else if (shape == "drive")
+            bytes = head + stored("c:", "abcd");
+        else if (shape == "block")
+            bytes = head + text("c:\\x.txt") + le32(0) + marker() + le32(70000) + QByteArray(100, 'x');
+        else if (shape == "title")
+            bytes = le32(-5) + QByteArray(40, 'x');
+        if (shape == "folder") {
+            QVERIFY(QDir().mkpath(archive));
+        } else if (shape == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
+        } else if (shape == "fifo2") {
+            writeFile(archive, head + text("c:\\x.txt") + le32(0) + marker() + le32(-4) + "abcd" + le32(0) +
+                                   text("NEXT:DISK002"));
+            QCOMPARE(::mkfifo(QFile::encodeName(path("d.002")).constData(), 0600), 0);
+        } else if (shape == "wrap") {
+            // Each volume hands over to the next, and the numbers go on past 999 as 000, 001, 002 ...
+            writeFile(archive,
+                      head + text("c:\\x.txt") + le32(0) + marker() + le32(0) + text("NEXT:DISK002"));
+            for (int n = 2; n <= 1000; ++n)
+                writeFile(ar::volumeName(archive, ar::diskNumberText(n)),
+                          marker() + le32(-1) + "a" + le32(0) +
+                              text("NEXT:DISK" + ar::diskNumberText(n + 1).toLatin1()));
+            writeFile(ar::volumeName(archive, "001"), marker() + le32(0) + text("NEXT:DISK002"));
+        } else if (shape == "biglist") {
+            // One block of zeros inflates sixteen-hundred-fold: a small archive, a list of 9 MB.
+            QByteArray zeros(ar::kBlockSize, 'a');
+            uLongf size = compressBound(uLong(zeros.size()));
+            QByteArray packed(qsizetype(size), 0);
+            QCOMPARE(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                               reinterpret_cast<const Bytef*>(zeros.constData()), uLong(zeros.size()), 9),
+                     Z_OK);
+            packed.truncate(qsizetype(size));
+            QByteArray blocks;
+            for (int i = 0; i < 9 * 64; ++i)
+                blocks += le32(qint32(packed.size())) + packed;
+            bytes = head + text("FILE:LIST") + le32(0) + marker() + blocks + le32(0) + le32(0);
+            QVERIFY(bytes.size() < 200000);
+        } else if (shape == "empty") {
+            writeFile(archive, {});
+        }
+        if (!bytes.isEmpty())
+            writeFile(archive, bytes + le32(0));
+        const QStringList before = contents(path("data"));
+        for (const QString command : {"verify", "list", "restore"}) {
+            QStringList args = {command, archive};
+            if (command == "restore")
+                args << path("data");
+            const Run r = run(args);
+            QVERIFY2(r.status == 1, qPrintable(command + ": " + QString::number(r.status) + " " + r.err));
+            QVERIFY2(r.err.startsWith("tarvona-backup: ") && r.err.contains(said),
+                     qPrintable(command + ": " + r.err));
+            QCOMPARE(contents(path("data")), before);
+            for (const QString left : {"data.restaurando", "data.anterior", "etc", "dados", "a"})
+                QVERIFY2(!QFile::exists(path(left)), qPrintable(left));
+        }
+    }
+
+    // The swap's mark counts only when the swap itself wrote it for that folder: a staging folder
+    // left behind with anything else under the mark's name is undone, by the next restore (even of a
+    // broken archive) as by the next start, and the data folder stays as it was.
+    void onlyTheSwapsOwnMarkPutsAFolderInPlace_data() {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("an archive's copy of a real mark")
+            << QByteArray("tarvona: restauracao validada\npasta 1:2\nrestauracao 1f\n");
+        QTest::newRow("the older program's mark") << QByteArray("restauracao completa 2026-05-01T10:00:00Z");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a folder") << QByteArray("folder");
+    }
+    void onlyTheSwapsOwnMarkPutsAFolderInPlace() {
+        QFETCH(QByteArray, mark);
+        for (const bool byRestore : {true, false}) {
+            writeFile(path("data.restaurando/DbTarvona.fdb"), "whatever the archive held");
+            const QString markFile = path("data.restaurando/") + troca::kMarkName;
+            if (mark == "folder")
+                QVERIFY(QDir().mkpath(markFile));
+            else
+                writeFile(markFile, mark);
+            if (byRestore) {
+                writeFile(path("broken.bck"), "not an archive at all");
+                const Run r = run({"restore", path("broken.bck"), path("data")});
+                QCOMPARE(r.status, 1);
+            } else {
+                QCOMPARE(troca::recover(path("data")).kind, troca::Outcome::Undone);
+            }
+            QCOMPARE(readFile(path("data/DbTarvona.fdb")), m_database);
+            QVERIFY(!QFile::exists(path("data.restaurando")));
+            QVERIFY(!QFile::exists(path("data.anterior")));
+        }
     }
 
     void refusesBadUse_data() {

@@ -471,19 +471,27 @@ private slots:
         QTest::addRow("wrong marker in a file being written") << badMarker << "error 1";
         QByteArray badSkipped = header(0) + entry("FILE:LIST", block("x", false)) + le32(0);
         badSkipped[badSkipped.indexOf("EC2")] = 'X';
-        QTest::addRow("wrong marker in a skipped entry") << badSkipped << "Invalid archive type";
-        QTest::addRow("no end marker") << header() + entry(name, block(z, true)) << "Cannot read archive";
-        QTest::addRow("negative name length") << header() + le32(-3) << "Cannot read archive";
+        QTest::addRow("wrong marker in a skipped entry")
+            << badSkipped
+            << "raised: a marca de início dos dados do arquivo não está onde devia (Invalid archive type)";
+        QTest::addRow("no end marker")
+            << header() + entry(name, block(z, true))
+            << "raised: entrada 1 (\"c:\\d\\f.txt\"): os dados terminam antes do fim";
+        QTest::addRow("negative name length")
+            << header() + le32(-3) << "raised: comprimento de nome impossível (-3 bytes";
         QTest::addRow("huge name length") << header() + le32(0x7FFFFFFF) + "abc"
-                                          << "Cannot read archive";
-        QTest::addRow("short header") << QByteArray("\x07\0\0\0Back", 8) << "Cannot read archive";
+                                          << "raised: comprimento de nome impossível (2147483647 bytes";
+        QTest::addRow("short header")
+            << QByteArray("\x07\0\0\0Back", 8) << "raised: os dados terminam antes do fim";
         QTest::addRow("huge title") << le32(0x7FFFFFF0) + "x"
-                                    << "Cannot read archive";
-        QTest::addRow("bad switch record") << header() + text("NEXT:DISKab2") << "Cannot read archive";
-        QTest::addRow("long switch record") << header() + text("NEXT:DISK0002") << "Cannot read archive";
+                                    << "raised: os dados terminam antes do fim";
+        QTest::addRow("bad switch record")
+            << header() + text("NEXT:DISKab2") << "raised: registro de troca de volume inválido";
+        QTest::addRow("long switch record")
+            << header() + text("NEXT:DISK0002") << "raised: registro de troca de volume inválido";
         QTest::addRow("truncated block in a skipped entry")
             << header(0) + text("FILE:LIST") + le32(0) + marker() + le32(-100) + "abc"
-            << "Cannot read archive";
+            << "raised: os dados terminam antes do fim";
         QTest::addRow("name climbing out")
             << header() + entry("c:\\..\\..\\outside.txt", block("x", false)) + le32(0) << "error 1";
     }
@@ -495,7 +503,13 @@ private slots:
             r.setRestoreFullPath(full);
             const QString dst = path("box/dst");
             QDir(path("box")).removeRecursively();
-            QCOMPARE(restoreBytes(bytes, dst, r), outcome);
+            const QString got = restoreBytes(bytes, dst, r);
+            // A raised failure says in Portuguese what is wrong and where: the volume and the offset.
+            if (outcome.startsWith("raised: "))
+                QVERIFY2(got.contains(outcome.mid(8)) && got.contains(path("in.bck") + ", posição "),
+                         qPrintable(got));
+            else
+                QCOMPARE(got, outcome);
             const QString written = full ? "dst/d/f.txt" : "dst/f.txt";
             QCOMPARE(filesUnder(path("box")), outcome == "ok" ? QStringList({written}) : QStringList());
         }

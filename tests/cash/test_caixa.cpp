@@ -1,5 +1,5 @@
 #include "cash/caixa.h"
-#include "cash/resumo.h"
+#include "cash/resumofechamentos.h"
 #include "core/clock.h"
 #include "core/money.h"
 #include "data/modulo.h"

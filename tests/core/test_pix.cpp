@@ -47,7 +47,7 @@ quint16 crcReferencia(const QByteArray& d) {
 class TestPix : public QObject {
     Q_OBJECT
 private slots:
-    void crcConhecido() {
+    void knownCrc() {
         QCOMPARE(pix::crc16("123456789"), quint16(0x29B1));
         // A published static code; its last four characters are the CRC of everything before them.
         const QByteArray exemplo =
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(p.indexOf("6304"), p.size() - 8);
     }
 
-    void payloadRecusado_data() {
+    void refusedPayload_data() {
         QTest::addColumn<QString>("chave");
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("cidade");
@@ -151,14 +151,14 @@ private slots:
                                     << "Sol"
                                     << "  ";
     }
-    void payloadRecusado() {
+    void refusedPayload() {
         QFETCH(QString, chave);
         QFETCH(QString, nome);
         QFETCH(QString, cidade);
         QVERIFY(pix::payload({chave, nome, cidade, Money::fromCents(100), 1}).isEmpty());
     }
 
-    void chaves_data() {
+    void keys_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<int>("tipo"); // -1: refused
         QTest::addColumn<QString>("valor");
@@ -192,7 +192,7 @@ private slots:
         QTest::addRow("empty") << "   " << -1 << "";
         QTest::addRow("words") << "minha chave" << -1 << "";
     }
-    void chaves() {
+    void keys() {
         QFETCH(QString, texto);
         QFETCH(int, tipo);
         QFETCH(QString, valor);

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -169,18 +168,24 @@ private slots:
     }
 
     // A first start cut short (killed, power gone) must leave nothing that refuses to open afterwards.
+    // The program kills itself at the named step, so the moment is made, not hoped for.
     void interruptedFirstStartIsDoneAgain_data() {
-        QTest::addColumn<int>("afterMs");
-        QTest::addRow("as the file appears") << 0;
-        QTest::addRow("while the tables are made") << 150;
+        QTest::addColumn<QString>("step");
+        QTest::addRow("as the file appears") << "criado";
+        QTest::addRow("once the tables are made") << "tabelas";
+        QTest::addRow("detached, before it is put in place") << "desligado";
     }
     void interruptedFirstStartIsDoneAgain() {
-        QFETCH(int, afterMs);
+#ifndef TARVONA_TEST_HOOKS
+        QSKIP("the program is built without TARVONA_TEST_HOOKS");
+#endif
+        QFETCH(QString, step);
         const QString banco = databasePath(dados());
         const QString temp = creationPath(banco);
         QProcess filho;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kFilho), dados());
+        env.insert(QStringLiteral("TARVONA_TESTE_ETAPA"), step);
         // The killed engine's lock tables stay apart from this process's engine, as they would from
         // the next start of the program, which maps them anew.
         QTemporaryDir travas;
@@ -189,19 +194,9 @@ private slots:
         filho.setProcessEnvironment(env);
         filho.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(filho.waitForStarted());
-        // Killed as soon as the new database shows up under either name, or a little later.
-        QElapsedTimer t;
-        t.start();
-        auto begun = [&] { return QFileInfo::exists(temp) || QFileInfo::exists(banco); };
-        while (!begun() && filho.state() == QProcess::Running && t.elapsed() < 30000)
-            ::usleep(500);
-        QVERIFY2(begun(), "the first start did not begin its database");
-        if (afterMs > 0)
-            ::usleep(afterMs * 1000);
-        const bool placed = QFileInfo::exists(banco);
-        ::kill(static_cast<pid_t>(filho.processId()), SIGKILL);
-        QVERIFY(filho.waitForFinished(10000));
+        QVERIFY(filho.waitForFinished(60000));
         QCOMPARE(filho.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(QFileInfo::exists(temp) && !QFileInfo::exists(banco), "the kill did not come mid-creation");
 
         try {
             TModulo m(connectionSettings(dados()));
@@ -210,7 +205,6 @@ private slots:
             QFAIL(qPrintable("the next start fails: " + e.message()));
         }
         QVERIFY(!QFileInfo::exists(temp));
-        QVERIFY2(!placed, "the database was in place before the kill: nothing was interrupted");
     }
 
     // Beside the data folder, a restore's previous or new folder holds the shop's data: a missing

@@ -1,7 +1,7 @@
 #include "core/money.h"
-#include "data/condicao.h"
 #include "data/datasetmodel.h"
 #include "data/modulo.h"
+#include "data/preservacondicao.h"
 #include "data/sqltext.h"
 
 #include <QAbstractItemModelTester>

@@ -2,7 +2,7 @@
 #include "data/schema.h"
 #include "data/totaisdia.h"
 #include "receivables/cobranca.h"
-#include "reports/exportacao.h"
+#include "reports/arquivocontabil.h"
 #include "reports/filtros.h"
 
 #include <QRandomGenerator>

@@ -4,6 +4,7 @@
 // command. Seeded: TARVONA_SEMENTE=N runs that seed alone; a failure prints its seed and steps.
 
 #include "app/principal.h"
+#include "cash/condicoes.h"
 #include "cash/fechamento.h"
 #include "core/clock.h"
 #include "core/money.h"

@@ -1081,9 +1081,10 @@ private slots:
         QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("ABC"));
 
         d->tela().btncancelar->click();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         fecha();
         QVERIFY(!m_principal->isVisible());
-        QCOMPARE(Prompt::asked().size(), 1);
+        QCOMPARE(mensagens(), QStringList({"Você deverá gravar ou cancelar, para sair", "Fechar o programa?"}));
         QApplication::setQuitOnLastWindowClosed(true);
     }
 

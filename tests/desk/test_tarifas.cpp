@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/money.h"
 #include "desk/lancamento.h"
+#include "desk/painel.h"
 #include "desk/rules/breakdown.h"
 #include "desk/rules/pricetable.h"
 #include "desk/rules/tariff_settings.h"

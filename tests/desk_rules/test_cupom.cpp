@@ -12,7 +12,9 @@ using namespace tarvona::desk;
 
 namespace {
 
-QVariant money(qint64 cents) { return QVariant::fromValue(Money::fromCents(cents)); }
+QVariant money(qint64 cents) {
+    return QVariant::fromValue(Money::fromCents(cents));
+}
 
 Campos row(const QVariantMap& m) {
     return [m](const QString& f) { return m.value(f.toUpper()); };
@@ -66,12 +68,18 @@ private slots:
     void amountsBlock_data() {
         QTest::addColumn<QVariantMap>("changes");
         QTest::addColumn<QStringList>("lines");
-        QTest::addRow("hour equal to total is left out") << QVariantMap{} << QStringList{kTotalOn + "R$ 7,00" + kTotalOff};
+        QTest::addRow("hour equal to total is left out")
+            << QVariantMap{} << QStringList{kTotalOn + "R$ 7,00" + kTotalOff};
         QTest::addRow("discount prints rule, subtotal and discount")
-            << QVariantMap{{"VRITENS", money(1500)}, {"SUBTOTAL", money(2200)}, {"DESCONTO", money(250)},
+            << QVariantMap{{"VRITENS", money(1500)},
+                           {"SUBTOTAL", money(2200)},
+                           {"DESCONTO", money(250)},
                            {"TOTAL", money(1950)}}
-            << QStringList{"  Itens:             R$ 15,00", "  Hora:              R$ 7,00", regua(),
-                           "  Sub-Total:         R$ 22,00", "  Desconto:          R$ 2,50",
+            << QStringList{"  Itens:             R$ 15,00",
+                           "  Hora:              R$ 7,00",
+                           regua(),
+                           "  Sub-Total:         R$ 22,00",
+                           "  Desconto:          R$ 2,50",
                            kTotalOn + "R$ 19,50" + kTotalOff};
         QTest::addRow("zero amount prints, missing does not")
             << QVariantMap{{"VRCERA", money(0)}, {"VRHORA", QVariant()}}
@@ -94,12 +102,16 @@ private slots:
         QTest::addColumn<QVariantMap>("changes");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        QTest::addRow("prepaid") << QVariantMap{{"TIPO", "G"}} << "  Tipo Cliente: Pre-Pago" << "  ";
-        QTest::addRow("agreement") << QVariantMap{{"TIPO", "C"}, {"CONVENIO", "ACME"}} << "  Convenio:     ACME" << "  ";
+        QTest::addRow("prepaid") << QVariantMap{{"TIPO", "G"}} << "  Tipo Cliente: Pre-Pago"
+                                 << "  ";
+        QTest::addRow("agreement") << QVariantMap{{"TIPO", "C"}, {"CONVENIO", "ACME"}}
+                                   << "  Convenio:     ACME"
+                                   << "  ";
         QTest::addRow("daily") << QVariantMap{{"ESPECIE", "D"}} << "  Tipo Cliente: Particular"
                                << "  Especie:      Diaria";
-        QTest::addRow("unknown type has no first line") << QVariantMap{{"TIPO", QVariant()}} << "  Placa:        ABC1234"
-                                                        << "  ";
+        QTest::addRow("unknown type has no first line")
+            << QVariantMap{{"TIPO", QVariant()}} << "  Placa:        ABC1234"
+            << "  ";
     }
     void dataBlockByCustomerType() {
         QFETCH(QVariantMap, changes);
@@ -125,7 +137,7 @@ private slots:
         t.remove("HORAVENCPAGO"); // a ticket paid before the time was kept: the day alone
         QVERIFY(corpoCupomSaida(row(t), row({})).contains("  Vencimento:  15/12/2026"));
         QVERIFY(l.contains("  Permanencia:  2:30 hs")); // 2,5 hours bought
-        QVERIFY(l.last() != "   "); // no comment: nothing after the last rule
+        QVERIFY(l.last() != "   ");                     // no comment: nothing after the last rule
         QCOMPARE(l.last(), regua());
     }
 
@@ -149,7 +161,8 @@ private slots:
     }
 
     void entryReceiptWithClause() {
-        const QStringList l = corpoCupomEntrada(row(ticket()), row({{"CLAUSULA", "Não nos responsabilizamos."}}));
+        const QStringList l =
+            corpoCupomEntrada(row(ticket()), row({{"CLAUSULA", "Não nos responsabilizamos."}}));
         QCOMPARE(l.first(), "  " + centraliza("COMPROVANTE DE ESTACIONAMENTO", 46));
         QCOMPARE(l.mid(l.size() - 2), (QStringList{"  Clausulas:", "  Não nos responsabilizamos."}));
         QCOMPARE(corpoCupomEntrada(row(ticket()), row({})).last(), QStringLiteral("  "));

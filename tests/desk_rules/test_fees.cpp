@@ -6,7 +6,9 @@ using namespace tarvona;
 using namespace tarvona::desk;
 
 namespace {
-Money r(qint64 cents) { return Money::fromCents(cents); }
+Money r(qint64 cents) {
+    return Money::fromCents(cents);
+}
 
 Rates sampleRates() {
     Rates rates;
@@ -28,13 +30,14 @@ private slots:
         QTest::addColumn<qint64>("qtdHora");
         const QDate d(2026, 12, 14);
         QTest::addRow("59 minutes") << QDateTime(d, QTime(8, 0)) << QDateTime(d, QTime(8, 59)) << qint64(59);
-        QTest::addRow("seconds dropped: 64 minutes") << QDateTime(d, QTime(8, 0, 30)) << QDateTime(d, QTime(9, 5, 10))
-                                                     << qint64(104);
-        QTest::addRow("170 minutes") << QDateTime(d, QTime(8, 0)) << QDateTime(d, QTime(10, 50)) << qint64(250);
-        QTest::addRow("across midnight") << QDateTime(d, QTime(23, 30)) << QDateTime(d.addDays(1), QTime(1, 10))
-                                         << qint64(140);
-        QTest::addRow("exit before entry counts positive") << QDateTime(d, QTime(10, 0)) << QDateTime(d, QTime(9, 0))
-                                                           << qint64(100);
+        QTest::addRow("seconds dropped: 64 minutes")
+            << QDateTime(d, QTime(8, 0, 30)) << QDateTime(d, QTime(9, 5, 10)) << qint64(104);
+        QTest::addRow("170 minutes") << QDateTime(d, QTime(8, 0)) << QDateTime(d, QTime(10, 50))
+                                     << qint64(250);
+        QTest::addRow("across midnight")
+            << QDateTime(d, QTime(23, 30)) << QDateTime(d.addDays(1), QTime(1, 10)) << qint64(140);
+        QTest::addRow("exit before entry counts positive")
+            << QDateTime(d, QTime(10, 0)) << QDateTime(d, QTime(9, 0)) << qint64(100);
     }
     void stayInHoursAndMinutes() {
         QFETCH(QDateTime, entry);
@@ -47,8 +50,9 @@ private slots:
         QTest::addColumn<QString>("tipoDia");
         QTest::addColumn<qint64>("minutes");
         QTest::addColumn<qint64>("charge");
-        const QList<QPair<qint64, qint64>> working = {{40, 500},  {60, 500},  {90, 500},  {110, 500}, {111, 700},
-                                                      {125, 700}, {170, 900}, {230, 900}, {231, 1100}};
+        const QList<QPair<qint64, qint64>> working = {{40, 500},  {60, 500},  {90, 500},
+                                                      {110, 500}, {111, 700}, {125, 700},
+                                                      {170, 900}, {230, 900}, {231, 1100}};
         for (const auto& [min, cents] : working)
             QTest::addRow("working day, %lld min", min) << "U" << min << cents;
         QTest::addRow("weekend inside its block") << "D" << qint64(120) << qint64(800);
@@ -61,7 +65,8 @@ private slots:
         QFETCH(qint64, minutes);
         QFETCH(qint64, charge);
         const Rates rates = sampleRates();
-        QCOMPARE(hourlyCharge(hoursMinutes(minutes), std::nullopt, rates.forDayType(tipoDia)).cents(), charge);
+        QCOMPARE(hourlyCharge(hoursMinutes(minutes), std::nullopt, rates.forDayType(tipoDia)).cents(),
+                 charge);
     }
 
     void hourlyRuleEdges() {
@@ -87,10 +92,12 @@ private slots:
         QTest::addColumn<qint64>("leftHours");
         QTest::addColumn<qint64>("charge");
         QTest::addRow("2 h 10 is free") << qint64(130 * 60) << qint64(210) << true << qint64(0) << qint64(0);
-        QTest::addRow("2 h 11 pays 0,11") << qint64(131 * 60) << qint64(211) << false << qint64(11) << qint64(55);
-        QTest::addRow("3 h 20 pays 1,20") << qint64(200 * 60) << qint64(320) << false << qint64(120) << qint64(600);
-        QTest::addRow("half a minute past the limit") << qint64(130 * 60 + 30) << qint64(210) << false << qint64(10)
-                                                      << qint64(50);
+        QTest::addRow("2 h 11 pays 0,11")
+            << qint64(131 * 60) << qint64(211) << false << qint64(11) << qint64(55);
+        QTest::addRow("3 h 20 pays 1,20")
+            << qint64(200 * 60) << qint64(320) << false << qint64(120) << qint64(600);
+        QTest::addRow("half a minute past the limit")
+            << qint64(130 * 60 + 30) << qint64(210) << false << qint64(10) << qint64(50);
     }
     void washStay() {
         QFETCH(qint64, seconds);
@@ -114,13 +121,14 @@ private slots:
         QTest::addColumn<qint64>("hours");
         QTest::addColumn<qint64>("hora");
         const qint64 day = 24 * 3600;
-        QTest::addRow("2 days 3 h 05") << 2 * day + 3 * 3600 + 5 * 60 << qint64(2) << qint64(6000) << true << qint64(3)
-                                       << qint64(1500);
-        QTest::addRow("2 days 3 h 11") << 2 * day + 3 * 3600 + 11 * 60 << qint64(2) << qint64(6000) << true
-                                       << qint64(4) << qint64(2000);
-        QTest::addRow("2 days 0 h 10") << 2 * day + 10 * 60 << qint64(2) << qint64(6000) << false << qint64(0)
-                                       << qint64(0);
-        QTest::addRow("5 h 00") << qint64(5 * 3600) << qint64(0) << qint64(0) << true << qint64(5) << qint64(2500);
+        QTest::addRow("2 days 3 h 05")
+            << 2 * day + 3 * 3600 + 5 * 60 << qint64(2) << qint64(6000) << true << qint64(3) << qint64(1500);
+        QTest::addRow("2 days 3 h 11")
+            << 2 * day + 3 * 3600 + 11 * 60 << qint64(2) << qint64(6000) << true << qint64(4) << qint64(2000);
+        QTest::addRow("2 days 0 h 10")
+            << 2 * day + 10 * 60 << qint64(2) << qint64(6000) << false << qint64(0) << qint64(0);
+        QTest::addRow("5 h 00") << qint64(5 * 3600) << qint64(0) << qint64(0) << true << qint64(5)
+                                << qint64(2500);
     }
     void dailyRule() {
         QFETCH(qint64, seconds);

@@ -63,11 +63,13 @@ private slots:
                        "OR DATAENTRADA > '2026-12-15' OR DATASAIDA < DATAENTRADA"),
                  0);
         // Every closed ticket is paid once: at the desk, or billed to its client.
-        QCOMPARE(g.num("SELECT COUNT(*) FROM TBSERVICO S WHERE DATASAIDA IS NOT NULL AND "
-                       "(SELECT COUNT(*) FROM TBRECEBIMENTOS R WHERE R.ENTRADAN = S.ENTRADAN AND R.VALOR = S.TOTAL) + "
-                       "(SELECT COUNT(*) FROM TBRECEBER R WHERE R.ENTRADAN = S.ENTRADAN AND R.TOTAL = S.TOTAL "
-                       " AND R.CODCLIENTE = S.CODCLIENTE) <> 1"),
-                 0);
+        QCOMPARE(
+            g.num("SELECT COUNT(*) FROM TBSERVICO S WHERE DATASAIDA IS NOT NULL AND "
+                  "(SELECT COUNT(*) FROM TBRECEBIMENTOS R WHERE R.ENTRADAN = S.ENTRADAN AND R.VALOR = "
+                  "S.TOTAL) + "
+                  "(SELECT COUNT(*) FROM TBRECEBER R WHERE R.ENTRADAN = S.ENTRADAN AND R.TOTAL = S.TOTAL "
+                  " AND R.CODCLIENTE = S.CODCLIENTE) <> 1"),
+            0);
         QCOMPARE(g.num("SELECT COUNT(*) FROM TBRECEBIMENTOS"), g.resumo.receipts);
         QCOMPARE(g.num("SELECT COUNT(*) FROM TBRECEBER"), g.resumo.receivables);
         QVERIFY(g.resumo.receipts > 2000 && g.resumo.receivables > 100);

@@ -1,6 +1,8 @@
+#include "data/database.h"
 #include "data/modulo.h"
 #include "verificacao.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,7 +57,7 @@ class TestVerificacao : public QObject {
     int m_n = 0;
 
 private slots:
-    void regras_data() {
+    void ledgerRules_data() {
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<QStringList>("violacoes"); // "rule: detail", in order
 
@@ -131,6 +133,46 @@ private slots:
             << QStringList{
                    "PIX do fechamento diferente dos seus recebimentos: fechamento 1 de 14/12/2026: PIX "
                    "R$ 0,00, recebimentos em PIX somando R$ 10,00"};
+        const QString confirmado =
+            QStringLiteral("UPDATE TBRECEBIMENTOS SET FORMA = 'P', TXID = 'TV' || CODIGO || "
+                           "'ABCDEFGHIJKLMNOPQRSTUVWX', ENDTOENDID = 'E1234567820261214190%1abcdefghijk', "
+                           "DATACONFIRMACAO = '2026-12-14 19:00:00' WHERE CODIGO = %2");
+        QTest::addRow("a sound PIX confirmed, one not confirmed")
+            << QStringList{entrada(1, "P", true),
+                           recebimento(1, "1", "Particular", "10"),
+                           confirmado.arg(1).arg(1),
+                           entrada(2, "P", true),
+                           recebimento(2, "2", "Particular", "4"),
+                           "UPDATE TBRECEBIMENTOS SET FORMA = 'P', TXID = 'TVNAOCONFIRMADO0000000000002' "
+                           "WHERE "
+                           "CODIGO = 2"}
+            << QStringList{};
+        QTest::addRow("a confirmed PIX without its end-to-end id")
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10"),
+                           confirmado.arg(1).arg(1), "UPDATE TBRECEBIMENTOS SET ENDTOENDID = NULL"}
+            << QStringList{"PIX confirmado incompleto: recebimento 1 (R$ 10,00) sem id fim a fim"};
+        QTest::addRow("an end-to-end id on a receipt paid in cash")
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10"),
+                           confirmado.arg(1).arg(1), "UPDATE TBRECEBIMENTOS SET FORMA = NULL"}
+            << QStringList{"PIX confirmado incompleto: recebimento 1 (R$ 10,00) confirmado sem a forma PIX"};
+        QTest::addRow("one payment confirming two receipts")
+            << QStringList{"DROP INDEX IX_RECEBIMENTOS_ENDTOENDID",
+                           "COMMIT",
+                           entrada(1, "P", true),
+                           recebimento(1, "1", "Particular", "10"),
+                           confirmado.arg(1).arg(1),
+                           entrada(2, "P", true),
+                           recebimento(2, "2", "Particular", "10"),
+                           confirmado.arg(1).arg(2)}
+            << QStringList{"PIX em mais de um recebimento: id fim a fim E1234567820261214190"
+                           "1abcdefghijk em 2 recebimentos (1 a 2)"};
+        QTest::addRow("one charge on two receipts")
+            << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10"),
+                           entrada(2, "P", true), recebimento(2, "2", "Particular", "10"),
+                           "UPDATE TBRECEBIMENTOS SET FORMA = 'P', TXID = 'TVMESMOTXID00000000000000001'"}
+            << QStringList{
+                   "PIX em mais de um recebimento: txid TVMESMOTXID00000000000000001 em 2 recebimentos "
+                   "(1 a 2)"};
         QTest::addRow("a deleted ticket's number given again")
             << QStringList{entrada(1, "P", false), "INSERT INTO TBEXCLUSOES (CODIGO, ENTRADAN) VALUES (1, 1)"}
             << QStringList{"número repetido: entrada (entradas e exclusões) nº 1 usado 2 vezes"};
@@ -149,7 +191,7 @@ private slots:
             << QStringList{
                    "cálculo que não dá o total: entrada 1: as linhas somam R$ 5,00, o total é R$ 8,00"};
     }
-    void regras() {
+    void ledgerRules() {
         QFETCH(QStringList, linhas);
         QFETCH(QStringList, violacoes);
         data::ConnectionSettings cs;
@@ -157,12 +199,60 @@ private slots:
         cs.asyncWrites = true;
         data::TModulo m(cs);
         for (const QString& sql : linhas)
-            m.db().executeImmediate(sql);
+            if (sql == QLatin1String("COMMIT"))
+                m.db().commit(); // after DDL, which applies only then
+            else
+                m.db().executeImmediate(sql);
         m.db().commit();
         QStringList achadas;
         for (const tools::Violacao& v : tools::verificaBanco(m.db()))
             achadas << v.regra + QStringLiteral(": ") + v.detalhe;
         QCOMPARE(achadas, violacoes);
+    }
+
+    // The program says in Portuguese why a database could not be checked: a schema it cannot read,
+    // the engine dying over a damaged file (the check runs in a child process, so a crash there is a
+    // message here).
+    void programaDizPorQueNaoVerificou_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<int>("saida");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("sound") << "sao" << 0 << "Nenhuma violação.";
+        QTest::newRow("a table missing") << "sem tabela" << 2 << "não tem as tabelas e colunas do Tarvona";
+        QTest::newRow("the engine dies")
+            << "motor" << 2 << "o motor do banco de dados parou de forma anormal";
+    }
+    void programaDizPorQueNaoVerificou() {
+        QFETCH(QString, caso);
+        QFETCH(int, saida);
+        QFETCH(QString, dito);
+#ifndef TARVONA_TEST_HOOKS
+        if (caso == QLatin1String("motor"))
+            QSKIP("the program is built without TARVONA_TEST_HOOKS");
+#endif
+        data::ConnectionSettings cs;
+        cs.database = m_dir.filePath(QStringLiteral("p%1.fdb").arg(++m_n));
+        if (caso == QLatin1String("sem tabela")) {
+            // Another program's database: one table of its own, none of ours.
+            const auto db = data::Database::open(cs, true);
+            db->executeImmediate(QStringLiteral("CREATE TABLE OUTRA (X INTEGER)"));
+            db->commit();
+        } else {
+            data::TModulo m(cs);
+            m.db().commit();
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (caso == QLatin1String("motor"))
+            env.insert(QStringLiteral("TARVONA_TESTE_ETAPA"), QStringLiteral("verificacao"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVONA_VERIFICAR_EXE), {cs.database});
+        QVERIFY(p.waitForFinished(60000));
+        const QString texto = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == saida && texto.contains(dito), qPrintable(texto));
+        if (saida == 2)
+            QVERIFY2(texto.startsWith(QStringLiteral("O banco ")), qPrintable(texto));
     }
 };
 

@@ -53,7 +53,8 @@ const QByteArray kInicio("\x1b@\x0f");
 const QString kEndereco60 = QStringLiteral("Avenida Governador Roberto Silveira, 1234 - Centro - Niteroi");
 
 CabecalhoDados dados() {
-    return {QStringLiteral("Estacionamento São Jorge"), kEndereco60, QStringLiteral("(21) 2622-1234"), QString()};
+    return {QStringLiteral("Estacionamento São Jorge"), kEndereco60, QStringLiteral("(21) 2622-1234"),
+            QString()};
 }
 
 QByteArray regra() {
@@ -66,14 +67,9 @@ QByteArray regra() {
 QByteArray cabecalho(const QByteArray& linhaEntrada, const QByteArray& inicio = kInicio,
                      const QByteArray& nome = "Estacionamento S\xe3o Jorge") {
     const QByteArray endereco = "  " + kEndereco60.toLatin1();
-    return inicio + regra()
-           + "  " + blanks(11) + nome + blanks(11) + "\n"
-           + endereco.left(48) + "\n" + endereco.mid(48) + "\n"
-           + "  " + blanks(13) + "Fone: (21) 2622-1234" + blanks(13) + "\n"
-           + "  " + blanks(19) + "E-mail: " + blanks(19) + "\n"
-           + " \n"
-           + linhaEntrada
-           + regra();
+    return inicio + regra() + "  " + blanks(11) + nome + blanks(11) + "\n" + endereco.left(48) + "\n" +
+           endereco.mid(48) + "\n" + "  " + blanks(13) + "Fone: (21) 2622-1234" + blanks(13) + "\n" + "  " +
+           blanks(19) + "E-mail: " + blanks(19) + "\n" + " \n" + linhaEntrada + regra();
 }
 
 QByteArray entrada1234() {
@@ -118,7 +114,7 @@ QString mensagemDe(const std::function<void()>& f) {
 class TestPrinter : public QObject {
     Q_OBJECT
 private slots:
-    void cabecalhoSerial_data() {
+    void serialHeader_data() {
         QTest::addColumn<QString>("flag");
         QTest::addColumn<qint64>("entradaN");
         QTest::addColumn<QByteArray>("linhaEntrada");
@@ -127,7 +123,7 @@ private slots:
         QTest::addRow("any other flag prints it, odd blank right")
             << "n" << qint64(7) << "  \x1b\x0e\x0f" + blanks(4) + "Entrada n*:  7" + blanks(5) + "\x1b\x14\n";
     }
-    void cabecalhoSerial() {
+    void serialHeader() {
         QFETCH(QString, flag);
         QFETCH(qint64, entradaN);
         QFETCH(QByteArray, linhaEntrada);
@@ -140,21 +136,24 @@ private slots:
         QCOMPARE(pty.readUntil(expected), expected);
     }
 
-    void linhaSerial_data() {
+    void serialLine_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("expected");
         const QByteArray endereco = "  " + kEndereco60.toLatin1();
-        QTest::addRow("ESC E by code notation") << "  #027#069X" << QByteArray("  \x1b" "EX\n");
+        QTest::addRow("ESC E by code notation") << "  #027#069X"
+                                                << QByteArray("  \x1b"
+                                                              "EX\n");
         QTest::addRow("two characters after the hash") << "#12" << QByteArray("\x0c\n");
         QTest::addRow("not a number is a zero byte") << "#ABC" << QByteArray("\0\n", 2);
-        QTest::addRow("62-character address as 48 and 14") << "  " + kEndereco60 << endereco.left(48) + "\n" + endereco.mid(48) + "\n";
+        QTest::addRow("62-character address as 48 and 14")
+            << "  " + kEndereco60 << endereco.left(48) + "\n" + endereco.mid(48) + "\n";
         QTest::addRow("empty line") << "" << QByteArray("\n");
         QTest::addRow("accent as one Windows-1252 byte") << "  Cláusula" << QByteArray("  Cl\xe1usula\n");
         QTest::addRow("clause of two lines") << "  Linha 1\r\nLinha 2" << QByteArray("  Linha 1\nLinha 2\n");
         QTest::addRow("expanded total line") << "  \x1b\x0e\x0fTotal: R$ 12,50\x1b\x14"
                                              << QByteArray("  \x1b\x0e\x0fTotal: R$ 12,50\x1b\x14\n");
     }
-    void linhaSerial() {
+    void serialLine() {
         QFETCH(QString, text);
         QFETCH(QByteArray, expected);
         Pty pty;
@@ -178,11 +177,11 @@ private slots:
         QVERIFY(!(t.c_cflag & PARENB));
         QVERIFY(!(t.c_cflag & CSTOPB));
         QVERIFY(t.c_cflag & CRTSCTS);
-        QVERIFY(!(t.c_oflag & OPOST));  // LF must not become CR LF
+        QVERIFY(!(t.c_oflag & OPOST)); // LF must not become CR LF
         QVERIFY(!(t.c_iflag & IXON));
     }
 
-    void finalizaFechaPorta() {
+    void finishingClosesThePort() {
         Pty pty;
         ReceiptPrinter r;
         configura(r, pty.path());
@@ -191,7 +190,7 @@ private slots:
         QCOMPARE(openDescriptors(pty.path()), 2);
         r.finalizaCupom();
         QVERIFY(!r.impressora().ativo());
-        QCOMPARE(openDescriptors(pty.path()), 1);  // only the test's own
+        QCOMPARE(openDescriptors(pty.path()), 1); // only the test's own
         const QByteArray expected = cabecalho({}) + "  Corpo\n" + finalCupom();
         QCOMPARE(pty.readUntil(expected), expected);
 
@@ -201,7 +200,7 @@ private slots:
     }
 
     // A printer that stops reading fails the command, and the next receipt prints whole.
-    void serialParada() {
+    void stalledSerialPrinter() {
         Pty pty;
         ReceiptPrinter r;
         configura(r, pty.path(), 1200);
@@ -216,14 +215,16 @@ private slots:
         const QString erro = mensagemDe([&] { r.imprimeLinha(QString(48 * 1400, u'x')); });
         QVERIFY2(t.elapsed() < 30000, "the bounded wait must end the command");
         QCOMPARE(erro, QStringLiteral("A impressora não responde na porta \"%1\". "
-                                      "Verifique se está ligada, conectada e com papel.").arg(pty.path()));
+                                      "Verifique se está ligada, conectada e com papel.")
+                           .arg(pty.path()));
         QVERIFY(r.impressora().ativo());
 
         QStringList mensagens;
         for (const auto& args : spy)
             mensagens << args.at(0).toString();
         QVERIFY2(mensagens.contains("Impressora está trabalhando"), qPrintable(mensagens.join('|')));
-        QVERIFY2(mensagens.contains("Aguardando a resposta da Impressora: 1 segundos"), qPrintable(mensagens.join('|')));
+        QVERIFY2(mensagens.contains("Aguardando a resposta da Impressora: 1 segundos"),
+                 qPrintable(mensagens.join('|')));
         QCOMPARE(mensagens.last(), QString());
 
         QByteArray recebido = pty.available();
@@ -237,7 +238,7 @@ private slots:
         QCOMPARE(antes, falhou.left(antes.size()));
     }
 
-    void rede() {
+    void networkReceipt() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         ReceiptPrinter r;
@@ -254,12 +255,12 @@ private slots:
             recebido += conexao->readAll();
         recebido += conexao->readAll();
         QCOMPARE(recebido, cabecalho(entrada1234()) + "  Placa:        ABC1D23\n" + finalCupom());
-        QCOMPARE(conexao->state(), QAbstractSocket::UnconnectedState);  // the receipt closed the connection
+        QCOMPARE(conexao->state(), QAbstractSocket::UnconnectedState); // the receipt closed the connection
     }
 
     // The image commands reach the printer whole and unbroken, between ordinary lines; the QR data
     // here is longer than a receipt line and holds a newline and a NUL, which must pass untouched.
-    void codigosRede() {
+    void imageCodesOverTheNetwork() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         ReceiptPrinter r;
@@ -280,23 +281,38 @@ private slots:
             recebido += conexao->readAll();
         recebido += conexao->readAll();
 
-        const QByteArray centro("\x1b" "a\x01", 3), esquerda("\x1b" "a\x00", 3);
+        const QByteArray centro("\x1b"
+                                "a\x01",
+                                3),
+            esquerda("\x1b"
+                     "a\x00",
+                     3);
         // GS H 2 (digits below), GS h 80, GS w 2, GS k 73 n "{B" digits.
-        const QByteArray barras = centro + QByteArray("\x1dH\x02\x1dh\x50\x1dw\x02\x1dk\x49\x06{B1234\n", 20) + esquerda;
+        const QByteArray barras =
+            centro + QByteArray("\x1dH\x02\x1dh\x50\x1dw\x02\x1dk\x49\x06{B1234\n", 20) + esquerda;
         const int n = qr.size() + 3; // pL pH count cn, fn, m and the data
-        const QByteArray qrCmd = centro
-                                 + QByteArray("\x1d(k\x04\x00" "1A2\x00", 9)     // model 2
-                                 + QByteArray("\x1d(k\x03\x00" "1C\x05", 8)      // module of 5 dots
-                                 + QByteArray("\x1d(k\x03\x00" "1E1", 8)          // correction M
-                                 + QByteArray("\x1d(k", 3) + char(n % 256) + char(n / 256) + "1P0" + qr
-                                 + QByteArray("\x1d(k\x03\x00" "1Q0", 8) + "\n" // print
+        const QByteArray qrCmd = centro +
+                                 QByteArray("\x1d(k\x04\x00"
+                                            "1A2\x00",
+                                            9) // model 2
+                                 + QByteArray("\x1d(k\x03\x00"
+                                              "1C\x05",
+                                              8) // module of 5 dots
+                                 + QByteArray("\x1d(k\x03\x00"
+                                              "1E1",
+                                              8) // correction M
+                                 + QByteArray("\x1d(k", 3) + char(n % 256) + char(n / 256) + "1P0" + qr +
+                                 QByteArray("\x1d(k\x03\x00"
+                                            "1Q0",
+                                            8) +
+                                 "\n" // print
                                  + esquerda;
         QCOMPARE(n / 256, 1);
         QCOMPARE(recebido,
                  cabecalho(entrada1234()) + barras + "  Placa:        ABC1D23\n" + qrCmd + finalCupom());
     }
 
-    void redeParada() {
+    void stalledNetworkPrinter() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         const int pequeno = 4096;
@@ -313,8 +329,9 @@ private slots:
         QVERIFY(r.impressora().ativo());
 
         r.imprimeCabecalho("N", dados(), 0);
-        QList<QTcpSocket*> conexoes;  // the stalled one, then the new receipt's
-        while (conexoes.size() < 2 && (servidor.hasPendingConnections() || servidor.waitForNewConnection(5000)))
+        QList<QTcpSocket*> conexoes; // the stalled one, then the new receipt's
+        while (conexoes.size() < 2 &&
+               (servidor.hasPendingConnections() || servidor.waitForNewConnection(5000)))
             conexoes << servidor.nextPendingConnection();
         QCOMPARE(conexoes.size(), 2);
         QTcpSocket* nova = conexoes.at(1);
@@ -327,10 +344,10 @@ private slots:
 
     // A network printer that accepts the connection and stops reading: the system hands the bytes to
     // the operating system at once, but the printer never acknowledges them.
-    void redeNaoLe() {
+    void networkPrinterThatNeverReads() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
-        const int minimo = 1;  // the smallest window a printer can have
+        const int minimo = 1; // the smallest window a printer can have
         ::setsockopt(int(servidor.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &minimo, sizeof minimo);
         ReceiptPrinter r;
         configura(r, QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort()), 700);
@@ -343,9 +360,10 @@ private slots:
                                       "Verifique se está ligada, conectada e com papel.")
                            .arg(servidor.serverPort()));
         QVERIFY2(t.elapsed() < 20000, "the bounded wait must end the receipt");
-        QVERIFY(r.impressora().ativo());  // the failed receipt leaves it for the next header to close
+        QVERIFY(r.impressora().ativo()); // the failed receipt leaves it for the next header to close
         QVERIFY(!spy.isEmpty());
-        QCOMPARE(spy.first().at(0).toString(), QStringLiteral("Aguardando a resposta da Impressora: 1 segundos"));
+        QCOMPARE(spy.first().at(0).toString(),
+                 QStringLiteral("Aguardando a resposta da Impressora: 1 segundos"));
         QCOMPARE(spy.last().at(0).toString(), QString());
 
         // Nothing was read: the accepted connection holds far less than the receipt.
@@ -355,10 +373,10 @@ private slots:
     }
 
     // The same receipt to a printer that reads it prints whole and closes the connection gracefully.
-    void redeLe() {
+    void networkPrinterThatReads() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
-        const int minimo = 1;  // a small window, emptied as the printer prints
+        const int minimo = 1; // a small window, emptied as the printer prints
         ::setsockopt(int(servidor.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &minimo, sizeof minimo);
         ReceiptPrinter r;
         configura(r, QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort()), 5000);
@@ -375,7 +393,7 @@ private slots:
             ssize_t n;
             while ((n = ::read(c, buf, sizeof buf)) > 0) {
                 recebido.append(buf, n);
-                ::usleep(1000);  // slower than the system writes
+                ::usleep(1000); // slower than the system writes
             }
             fechou = n == 0;
             ::close(c);
@@ -387,12 +405,13 @@ private slots:
         QVERIFY(fechou);
         QByteArray linhas;
         for (int i = 0; i < 30; ++i)
-            linhas += QStringLiteral("  Linha %1 do cupom, com texto ate a margem....\n").arg(i, 2).toLatin1();
+            linhas +=
+                QStringLiteral("  Linha %1 do cupom, com texto ate a margem....\n").arg(i, 2).toLatin1();
         QCOMPARE(recebido, cabecalho(entrada1234()) + linhas + finalCupom());
     }
 
     // A printer that hangs up in the middle of a receipt: an error in Portuguese, not a crash.
-    void redeEncerra() {
+    void networkPrinterHangsUp() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         ReceiptPrinter r;
@@ -406,12 +425,13 @@ private slots:
         for (int i = 0; i < 50 && erro.isEmpty(); ++i)
             erro = mensagemDe([&] { r.imprimeLinha("  linha"); });
         QCOMPARE(erro, QStringLiteral("Erro de comunicação com a impressora na porta \"%1\": "
-                                      "a impressora encerrou a conexão.").arg(porta));
+                                      "a impressora encerrou a conexão.")
+                           .arg(porta));
     }
 
     // A name is looked up like an address, every address of it tried in turn ("localhost" has an
     // IPv6 one the listener does not take).
-    void redePorNome() {
+    void networkPrinterByName() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         ReceiptPrinter r;
@@ -429,9 +449,9 @@ private slots:
 
     // A name server that never answers: the lookup is bound by the printer's wait. Runs in a mount
     // namespace of its own where /etc/resolv.conf names a silent server this test holds.
-    void nomeSemResposta() {
+    void silentNameServer() {
         if (qEnvironmentVariableIsSet("TARVONA_TESTE_DNS_MUDO"))
-            return nomeSemRespostaNoNamespace();
+            return silentNameServerInItsNamespace();
 
         QTemporaryDir dir;
         const QString conf = dir.filePath("resolv.conf");
@@ -443,7 +463,7 @@ private slots:
         // Everything the child needs is made before the fork: it only calls the system.
         const QByteArray confC = QFile::encodeName(conf);
         QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
-        QByteArray funcao("nomeSemResposta"), silencioso("-silent");
+        QByteArray funcao("silentNameServer"), silencioso("-silent");
         char* argv[] = {exe.data(), silencioso.data(), funcao.data(), nullptr};
         QList<QByteArray> ambiente;
         for (char** e = environ; *e; ++e)
@@ -457,8 +477,9 @@ private slots:
         const pid_t pid = ::fork();
         QVERIFY(pid >= 0);
         if (pid == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::mount(confC.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(confC.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
                 ::_exit(77);
             ::execve(exe.constData(), argv, envp.data());
             ::_exit(78);
@@ -473,7 +494,7 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 0);
     }
 
-    void ajustes_data() {
+    void printerSettings_data() {
         QTest::addColumn<QString>("pagina");
         QTest::addColumn<QString>("tabela");
         QTest::addColumn<QString>("corte");
@@ -481,22 +502,33 @@ private slots:
         QTest::addColumn<QByteArray>("nome");
         QTest::addColumn<QByteArray>("acentos");
         QTest::addColumn<QByteArray>("fim");
-        const QByteArray nome1252("Estacionamento S\xe3o Jorge"), acentos1252("  S\xe3o Jo\xe3o, a\xe7\xe3o\n");
+        const QByteArray nome1252("Estacionamento S\xe3o Jorge"),
+            acentos1252("  S\xe3o Jo\xe3o, a\xe7\xe3o\n");
         QTest::addRow("all off: the bytes as they always were")
-            << "" << "" << "" << kInicio << nome1252 << acentos1252 << QByteArray();
+            << ""
+            << ""
+            << "" << kInicio << nome1252 << acentos1252 << QByteArray();
         QTest::addRow("Windows-1252 table announced, full cut")
-            << "1252" << "16" << "Total" << kInicio + "\x1bt\x10" << nome1252 << acentos1252 << QByteArray("\x1dV\x00", 3);
+            << "1252"
+            << "16"
+            << "Total" << kInicio + "\x1bt\x10" << nome1252 << acentos1252 << QByteArray("\x1dV\x00", 3);
         QTest::addRow("CP850, partial cut")
-            << "850" << "2" << "Parcial" << kInicio + "\x1bt\x02" << QByteArray("Estacionamento S\xc6o Jorge")
+            << "850"
+            << "2"
+            << "Parcial" << kInicio + "\x1bt\x02" << QByteArray("Estacionamento S\xc6o Jorge")
             << QByteArray("  S\xc6o Jo\xc6o, a\x87\xc6o\n") << QByteArray("\x1dV\x01", 3);
         QTest::addRow("CP860 by its other name, table 0, no cut")
-            << " cp860 " << "0" << "nenhum" << kInicio + QByteArray("\x1bt\x00", 3)
-            << QByteArray("Estacionamento S\x84o Jorge") << QByteArray("  S\x84o Jo\x84o, a\x87\x84o\n") << QByteArray();
+            << " cp860 "
+            << "0"
+            << "nenhum" << kInicio + QByteArray("\x1bt\x00", 3) << QByteArray("Estacionamento S\x84o Jorge")
+            << QByteArray("  S\x84o Jo\x84o, a\x87\x84o\n") << QByteArray();
         QTest::addRow("character set alone changes no command")
-            << "850" << "" << "" << kInicio << QByteArray("Estacionamento S\xc6o Jorge")
+            << "850"
+            << ""
+            << "" << kInicio << QByteArray("Estacionamento S\xc6o Jorge")
             << QByteArray("  S\xc6o Jo\xc6o, a\x87\xc6o\n") << QByteArray();
     }
-    void ajustes() {
+    void printerSettings() {
         QFETCH(QString, pagina);
         QFETCH(QString, tabela);
         QFETCH(QString, corte);
@@ -515,22 +547,36 @@ private slots:
         QCOMPARE(lerArquivo(caminho), cabecalho(entrada1234(), inicio, nome) + acentos + finalCupom() + fim);
     }
 
-    void ajustesInvalidos_data() {
+    void invalidPrinterSettings_data() {
         QTest::addColumn<QString>("pagina");
         QTest::addColumn<QString>("tabela");
         QTest::addColumn<QString>("corte");
         QTest::addColumn<QString>("expected");
-        const QString inicio = QStringLiteral("Configuração inválida da impressora em tarv.ini, seção Impressora: ");
-        QTest::addRow("unknown character set") << "437" << "" << "" << inicio + "PaginaCodigo=\"437\" (use 1252, 850 ou 860).";
-        QTest::addRow("table past a byte") << "" << "256" << "" << inicio + "TabelaCodigo=\"256\" (use um número de 0 a 255).";
-        QTest::addRow("table not a number") << "" << "dois" << "" << inicio + "TabelaCodigo=\"dois\" (use um número de 0 a 255).";
-        QTest::addRow("unknown cut") << "" << "" << "meio" << inicio + "Corte=\"meio\" (use Total, Parcial ou Nenhum).";
-        QTest::addRow("every fault named")
-            << "utf-8" << "-1" << "x"
-            << inicio + "PaginaCodigo=\"utf-8\" (use 1252, 850 ou 860); TabelaCodigo=\"-1\" (use um número de 0 a 255); "
-                        "Corte=\"x\" (use Total, Parcial ou Nenhum).";
+        const QString inicio =
+            QStringLiteral("Configuração inválida da impressora em tarv.ini, seção Impressora: ");
+        QTest::addRow("unknown character set")
+            << "437"
+            << ""
+            << "" << inicio + "PaginaCodigo=\"437\" (use 1252, 850 ou 860).";
+        QTest::addRow("table past a byte")
+            << ""
+            << "256"
+            << "" << inicio + "TabelaCodigo=\"256\" (use um número de 0 a 255).";
+        QTest::addRow("table not a number")
+            << ""
+            << "dois"
+            << "" << inicio + "TabelaCodigo=\"dois\" (use um número de 0 a 255).";
+        QTest::addRow("unknown cut") << ""
+                                     << ""
+                                     << "meio" << inicio + "Corte=\"meio\" (use Total, Parcial ou Nenhum).";
+        QTest::addRow("every fault named") << "utf-8"
+                                           << "-1"
+                                           << "x"
+                                           << inicio + "PaginaCodigo=\"utf-8\" (use 1252, 850 ou 860); "
+                                                       "TabelaCodigo=\"-1\" (use um número de 0 a 255); "
+                                                       "Corte=\"x\" (use Total, Parcial ou Nenhum).";
     }
-    void ajustesInvalidos() {
+    void invalidPrinterSettings() {
         QFETCH(QString, pagina);
         QFETCH(QString, tabela);
         QFETCH(QString, corte);
@@ -552,7 +598,7 @@ private slots:
         QCOMPARE(lerArquivo(caminho), cabecalho({}) + finalCupom());
     }
 
-    void arquivo() {
+    void fileKeepsWhatItHeld() {
         QTemporaryDir dir;
         const QString caminho = dir.filePath("cupom.prn");
         {
@@ -571,7 +617,7 @@ private slots:
         QCOMPARE(f.readAll(), "anterior\n" + (cabecalho({}) + finalCupom()).repeated(2));
     }
 
-    void dispositivoSemTerminal() {
+    void deviceThatIsNotATerminal() {
         ReceiptPrinter r;
         configura(r, "/dev/null");
         r.imprimeCabecalho("S", dados(), 1);
@@ -579,26 +625,35 @@ private slots:
         QVERIFY(!r.impressora().ativo());
     }
 
-    void portaIndisponivel_data() {
+    void unavailablePort_data() {
         QTest::addColumn<QString>("porta");
         QTest::addColumn<QString>("expected");
         QTest::addRow("serial port that does not exist")
-            << "COM99" << "Não foi possível abrir a porta da impressora \"COM99\": porta inexistente.";
+            << "COM99"
+            << "Não foi possível abrir a porta da impressora \"COM99\": porta inexistente.";
         QTest::addRow("device that does not exist") << "/dev/tarvona-sem-impressora"
-            << "Não foi possível abrir a porta da impressora \"/dev/tarvona-sem-impressora\": porta inexistente.";
-        QTest::addRow("file in a missing folder") << "file:/tarvona-sem-pasta/cupom.prn"
-            << "Não foi possível abrir a porta da impressora \"file:/tarvona-sem-pasta/cupom.prn\": porta inexistente.";
-        QTest::addRow("unknown port") << "LPT1" << "Porta da impressora inválida: \"LPT1\".";
-        QTest::addRow("file that is a folder") << "file:/tmp"
+                                                    << "Não foi possível abrir a porta da impressora "
+                                                       "\"/dev/tarvona-sem-impressora\": porta inexistente.";
+        QTest::addRow("file in a missing folder")
+            << "file:/tarvona-sem-pasta/cupom.prn"
+            << "Não foi possível abrir a porta da impressora \"file:/tarvona-sem-pasta/cupom.prn\": porta "
+               "inexistente.";
+        QTest::addRow("unknown port") << "LPT1"
+                                      << "Porta da impressora inválida: \"LPT1\".";
+        QTest::addRow("file that is a folder")
+            << "file:/tmp"
             << "Não foi possível abrir a porta da impressora \"file:/tmp\": o caminho é uma pasta.";
-        QTest::addRow("file on a full disk") << "file:/dev/full"
+        QTest::addRow("file on a full disk")
+            << "file:/dev/full"
             << "Erro de comunicação com a impressora na porta \"file:/dev/full\": sem espaço em disco.";
-        QTest::addRow("device that fails to write") << "/dev/full"
+        QTest::addRow("device that fails to write")
+            << "/dev/full"
             << "Erro de comunicação com a impressora na porta \"/dev/full\": sem espaço em disco.";
         QTest::addRow("network printer refusing")
-            << "127.0.0.1:{fechada}" << "Não foi possível conectar à impressora em \"127.0.0.1:{fechada}\": conexão recusada.";
+            << "127.0.0.1:{fechada}"
+            << "Não foi possível conectar à impressora em \"127.0.0.1:{fechada}\": conexão recusada.";
     }
-    void portaIndisponivel() {
+    void unavailablePort() {
         QFETCH(QString, porta);
         QFETCH(QString, expected);
         if (porta.contains("{fechada}")) {
@@ -613,10 +668,11 @@ private slots:
         configura(r, porta);
         QCOMPARE(mensagemDe([&] { r.imprimeCabecalho("S", dados(), 1); }), expected);
         QVERIFY(!r.impressora().ativo());
-        QCOMPARE(mensagemDe([&] { r.imprimeLinha("  linha"); }), QStringLiteral("A impressora não está ativa."));
+        QCOMPARE(mensagemDe([&] { r.imprimeLinha("  linha"); }),
+                 QStringLiteral("A impressora não está ativa."));
     }
 
-    void logNaPastaDeTrabalho() {
+    void logInTheWorkingFolder() {
         QTemporaryDir dir;
         const QString anterior = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
@@ -655,7 +711,7 @@ private slots:
         r.finalizaCupom();
     }
 
-    void padroes() {
+    void defaults() {
         ReceiptPrinter r;
         QCOMPARE(r.impressora().porta(), QStringLiteral("COM2"));
         QCOMPARE(r.impressora().intervaloAposComando(), 50);
@@ -669,8 +725,9 @@ private slots:
         r.imprimeCabecalho("N", dados(), 0);
         QVERIFY(t.elapsed() >= 8 * 50);
     }
+
 private:
-    void nomeSemRespostaNoNamespace() {
+    void silentNameServerInItsNamespace() {
         // The name server: an address that takes the questions and never answers.
         const int dns = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -687,9 +744,11 @@ private:
         for (int i = 0; i < 2; ++i) {
             QElapsedTimer t;
             t.start();
-            QCOMPARE(mensagemDe([&] { r.imprimeCabecalho("S", dados(), 1); }),
-                     QStringLiteral("Não foi possível conectar à impressora em \"%1\": o servidor de nomes não respondeu.")
-                         .arg(porta));
+            QCOMPARE(
+                mensagemDe([&] { r.imprimeCabecalho("S", dados(), 1); }),
+                QStringLiteral(
+                    "Não foi possível conectar à impressora em \"%1\": o servidor de nomes não respondeu.")
+                    .arg(porta));
             QVERIFY2(t.elapsed() < 15000, "the resolver alone would wait 90 seconds");
             QVERIFY(!r.impressora().ativo());
         }

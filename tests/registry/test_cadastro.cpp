@@ -7,7 +7,7 @@
 #include "desk/eventos.h"
 #include "desk/lancamento.h"
 #include "registry/cadastro.h"
-#include "registry/regras.h"
+#include "registry/parametros.h"
 #include "support/balcao.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"

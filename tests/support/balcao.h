@@ -25,7 +25,8 @@ inline QString criaModelo(const QString& pasta) {
 }
 
 // The program as it starts, on a copy of `modelo` in `pasta` holding the rows given, its receipts
-// going to `porta` without pauses; returns the desk, shown. Destroy `principal` before `servicos`. Empty when the copy failed.
+// going to `porta` without pauses; returns the desk, shown. Destroy `principal` before `servicos`. Empty when
+// the copy failed.
 inline desk::TFLancamento* abreBalcao(const QString& modelo, const QString& pasta, const QStringList& linhas,
                                       const QString& porta, std::unique_ptr<data::TModulo>& m,
                                       std::unique_ptr<Servicos>& servicos,

@@ -46,7 +46,11 @@ inline QStringList cortes(QWidget* janela) {
     // A window's position is its frame's corner; the frame is a window manager's, which fits a
     // maximised window's frame in the screen itself.
     const bool semMoldura = janela->isMaximized() || janela->windowType() == Qt::Popup;
-    const QRect comTitulo = semMoldura ? g : QRect(janela->pos(), g.size().grownBy(ui::kMoldura));
+    // Under a real window manager (xcb) the frame is its own; offscreen has none, so a typical one.
+    const bool molduraReal = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QRect comTitulo = semMoldura    ? g
+                            : molduraReal ? janela->frameGeometry()
+                                          : QRect(janela->pos(), g.size().grownBy(ui::kMoldura));
     if (!tela.contains(comTitulo))
         r << QStringLiteral("janela %1,%2 %3x%4 (com a moldura) fora da tela %5x%6")
                  .arg(comTitulo.x())

@@ -6,16 +6,16 @@
 #include "ui/prompt.h"
 
 #include <QAbstractItemModelTester>
-#include <QCalendarWidget>
 #include <QApplication>
-#include <QScrollBar>
-#include <QVBoxLayout>
-#include <QWheelEvent>
+#include <QCalendarWidget>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -36,7 +36,8 @@ class TestDbControls : public QObject {
         m = std::make_unique<TModulo>(cs);
         m->db().executeImmediate("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, TOTAL) VALUES "
                                  "(1, 'AAA1111', 'GOL', 'P', 12.50)");
-        m->db().executeImmediate("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO) VALUES (2, 'BBB2222', 'UNO', 'C')");
+        m->db().executeImmediate(
+            "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO) VALUES (2, 'BBB2222', 'UNO', 'C')");
         m->TBServico->open();
         return m->TBServico;
     }
@@ -78,14 +79,15 @@ private slots:
         QTest::keyClicks(total, "1.234,5");
         t->post(); // the typed total goes in before the post
         QCOMPARE(t->value("TOTAL").value<Money>().cents(), 123450);
-        QCOMPARE(m->db().scalar("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 123450);
+        QCOMPARE(m->db().scalar("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(),
+                 123450);
     }
 
     void controlsFollowScrolling() {
         Table* t = tickets();
         auto* placa = new DbEdit(t, "PLACA", m_form.get());
-        auto* tipo = new DbRadioGroup(t, "TIPO", "Tipo", {"Particular", "Convênio", "Pré-Pago"}, {"P", "C", "G"},
-                                      m_form.get());
+        auto* tipo = new DbRadioGroup(t, "TIPO", "Tipo", {"Particular", "Convênio", "Pré-Pago"},
+                                      {"P", "C", "G"}, m_form.get());
         auto* veiculo = new DbText(t, "VEICULO", m_form.get());
         t->first();
         QCOMPARE(tipo->itemIndex(), 0);
@@ -116,7 +118,8 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QVERIFY(!guarded([&] { t->post(); })); // the post stops on the same refusal
         QCOMPARE(t->state(), DsState::Edit);
-        QCOMPARE(m->db().scalar("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 1250);
+        QCOMPARE(m->db().scalar("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(),
+                 1250);
     }
 
     void gridFollowsAndMovesTheCursor() {
@@ -192,7 +195,8 @@ private slots:
         Table* t = m->TBServico;
         t->open();
         auto* grid = new DbGrid(t, {{"PLACA", "Placa", {}}}, m_form.get());
-        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(grid->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_form->resize(300, 10 * grid->verticalHeader()->defaultSectionSize() + 60);
         showForm();
         QVERIFY(t->locate("PLACA", QStringLiteral("P300")));
@@ -243,9 +247,11 @@ private slots:
     // a bad value is refused with a message and nothing is written.
     void editableGridWritesThroughTheField() {
         Table* t = tickets();
-        auto* grid = new DbGrid(t, {{"PLACA", "Placa", {}}, {"QTDHORA", "Horas", {}}, {"ENTRADAN", "Nº", {}, {}, true}},
-                                m_form.get());
-        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto* grid = new DbGrid(
+            t, {{"PLACA", "Placa", {}}, {"QTDHORA", "Horas", {}}, {"ENTRADAN", "Nº", {}, {}, true}},
+            m_form.get());
+        QAbstractItemModelTester tester(grid->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         grid->setEditable(true);
         showForm();
         QAbstractItemModel* model = grid->model();
@@ -263,7 +269,8 @@ private slots:
         QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("2:05"));
         QTest::keyClick(grid, Qt::Key_Down); // leaving the row posts it
         QCOMPARE(t->state(), DsState::Browse);
-        QCOMPARE(m->db().scalar("SELECT QTDHORA FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 205);
+        QCOMPARE(m->db().scalar("SELECT QTDHORA FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(),
+                 205);
 
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QVERIFY(!model->setData(model->index(1, 1), QStringLiteral("2:75")));
@@ -272,10 +279,12 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QVERIFY(!model->setData(model->index(1, 0), QStringLiteral("PLACA-LONGA-DEMAIS")));
         QVERIFY(m->db().scalar("SELECT QTDHORA FROM TBSERVICO WHERE ENTRADAN = 2").isNull());
-        QCOMPARE(m->db().scalar("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = 2").toString(), QStringLiteral("BBB2222"));
+        QCOMPARE(m->db().scalar("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = 2").toString(),
+                 QStringLiteral("BBB2222"));
         QVERIFY(model->setData(model->index(1, 0), QStringLiteral("CCC3333")));
         t->post();
-        QCOMPARE(m->db().scalar("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = 2").toString(), QStringLiteral("CCC3333"));
+        QCOMPARE(m->db().scalar("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = 2").toString(),
+                 QStringLiteral("CCC3333"));
     }
 
     // Bound controls show a field in its own display format and read it back through it.
@@ -306,7 +315,8 @@ private slots:
             QTest::addRow("%s, slashes", lado) << deTras << "01/11/2026" << QDate(2026, 11, 1);
             QTest::addRow("%s, digits only", lado) << deTras << "01112026" << QDate(2026, 11, 1);
             QTest::addRow("%s, one-digit day and month", lado) << deTras << "5/3/2027" << QDate(2027, 3, 5);
-            QTest::addRow("%s, two-digit day, one-digit month", lado) << deTras << "25/3/2027" << QDate(2027, 3, 25);
+            QTest::addRow("%s, two-digit day, one-digit month", lado)
+                << deTras << "25/3/2027" << QDate(2027, 3, 25);
         }
     }
     void dateFieldTakesTheDayAsTyped() {
@@ -317,11 +327,13 @@ private slots:
         auto* campo = new CampoData(m_form.get(), "Data", QDate(2026, 12, 15));
         auto* depois = new QLineEdit(m_form.get());
         auto* layout = new QVBoxLayout(m_form.get());
-        for (QWidget* w : {static_cast<QWidget*>(antes), static_cast<QWidget*>(campo), static_cast<QWidget*>(depois)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(antes), static_cast<QWidget*>(campo), static_cast<QWidget*>(depois)})
             layout->addWidget(w);
         showForm();
         (deTras ? depois : antes)->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, deTras ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        deTras ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(QApplication::focusWidget(), campo);
         QTest::keyClicks(campo, digitado);
         QCOMPARE(campo->date(), dia);
@@ -347,7 +359,8 @@ private slots:
         auto* campo = new CampoData(m_form.get(), "Data", QDate(2026, 12, 15));
         auto* depois = new QLineEdit(m_form.get());
         auto* layout = new QVBoxLayout(m_form.get());
-        for (QWidget* w : {static_cast<QWidget*>(antes), static_cast<QWidget*>(campo), static_cast<QWidget*>(depois)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(antes), static_cast<QWidget*>(campo), static_cast<QWidget*>(depois)})
             layout->addWidget(w);
         showForm();
         antes->setFocus();
@@ -389,8 +402,8 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(tecla));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!calendario->isVisible());
-        const QDate esperado = tecla == Qt::Key_Up     ? QDate(2026, 12, 8)
-                               : tecla == Qt::Key_Down ? QDate(2026, 12, 22)
+        const QDate esperado = tecla == Qt::Key_Up       ? QDate(2026, 12, 8)
+                               : tecla == Qt::Key_Down   ? QDate(2026, 12, 22)
                                : tecla == Qt::Key_PageUp ? QDate(2026, 11, 15)
                                                          : QDate(2027, 1, 15);
         QCOMPARE(campo->date(), esperado);

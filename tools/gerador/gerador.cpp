@@ -14,11 +14,13 @@
 namespace tarvona::tools {
 namespace {
 
-const char* const kMarcas[] = {"GOL",   "UNO",    "PALIO",   "ONIX", "HB20",   "CORSA", "FIESTA", "KA",
-                               "CIVIC", "COROLLA", "SANDERO", "LOGAN", "STRADA", "S10",   "HILUX",  "COMPASS",
-                               "KWID",  "MOBI",   "ARGO",    "T-CROSS"};
+const char* const kMarcas[] = {"GOL",   "UNO",     "PALIO",   "ONIX",    "HB20",  "CORSA",  "FIESTA",
+                               "KA",    "CIVIC",   "COROLLA", "SANDERO", "LOGAN", "STRADA", "S10",
+                               "HILUX", "COMPASS", "KWID",    "MOBI",    "ARGO",  "T-CROSS"};
 
-QVariant money(qint64 cents) { return QVariant::fromValue(Money::fromCents(cents)); }
+QVariant money(qint64 cents) {
+    return QVariant::fromValue(Money::fromCents(cents));
+}
 
 class Rng {
 public:
@@ -67,8 +69,10 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
 
     db.executeImmediate(QStringLiteral(
         "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, CLAUSULA, COMENTARIO1, VRINTERNA, VREXTERNA, "
-        "VRCOMPLETA, VRCERA, VRMOTOR, VRHORA, VRDIARIA, VRHORAFRACAO, VRHORAFIMDESEMANA, VRHORAFIMDESEMANAFRACAO, "
-        "VRHORAFERIADO, VRHORAFERIADOFRACAO, QTDHORAINICIAL, QTDHORAINICIALFINALSEMANA, QTDHORAINICIALFERIADO, "
+        "VRCOMPLETA, VRCERA, VRMOTOR, VRHORA, VRDIARIA, VRHORAFRACAO, VRHORAFIMDESEMANA, "
+        "VRHORAFIMDESEMANAFRACAO, "
+        "VRHORAFERIADO, VRHORAFERIADOFRACAO, QTDHORAINICIAL, QTDHORAINICIALFINALSEMANA, "
+        "QTDHORAINICIALFERIADO, "
         "TIPODIA) VALUES ('ESTACIONAMENTO CENTRAL', 'RUA DAS FLORES, 100 - CENTRO', '(11) 5555-0101', "
         "'contato@exemplo.com.br', 'Não nos responsabilizamos por objetos deixados no veículo.', "
         "'Obrigado pela preferência!', 15, 20, 30, 10, 12, 5, 30, 2, 6, 3, 7, 4, 1, 1, 1, 'U')"));
@@ -90,15 +94,17 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
 
     data::Statement& ins = db.statement(QStringLiteral(
         "INSERT INTO TBSERVICO (ENTRADAN, VEICULO, PLACA, TIPO, ITENS, DATAENTRADA, HORAENTRADA, DATASAIDA, "
-        "HORASAIDA, VRDIARIA, VRHORA, VRITENS, QTDDIAS, QTDHORA, CONVENIO, CODCLIENTE, SUBTOTAL, DESCONTO, TOTAL, "
+        "HORASAIDA, VRDIARIA, VRHORA, VRITENS, QTDDIAS, QTDHORA, CONVENIO, CODCLIENTE, SUBTOTAL, DESCONTO, "
+        "TOTAL, "
         "ESPECIE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     data::Statement& rec = db.statement(QStringLiteral(
         "INSERT INTO TBRECEBIMENTOS (CODIGO, ENTRADAN, DATA, NATUREZA, CLIENTE, VALOR, FECHADO) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    data::Statement& rcb = db.statement(QStringLiteral(
-        "INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, ENTRADAN, VEICULO, PLACA, DATAENTRADA, HORAENTRADA, "
-        "DATASAIDA, HORASAIDA, VRHORA, QTDHORA, SUBTOTAL, TOTAL, SITUACAO, DATA) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    data::Statement& rcb =
+        db.statement(QStringLiteral("INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, ENTRADAN, VEICULO, "
+                                    "PLACA, DATAENTRADA, HORAENTRADA, "
+                                    "DATASAIDA, HORASAIDA, VRHORA, QTDHORA, SUBTOTAL, TOTAL, SITUACAO, DATA) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
 
     // Wall-clock times in UTC: local times would ask the system for the time zone at every row.
     const QDateTime start(o.today.addYears(-o.years), QTime(7, 0), Qt::UTC);
@@ -107,10 +113,13 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
     std::map<QDate, qint64> fechadosDoDia; // cents of the closed receipts of each day
     for (qint64 n = 1; n <= o.tickets; ++n) {
         const auto& [placa, marca] = frota[rng.upTo(static_cast<int>(frota.size()))];
-        const QDateTime entrada = start.addSecs(span * (n - 1) / std::max<qint64>(1, o.tickets) + rng.upTo(3600));
+        const QDateTime entrada =
+            start.addSecs(span * (n - 1) / std::max<qint64>(1, o.tickets) + rng.upTo(3600));
         const bool parked = n > o.tickets - o.parked;
         const int kind = rng.upTo(100);
-        const QString tipo = kind < 80 ? QStringLiteral("P") : kind < 95 ? QStringLiteral("C") : QStringLiteral("G");
+        const QString tipo = kind < 80   ? QStringLiteral("P")
+                             : kind < 95 ? QStringLiteral("C")
+                                         : QStringLiteral("G");
         const bool daily = rng.chance(8);
         const QVariant itens = rng.chance(10) ? QVariant(QString(QChar("IEC"[rng.upTo(3)]))) : QVariant();
         const int stayMin = daily ? 24 * 60 + rng.upTo(72 * 60) : 15 + rng.upTo(6 * 60);
@@ -167,7 +176,8 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
     }
     // One closing an evening that had receipts, of exactly the receipts it closed (as closings were
     // made before they named their receipts: the day's).
-    data::Statement& cx = db.statement(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (?, ?, ?)"));
+    data::Statement& cx =
+        db.statement(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (?, ?, ?)"));
     for (const auto& [d, cents] : fechadosDoDia) {
         cx.bind({++resumo.closings, QDateTime(d, QTime(19, 0), Qt::UTC), money(cents)});
         cx.execute();

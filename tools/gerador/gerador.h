@@ -13,8 +13,8 @@ namespace tarvona::tools {
 
 struct GeradorOpcoes {
     qint64 tickets = 10000;
-    int parked = 300;         // the newest tickets still parked
-    int years = 10;           // tickets spread over this many years up to `today`
+    int parked = 300; // the newest tickets still parked
+    int years = 10;   // tickets spread over this many years up to `today`
     int clients = 40;
     uint64_t seed = 1;
     QDate today = QDate::currentDate();

@@ -15,9 +15,12 @@ int main(int argc, char** argv) {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Cria um banco de dados de teste com dados realistas."));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("banco"), QStringLiteral("arquivo .fdb a criar (não pode existir)"));
-    p.addOption({QStringLiteral("tickets"), QStringLiteral("quantidade de entradas"), QStringLiteral("N"), "10000"});
-    p.addOption({QStringLiteral("parked"), QStringLiteral("veículos estacionados"), QStringLiteral("N"), "300"});
+    p.addPositionalArgument(QStringLiteral("banco"),
+                            QStringLiteral("arquivo .fdb a criar (não pode existir)"));
+    p.addOption(
+        {QStringLiteral("tickets"), QStringLiteral("quantidade de entradas"), QStringLiteral("N"), "10000"});
+    p.addOption(
+        {QStringLiteral("parked"), QStringLiteral("veículos estacionados"), QStringLiteral("N"), "300"});
     p.addOption({QStringLiteral("seed"), QStringLiteral("semente"), QStringLiteral("N"), "1"});
     p.process(app);
     QTextStream err(stderr);
@@ -43,9 +46,9 @@ int main(int argc, char** argv) {
         o.parked = p.value("parked").toInt();
         o.seed = p.value("seed").toULongLong();
         const tools::GeradorResumo r = tools::gerarDados(modulo.db(), o);
-        QTextStream(stdout) << "tickets=" << r.tickets << " recebimentos=" << r.receipts << " receber="
-                            << r.receivables << " caixas=" << r.closings << " segundos=" << t.elapsed() / 1000.0
-                            << "\n";
+        QTextStream(stdout) << "tickets=" << r.tickets << " recebimentos=" << r.receipts
+                            << " receber=" << r.receivables << " caixas=" << r.closings
+                            << " segundos=" << t.elapsed() / 1000.0 << "\n";
     } catch (const Error& e) {
         err << "Erro: " << e.message() << "\n";
         return 1;

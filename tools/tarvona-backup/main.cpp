@@ -3,8 +3,8 @@
 #include "backup/backupfile.h"
 #include "backup/instancia.h"
 #include "backup/troca.h"
+#include "backup/validador.h"
 #include "core/formats.h"
-#include "data/validacao.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -268,11 +268,12 @@ int restore(const Args& a) {
         err(QStringLiteral("aviso: ") + warning.replace(staged.stagingDir(), staged.dir()));
     const QDir stagingDir(staged.stagingDir());
     for (const QString& name : stagingDir.entryList({QStringLiteral("*.fdb")}, QDir::Files)) {
-        const QString failure = data::validationFailure(stagingDir.filePath(name));
-        if (!failure.isEmpty()) {
+        // In a child process: a file that crashes the engine is a refusal, and the staging folder goes.
+        const backup::Validacao v = backup::validaBanco(stagingDir.filePath(name));
+        if (!v.sound) {
             err(QStringLiteral(
-                    "o banco de dados %1 do back-up está danificado; a pasta %2 não foi alterada:\n%3")
-                    .arg(name, staged.dir(), failure));
+                    "o banco de dados %1 do back-up não foi aceito; a pasta %2 não foi alterada:\n%3")
+                    .arg(name, staged.dir(), QString(v.text).replace(staged.stagingDir(), staged.dir())));
             return 1;
         }
     }

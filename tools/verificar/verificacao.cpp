@@ -206,6 +206,48 @@ void formas(data::Database& db, QVector<Violacao>& out) {
         out);
 }
 
+// A PIX the institution confirmed: the receipt is marked PIX and carries the payment's end-to-end id,
+// and one payment (one end-to-end id) or one charge (one txid) serves one receipt only.
+void confirmacoes(data::Database& db, QVector<Violacao>& out) {
+    if (!temColuna(db, "TBRECEBIMENTOS", "ENDTOENDID"))
+        return;
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT CODIGO, VALOR, ENDTOENDID, DATACONFIRMACAO, FORMA FROM TBRECEBIMENTOS WHERE "
+            "(DATACONFIRMACAO IS NOT NULL OR ENDTOENDID IS NOT NULL) AND (ENDTOENDID IS NULL OR "
+            "DATACONFIRMACAO IS NULL OR FORMA IS DISTINCT FROM 'P' OR TXID IS NULL) ORDER BY CODIGO"),
+        QStringLiteral("PIX confirmado incompleto"),
+        [](const QVector<QVariant>& r) {
+            const QString falta =
+                r[2].isNull()   ? QStringLiteral("sem id fim a fim")
+                : r[3].isNull() ? QStringLiteral("com id fim a fim sem momento da confirmação")
+                : r[4].toString() != QLatin1String("P") ? QStringLiteral("confirmado sem a forma PIX")
+                                                        : QStringLiteral("confirmado sem txid");
+            return QStringLiteral("recebimento %1 (%2) %3").arg(n(r[0]), valor(r[1]), falta);
+        },
+        out);
+    const struct {
+        const char* coluna;
+        QString nome;
+    } unicos[] = {{"ENDTOENDID", QStringLiteral("id fim a fim")}, {"TXID", QStringLiteral("txid")}};
+    for (const auto& u : unicos)
+        linhas(
+            db,
+            QStringLiteral(
+                "SELECT %1, COUNT(*), MIN(CODIGO), MAX(CODIGO) FROM TBRECEBIMENTOS WHERE %1 IS NOT NULL "
+                "GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1")
+                .arg(QLatin1String(u.coluna)),
+            QStringLiteral("PIX em mais de um recebimento"),
+            [nome = u.nome](const QVector<QVariant>& r) {
+                return QStringLiteral("%1 %2 em %3 recebimentos (%4 a %5)")
+                    .arg(nome, r[0].toString())
+                    .arg(r[1].toLongLong())
+                    .arg(n(r[2]), n(r[3]));
+            },
+            out);
+}
+
 void clientes(data::Database& db, QVector<Violacao>& out) {
     linhas(
         db,
@@ -294,6 +336,7 @@ QVector<Violacao> verificaBanco(data::Database& db) {
     liquidacoes(db, out);
     fechamentos(db, out);
     formas(db, out);
+    confirmacoes(db, out);
     clientes(db, out);
     numeros(db, out);
     calculos(db, out);

@@ -22,6 +22,8 @@ struct Violacao {
 // - each closed receipt in exactly one cash closing, and each closing's total the sum of its
 //   receipts (closings from before receipts named them: per day);
 // - PIX marked only on private receipts, and each closing's PIX part the sum of its PIX receipts;
+// - a PIX confirmed by the institution marked PIX, with its txid, end-to-end id and moment; no
+//   end-to-end id or txid on two receipts;
 // - each charge reachable by its client's current short name;
 // - no number used twice: tickets with the deletion log, receipts, closings, charges;
 // - the charge explained with a ticket adds up to its total.

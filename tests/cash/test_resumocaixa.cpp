@@ -1,4 +1,4 @@
-#include "cash/regras.h"
+#include "cash/resumocaixa.h"
 #include "core/money.h"
 
 #include <QTest>
@@ -76,4 +76,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestRegras)
-#include "test_regras.moc"
+#include "test_resumocaixa.moc"

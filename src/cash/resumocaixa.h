@@ -9,26 +9,14 @@
 #include <QVariant>
 #include <QVector>
 
+// The cash receipts as the closing and its printout count them: their natures, counts and sums, and
+// the lines of the day's summary.
 namespace tarvona::cash {
 
 // Cash natures as TBRECEBIMENTOS stores them.
 inline const QString kParticular = QStringLiteral("Particular");
 inline const QString kConvenio = QStringLiteral("Convênio");
 inline const QString kPrePago = QStringLiteral("Pré-Pago");
-
-// Conditions on TBRECEBIMENTOS and TBCAIXA. DATA is a timestamp: every period takes its last day whole.
-namespace condicao {
-QString abertos(const QDate& d1, const QDate& d2);
-QString abertosNatureza(const QString& natureza, const QDate& d1, const QDate& d2);
-QString aFechar(const QDate& dia);    // open receipts of the day, what a closing takes
-QString aFecharAte(const QDate& dia); // open receipts of the day and of every day before it
-// Receipts taken by the closings of the day, given by their numbers (and, from before closings named
-// their receipts, the closed receipts dated that day): what the printout covers. The numbers are
-// written out so each part of the condition is read through its index.
-QString fechados(const QDate& dia, const QList<qint64>& caixasDoDia = {});
-QString anteriores(const QDate& dia); // open receipts before the day, left out unless a closing takes them
-QString caixas(const QDate& d1, const QDate& d2);
-} // namespace condicao
 
 struct Parcela {
     qint64 qtd = 0;

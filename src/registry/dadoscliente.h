@@ -2,11 +2,11 @@
 
 #include "core/money.h"
 #include "data/database.h"
-#include "services/servicos.h"
 
 #include <QString>
 #include <QVariant>
 
+// A client's rows in the database, as the registrations window reads and writes them.
 namespace tarvona::registry {
 
 // Another client already has this short name, compared without regard to case or surrounding
@@ -25,13 +25,5 @@ Pendencias pendencias(data::Database& db, const QVariant& codigo);
 // A client's new short name carried to every row that names it: its charges, its agreement tickets
 // and the cash receipts of its payments. Runs inside the command that saves the client.
 void renomeiaCliente(data::Database& db, const QVariant& codigo, const QString& antigo, const QString& novo);
-
-// Why the workstation parameters cannot be saved, empty when they can: store code and terminal go
-// into fixed-width fields of three characters, and the printer port must be one the port layer reads.
-struct Recusa {
-    QString mensagem;
-    QString Estacao::*campo = nullptr;
-};
-Recusa erroParametros(const Estacao& e);
 
 } // namespace tarvona::registry

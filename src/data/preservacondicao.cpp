@@ -1,4 +1,4 @@
-#include "data/condicao.h"
+#include "data/preservacondicao.h"
 
 namespace tarvona::data {
 
@@ -46,7 +46,8 @@ void preservaCondicao(Table& table, const std::function<void()>& body) {
         try {
             restaura(table, c);
         } catch (const Error& e) {
-            qWarning("Condição de %s não restaurada: %s", qPrintable(table.tableName()), qPrintable(e.message()));
+            qWarning("Condição de %s não restaurada: %s", qPrintable(table.tableName()),
+                     qPrintable(e.message()));
         }
         throw;
     }

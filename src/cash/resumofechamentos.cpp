@@ -1,12 +1,13 @@
-#include "cash/resumo.h"
+#include "cash/resumofechamentos.h"
 
+#include "cash/condicoes.h"
 #include "cash/formas.h"
-#include "cash/regras.h"
+#include "cash/resumocaixa.h"
 #include "core/formats.h"
 #include "ui/campodata.h"
-#include "ui/colunas.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
+#include "ui/larguras.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

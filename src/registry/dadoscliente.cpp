@@ -1,6 +1,4 @@
-#include "registry/regras.h"
-
-#include "printing/port.h"
+#include "registry/dadoscliente.h"
 
 namespace tarvona::registry {
 
@@ -21,8 +19,8 @@ Pendencias pendencias(data::Database& db, const QVariant& codigo) {
     if (codigo.isNull())
         return p;
     // The receivables window finds a client's charges by the stored short name (an indexed column).
-    const QVariant nome =
-        db.scalar(QStringLiteral("SELECT NOMEFANTASIA FROM TBCLIENTE WHERE CODCLIENTE = ?"), {codigo.toDouble()});
+    const QVariant nome = db.scalar(QStringLiteral("SELECT NOMEFANTASIA FROM TBCLIENTE WHERE CODCLIENTE = ?"),
+                                    {codigo.toDouble()});
     if (nome.isNull())
         return p;
     // Also by code: a charge left under an earlier name by an older version still counts.
@@ -59,30 +57,6 @@ void renomeiaCliente(data::Database& db, const QVariant& codigo, const QString& 
         s.bind(p.params);
         s.execute();
     }
-}
-
-Recusa erroParametros(const Estacao& e) {
-    if (e.CaixaVornexLoja.trimmed().size() > 3)
-        return {QStringLiteral("A Loja tem no máximo 3 caracteres (\"%1\" tem %2).")
-            .arg(e.CaixaVornexLoja)
-            .arg(e.CaixaVornexLoja.trimmed().size()), &Estacao::CaixaVornexLoja};
-    if (e.CaixaVornexTerminal.trimmed().size() > 3)
-        return {QStringLiteral("O Terminal tem no máximo 3 caracteres (\"%1\" tem %2).")
-            .arg(e.CaixaVornexTerminal)
-            .arg(e.CaixaVornexTerminal.trimmed().size()), &Estacao::CaixaVornexTerminal};
-    if (!e.Porta.trimmed().isEmpty() && !parsePort(e.Porta))
-        return {QStringLiteral("A porta da impressora \"%1\" não é válida.\nUse uma destas formas: COM1 a COM999 "
-                              "(porta serial), /dev/... (dispositivo), endereço:porta (impressora de rede, por "
-                              "exemplo 192.168.0.50:9100) ou file:CAMINHO (arquivo). Vazia, vale COM2.")
-            .arg(e.Porta), &Estacao::Porta};
-    // The PIX receiver, when given or when the receipts are to carry its QR code.
-    if (!e.PixChave.trimmed().isEmpty() || ligado(e.QrPix).value_or(false)) {
-        QString Estacao::*campo = nullptr;
-        const QString erro = erroPix(e, &campo);
-        if (!erro.isEmpty())
-            return {erro, campo};
-    }
-    return {};
 }
 
 } // namespace tarvona::registry

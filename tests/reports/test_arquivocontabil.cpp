@@ -20,13 +20,27 @@ const QDate kHoje(2026, 12, 14);
 QStringList movimento() {
     return {
         fechado(1, "2026-12-05", "2026-12-05",
-                {{"PLACA", "'ABC1D23'"}, {"VEICULO", "'Citroën'"}, {"TIPO", "'C'"}, {"CONVENIO", "'Associação; São João'"},
-                 {"HORAENTRADA", "'08:00:00'"}, {"HORASAIDA", "'10:30:00'"}, {"QTDHORA", "2.30"}, {"VRHORA", "1234.56"},
-                 {"VRITENS", "20"}, {"ITENS", "'I'"}, {"SUBTOTAL", "1254.56"}, {"DESCONTO", "4.56"}, {"TOTAL", "1250"}}),
+                {{"PLACA", "'ABC1D23'"},
+                 {"VEICULO", "'Citroën'"},
+                 {"TIPO", "'C'"},
+                 {"CONVENIO", "'Associação; São João'"},
+                 {"HORAENTRADA", "'08:00:00'"},
+                 {"HORASAIDA", "'10:30:00'"},
+                 {"QTDHORA", "2.30"},
+                 {"VRHORA", "1234.56"},
+                 {"VRITENS", "20"},
+                 {"ITENS", "'I'"},
+                 {"SUBTOTAL", "1254.56"},
+                 {"DESCONTO", "4.56"},
+                 {"TOTAL", "1250"}}),
         fechado(2, "2026-12-06", "2026-12-07",
-                {{"VEICULO", "'=HYPERLINK(\"x\")'"}, {"ESPECIE", "'D'"}, {"QTDDIAS", "1"}, {"VRDIARIA", "50"},
-                 {"SUBTOTAL", "50"}, {"TOTAL", "50"}}),
-        ticket(3),                                                        // parked, entered on the 14th
+                {{"VEICULO", "'=HYPERLINK(\"x\")'"},
+                 {"ESPECIE", "'D'"},
+                 {"QTDDIAS", "1"},
+                 {"VRDIARIA", "50"},
+                 {"SUBTOTAL", "50"},
+                 {"TOTAL", "50"}}),
+        ticket(3), // parked, entered on the 14th
         fechado(4, "2026-11-30", "2026-12-01", {{"VRHORA", "99"}, {"TOTAL", "99"}}), // entered in November
     };
 }
@@ -35,7 +49,8 @@ QString pdfTexto(const QString& caminho) {
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), caminho, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
-        return QStringLiteral("<pdftotext falhou: %1>").arg(QString::fromLocal8Bit(pdftotext.readAllStandardError()));
+        return QStringLiteral("<pdftotext falhou: %1>")
+            .arg(QString::fromLocal8Bit(pdftotext.readAllStandardError()));
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
@@ -86,17 +101,21 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         // Windows-1252: one byte per accented letter, none of UTF-8's pairs.
-        QVERIFY(bytes.contains("Data sa\xED" "da"));
+        QVERIFY(bytes.contains("Data sa\xED"
+                               "da"));
         QVERIFY(!bytes.contains('\xC3'));
         QVERIFY(bytes.endsWith("\r\n"));
         const QStringList linhas = decode(bytes).split("\r\n");
         const QStringList esperado{
-            "Entrada Nº;Placa;Veículo;Tipo;Convênio;Data entrada;Hora entrada;Data saída;Hora saída;Qtd Dias;Qtd Hora;"
+            "Entrada Nº;Placa;Veículo;Tipo;Convênio;Data entrada;Hora entrada;Data saída;Hora saída;Qtd "
+            "Dias;Qtd Hora;"
             "Espécie;Itens;Vr Hora;Vr Diária;Vr Itens;Vr Cera;Vr Motor;Vr Terceiro;Subtotal;Desconto;Total",
-            "1;ABC1D23;Citroën;C;\"Associação; São João\";05/12/2026;08:00:00;05/12/2026;10:30:00;;2:30;H;I;1234,56;;20,00;;;;"
+            "1;ABC1D23;Citroën;C;\"Associação; São "
+            "João\";05/12/2026;08:00:00;05/12/2026;10:30:00;;2:30;H;I;1234,56;;20,00;;;;"
             "1254,56;4,56;1250,00",
             // A text a spreadsheet would run as a formula stays text.
-            "2;AAA0002;\"'=HYPERLINK(\"\"x\"\")\";P;Particular;06/12/2026;08:00:00;07/12/2026;10:00:00;1;;D;;;50,00;;;;;50,00;;"
+            "2;AAA0002;\"'=HYPERLINK(\"\"x\"\")\";P;Particular;06/12/2026;08:00:00;07/12/"
+            "2026;10:00:00;1;;D;;;50,00;;;;;50,00;;"
             "50,00",
             "3;AAA0003;GOL;P;Particular;14/12/2026;08:00:00;;;;;H;;;;;;;;;;",
             "",
@@ -117,14 +136,25 @@ private slots:
         QTest::addColumn<QDate>("de");
         QTest::addColumn<QDate>("ate");
         QTest::addColumn<QStringList>("textos");
-        QTest::addRow("a month, charged per day")
-            << QDate(2026, 12, 1) << QDate(2026, 12, 31)
-            << QStringList{"Relatório de movimentação", "Filtro: Analítico", "Período: 01/12/2026 a 31/12/2026",
-                           "Valor cobrado por dia", "ABC1D23", "Data saída", "1.250,00", "2:30",
-                           "R$ 20,00", "R$ 1.284,56", "R$ 4,56", "R$ 1.300,00", "Total cobrado", "Página 1"};
+        QTest::addRow("a month, charged per day") << QDate(2026, 12, 1) << QDate(2026, 12, 31)
+                                                  << QStringList{"Relatório de movimentação",
+                                                                 "Filtro: Analítico",
+                                                                 "Período: 01/12/2026 a 31/12/2026",
+                                                                 "Valor cobrado por dia",
+                                                                 "ABC1D23",
+                                                                 "Data saída",
+                                                                 "1.250,00",
+                                                                 "2:30",
+                                                                 "R$ 20,00",
+                                                                 "R$ 1.284,56",
+                                                                 "R$ 4,56",
+                                                                 "R$ 1.300,00",
+                                                                 "Total cobrado",
+                                                                 "Página 1"};
         QTest::addRow("ten years, charged per month")
             << QDate(2017, 1, 1) << QDate(2026, 12, 31)
-            << QStringList{"Período: 01/01/2017 a 31/12/2026", "Valor cobrado por mês", "R$ 1.399,00", "AAA0004"};
+            << QStringList{"Período: 01/01/2017 a 31/12/2026", "Valor cobrado por mês", "R$ 1.399,00",
+                           "AAA0004"};
         QTest::addRow("an empty period")
             << QDate(2026, 12, 20) << QDate(2026, 12, 19)
             << QStringList{"Nenhum valor cobrado no período.", "Nenhum ticket no período.", "R$ 0,00"};
@@ -166,8 +196,10 @@ private slots:
     void cancelLeavesNoPartialFile_data() {
         QTest::addColumn<QString>("botao");
         QTest::addColumn<QString>("nome");
-        QTest::addRow("CSV") << "BtExportaCsv" << "saida.csv";
-        QTest::addRow("PDF") << "BtExportaPdf" << "saida.pdf";
+        QTest::addRow("CSV") << "BtExportaCsv"
+                             << "saida.csv";
+        QTest::addRow("PDF") << "BtExportaPdf"
+                             << "saida.pdf";
     }
     void cancelLeavesNoPartialFile() {
         QFETCH(QString, botao);
@@ -205,9 +237,10 @@ private slots:
         QTest::addColumn<QStringList>("criados");
         QTest::addColumn<QString>("mensagem");
         QTest::addRow("dialog cancelled: nothing written") << "" << QStringList{} << "";
-        QTest::addRow("a name without extension gets .csv") << "saida" << QStringList{"saida.csv"} << "exportados";
-        QTest::addRow("a folder that does not exist") << "nao-existe/saida.csv" << QStringList{}
-                                                      << "Não foi possível gravar o arquivo";
+        QTest::addRow("a name without extension gets .csv")
+            << "saida" << QStringList{"saida.csv"} << "exportados";
+        QTest::addRow("a folder that does not exist")
+            << "nao-existe/saida.csv" << QStringList{} << "Não foi possível gravar o arquivo";
     }
     void fileChoice() {
         QFETCH(QString, escolhido);
@@ -247,4 +280,4 @@ private slots:
 };
 
 QTEST_MAIN(TestExportacao)
-#include "test_exportacao.moc"
+#include "test_arquivocontabil.moc"

@@ -1,4 +1,4 @@
-#include "colunas.h"
+#include "ui/larguras.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "reports/exportacao.h"
+#include "reports/arquivocontabil.h"
 
 #include "core/codepage.h"
 #include "core/formats.h"
@@ -17,13 +17,18 @@ namespace tarvona::reports {
 namespace {
 
 // The day column that orders an export: the filter's own, or the entry day.
-QString colunaOrdem(const Selecao& s) { return colunaData(s.filtro).toUpper(); }
-
-QString onde(const Selecao& s) {
-    return s.condicao.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE (") + s.condicao + QLatin1Char(')');
+QString colunaOrdem(const Selecao& s) {
+    return colunaData(s.filtro).toUpper();
 }
 
-QString decimal(Money m) { return fmt::f8(m).trimmed(); }
+QString onde(const Selecao& s) {
+    return s.condicao.trimmed().isEmpty() ? QString()
+                                          : QStringLiteral(" WHERE (") + s.condicao + QLatin1Char(')');
+}
+
+QString decimal(Money m) {
+    return fmt::f8(m).trimmed();
+}
 
 QString periodoTexto(const Selecao& s) {
     if (!temPeriodo(s.filtro))
@@ -78,17 +83,28 @@ struct Coluna {
 };
 
 const Coluna kCsv[] = {
-    {"ENTRADAN", "Entrada Nº", Tipo::Inteiro},    {"PLACA", "Placa", Tipo::Texto},
-    {"VEICULO", "Veículo", Tipo::Texto},          {"TIPO", "Tipo", Tipo::Texto},
-    {"CONVENIO", "Convênio", Tipo::Texto},        {"DATAENTRADA", "Data entrada", Tipo::Data},
-    {"HORAENTRADA", "Hora entrada", Tipo::Hora},  {"DATASAIDA", "Data saída", Tipo::Data},
-    {"HORASAIDA", "Hora saída", Tipo::Hora},      {"QTDDIAS", "Qtd Dias", Tipo::Inteiro},
-    {"QTDHORA", "Qtd Hora", Tipo::QtdHora},       {"ESPECIE", "Espécie", Tipo::Texto},
-    {"ITENS", "Itens", Tipo::Texto},              {"VRHORA", "Vr Hora", Tipo::Dinheiro},
-    {"VRDIARIA", "Vr Diária", Tipo::Dinheiro},    {"VRITENS", "Vr Itens", Tipo::Dinheiro},
-    {"VRCERA", "Vr Cera", Tipo::Dinheiro},        {"VRMOTOR", "Vr Motor", Tipo::Dinheiro},
-    {"VRTERCEIRO", "Vr Terceiro", Tipo::Dinheiro}, {"SUBTOTAL", "Subtotal", Tipo::Dinheiro},
-    {"DESCONTO", "Desconto", Tipo::Dinheiro},     {"TOTAL", "Total", Tipo::Dinheiro},
+    {"ENTRADAN", "Entrada Nº", Tipo::Inteiro},
+    {"PLACA", "Placa", Tipo::Texto},
+    {"VEICULO", "Veículo", Tipo::Texto},
+    {"TIPO", "Tipo", Tipo::Texto},
+    {"CONVENIO", "Convênio", Tipo::Texto},
+    {"DATAENTRADA", "Data entrada", Tipo::Data},
+    {"HORAENTRADA", "Hora entrada", Tipo::Hora},
+    {"DATASAIDA", "Data saída", Tipo::Data},
+    {"HORASAIDA", "Hora saída", Tipo::Hora},
+    {"QTDDIAS", "Qtd Dias", Tipo::Inteiro},
+    {"QTDHORA", "Qtd Hora", Tipo::QtdHora},
+    {"ESPECIE", "Espécie", Tipo::Texto},
+    {"ITENS", "Itens", Tipo::Texto},
+    {"VRHORA", "Vr Hora", Tipo::Dinheiro},
+    {"VRDIARIA", "Vr Diária", Tipo::Dinheiro},
+    {"VRITENS", "Vr Itens", Tipo::Dinheiro},
+    {"VRCERA", "Vr Cera", Tipo::Dinheiro},
+    {"VRMOTOR", "Vr Motor", Tipo::Dinheiro},
+    {"VRTERCEIRO", "Vr Terceiro", Tipo::Dinheiro},
+    {"SUBTOTAL", "Subtotal", Tipo::Dinheiro},
+    {"DESCONTO", "Desconto", Tipo::Dinheiro},
+    {"TOTAL", "Total", Tipo::Dinheiro},
 };
 
 // The grid's columns, as the PDF table shows them.
@@ -133,8 +149,7 @@ QString texto(const QVariant& v, Tipo tipo, bool agrupado = false) {
     return v.toString().trimmed();
 }
 
-template <typename C, std::size_t N>
-QString selectDe(const C (&cols)[N], const Selecao& s) {
+template <typename C, std::size_t N> QString selectDe(const C (&cols)[N], const Selecao& s) {
     QStringList campos;
     for (const C& c : cols)
         campos << QLatin1String(c.campo);
@@ -145,10 +160,8 @@ QString selectDe(const C (&cols)[N], const Selecao& s) {
 QList<QPair<QString, Money>> linhasTotais(const Selecao& s) {
     const Totais& t = s.totais;
     return {
-        {QStringLiteral("Lavador"), t.lavador},
-        {QStringLiteral("Estacionamento"), t.estacionamento},
-        {QStringLiteral("Descontos"), t.desconto},
-        {QStringLiteral("Total"), t.total},
+        {QStringLiteral("Lavador"), t.lavador},       {QStringLiteral("Estacionamento"), t.estacionamento},
+        {QStringLiteral("Descontos"), t.desconto},    {QStringLiteral("Total"), t.total},
         {QStringLiteral("Total cobrado"), t.cobrado},
     };
 }
@@ -184,7 +197,8 @@ QVector<Barra> barras(const Selecao& s, const QVector<QPair<QDate, Money>>& dias
     QVector<QDate> chaves;
     for (QDate d = chave(ini); d <= fim; d = *porMes ? d.addMonths(1) : d.addDays(1)) {
         chaves << d;
-        out << Barra{*porMes ? d.toString(QStringLiteral("MM/yyyy")) : d.toString(QStringLiteral("dd/MM")), {}};
+        out << Barra{*porMes ? d.toString(QStringLiteral("MM/yyyy")) : d.toString(QStringLiteral("dd/MM")),
+                     {}};
     }
     for (const auto& [dia, valor] : dias) {
         const QDate k = chave(dia);
@@ -230,14 +244,15 @@ void desenhaGrafico(QPainter& p, const QRectF& area, const QVector<Barra>& bs, b
     const double folga = passo > 2 * px ? passo * 0.15 : 0;
     const int cada = std::max<int>(1, static_cast<int>(std::ceil(bs.size() / 12.0)));
     for (int i = 0; i < bs.size(); ++i) {
-        const double h = plot.height() * static_cast<double>(bs[i].valor.cents()) / static_cast<double>(maior.cents());
+        const double h =
+            plot.height() * static_cast<double>(bs[i].valor.cents()) / static_cast<double>(maior.cents());
         const double x = plot.left() + passo * i;
         if (h > 0)
             p.fillRect(QRectF(x + folga, plot.bottom() - h, passo - 2 * folga, h), QColor(0x45, 0x7b, 0x9d));
         if (i % cada == 0) {
             p.setPen(Qt::black);
-            p.drawText(QRectF(x - 6 * px, plot.bottom() + linha * 0.2, passo + 12 * px, linha), Qt::AlignHCenter | Qt::AlignTop,
-                       bs[i].rotulo);
+            p.drawText(QRectF(x - 6 * px, plot.bottom() + linha * 0.2, passo + 12 * px, linha),
+                       Qt::AlignHCenter | Qt::AlignTop, bs[i].rotulo);
         }
     }
     p.setPen(QPen(Qt::black, 0.3 * px));
@@ -305,7 +320,8 @@ QVector<QPair<QDate, Money>> cobradoPorDia(data::Database& db, const Selecao& s)
     // The "Analítico" period from the day totals: ten years without reading every ticket. The
     // dataset gives its condition in parentheses.
     const QString periodo = condicao(Filtro::Analitico, s.de, s.ate), c = s.condicao.trimmed();
-    if (s.filtro == Filtro::Analitico && (c == periodo || c == QLatin1Char('(') + periodo + QLatin1Char(')')) &&
+    if (s.filtro == Filtro::Analitico &&
+        (c == periodo || c == QLatin1Char('(') + periodo + QLatin1Char(')')) &&
         data::dayTotalsReady(db, data::kTotalDia)) {
         data::readDayTotalsByDay(db, data::kTotalDia, QStringLiteral("SUM(COBRADO), SUM(TICKETS)"), s.de,
                                  s.ate, [&](const QVector<QVariant>& row) {
@@ -315,7 +331,8 @@ QVector<QPair<QDate, Money>> cobradoPorDia(data::Database& db, const Selecao& s)
         return out;
     }
     const QString col = colunaOrdem(s);
-    QString sql = QStringLiteral("SELECT %1, COALESCE(SUM(TOTAL), 0) FROM TBSERVICO WHERE %1 IS NOT NULL").arg(col);
+    QString sql =
+        QStringLiteral("SELECT %1, COALESCE(SUM(TOTAL), 0) FROM TBSERVICO WHERE %1 IS NOT NULL").arg(col);
     if (!s.condicao.trimmed().isEmpty())
         sql += QStringLiteral(" AND (") + s.condicao + QLatin1Char(')');
     sql += QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(col);
@@ -366,7 +383,8 @@ bool exportaPdf(data::Database& db, const Selecao& s, const QString& caminho, co
     titulo.setPointSizeF(15);
     p.setFont(titulo);
     double h = p.fontMetrics().height();
-    p.drawText(QRectF(0, y, largura, h), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Relatório de movimentação"));
+    p.drawText(QRectF(0, y, largura, h), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Relatório de movimentação"));
     y += h * 1.3;
     p.setFont(normal);
     h = p.fontMetrics().height() * 1.25;
@@ -446,7 +464,8 @@ bool exportaPdf(data::Database& db, const Selecao& s, const QString& caminho, co
         return false;
     }
     if (s.totais.tickets == 0)
-        p.drawText(QRectF(0, y, largura, lh), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Nenhum ticket no período."));
+        p.drawText(QRectF(0, y, largura, lh), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Nenhum ticket no período."));
     rodape();
     if (!p.end())
         falhaArquivo(caminho, QStringLiteral("o gerador de PDF falhou."));

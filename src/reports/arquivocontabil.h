@@ -11,11 +11,11 @@ namespace tarvona::reports {
 
 // The listed selection as it leaves the program for the accountant.
 struct Selecao {
-    QString condicao;          // the ticket dataset's condition in force, empty for every ticket
+    QString condicao; // the ticket dataset's condition in force, empty for every ticket
     Filtro filtro = Filtro::Nenhum;
-    QDate de, ate;             // the period, when the filter has one
-    Totais totais;             // over the same condition
-    QDateTime emitido;         // when the export was asked for
+    QDate de, ate;     // the period, when the filter has one
+    Totais totais;     // over the same condition
+    QDateTime emitido; // when the export was asked for
 };
 
 // Rows written so far; returns false to cancel. Called every few rows.
@@ -27,10 +27,12 @@ using Progresso = std::function<bool(qint64 linhas)>;
 //
 // CSV: a header line, one line per ticket, then the totals; ";" separated, Windows-1252, CRLF,
 // dates dd/mm/yyyy, money with a decimal comma.
-bool exportaCsv(data::Database& db, const Selecao& selecao, const QString& caminho, const Progresso& progresso = {});
+bool exportaCsv(data::Database& db, const Selecao& selecao, const QString& caminho,
+                const Progresso& progresso = {});
 // PDF: A4 pages with the filter, the period, the totals, a bar chart of the amount charged per day
 // (per month over long periods) and the table of tickets.
-bool exportaPdf(data::Database& db, const Selecao& selecao, const QString& caminho, const Progresso& progresso = {});
+bool exportaPdf(data::Database& db, const Selecao& selecao, const QString& caminho,
+                const Progresso& progresso = {});
 
 // The charged amount per day of the selection, by the filter's day column (days without tickets
 // left out); exposed for the chart's tests.
