@@ -64,11 +64,12 @@ void TFLancamento::confirmaLotado() {
     m_t.Painel->mostraVagas(ocupadas, total);
     if (ocupadas < total)
         return;
-    if (ui::Prompt::message(QStringLiteral("Estacionamento lotado (%1 de %2 vagas). Registrar a entrada mesmo assim?")
-                                .arg(ocupadas)
-                                .arg(total),
-                            QStringLiteral("Vagas"), ui::Prompt::Icon::Question,
-                            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+    if (ui::Prompt::message(
+            QStringLiteral("Estacionamento lotado (%1 de %2 vagas). Registrar a entrada mesmo assim?")
+                .arg(ocupadas)
+                .arg(total),
+            QStringLiteral("Vagas"), ui::Prompt::Icon::Question,
+            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
         throw Abort();
 }
 

@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include <exception>
-#include <optional>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QKeyEvent;
@@ -74,9 +74,9 @@ public:
     // A lost ticket (Ctrl+T): the parked car found by its plate or part of it, asked by name, closed
     // for its real time as any closing, the receipt marked "2ª via".
     void TicketPerdidoClick();
-    void BtnReimprimeClick();     // the payment receipt of the closed ticket again (Ctrl+P)
-    void EntraPago();             // prepaid entry: prices the period, sets the due moment, receipt
-    void FechaPago();             // prepaid closing, with the renewal ticket when overdue
+    void BtnReimprimeClick(); // the payment receipt of the closed ticket again (Ctrl+P)
+    void EntraPago();         // prepaid entry: prices the period, sets the due moment, receipt
+    void FechaPago();         // prepaid closing, with the renewal ticket when overdue
     void ImprimeCupomEntrada();
     // The payment receipt; `rodape` replaces the first non-empty comment when given.
     void ImprimeCupomSaida(const QString& rodape = {}, bool segundaVia = false);
@@ -163,9 +163,9 @@ private:
     Liquidacao m_liquidacao;
     TelaLancamento m_t;
     ui::KeyPreview* m_teclas;
-    int m_emAcao = 0;          // actions running (executa)
-    bool m_recarregar = false; // another window was in front: re-read when the desk comes back
-    QString m_assinatura;      // newest entry and parked count when last read
+    int m_emAcao = 0;           // actions running (executa)
+    bool m_recarregar = false;  // another window was in front: re-read when the desk comes back
+    QString m_assinatura;       // newest entry and parked count when last read
     qint64 m_ultimoFechado = 0; // the ticket last closed at this desk, what Reimprime prints
 
     // Beside another booth (cabines.cpp).

@@ -32,7 +32,9 @@ void maiusculas(QLineEdit* edit) {
     });
 }
 
-QLabel* rotulo(const QString& texto, QWidget* parent) { return new QLabel(texto, parent); }
+QLabel* rotulo(const QString& texto, QWidget* parent) {
+    return new QLabel(texto, parent);
+}
 
 QPushButton* botao(QWidget* janela, const char* nome, const QString& texto, const QString& dica) {
     auto* b = new QPushButton(QString(texto).replace(QLatin1Char('\r'), QLatin1Char('\n')), janela);
@@ -78,8 +80,8 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     // In the bottom strip: one more button on the toolbar takes the desk over a 768-line screen.
     BtnPerdido = botao(janela, "BtnPerdido", QStringLiteral("Ticket perdido (Ctrl+T)"),
                        QStringLiteral("Ticket perdido: acha o veículo pela placa (Ctrl+T)"));
-    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar, btnimprimir,
-                           BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime})
+    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar,
+                           btnimprimir, BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime})
         barra->addWidget(b);
 
     RadioGroup2 = new QGroupBox(QStringLiteral("Veículos <F8>"), janela);
@@ -178,11 +180,11 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     ficha->addWidget(PageControl2, 3, 0, 1, 3);
 
     auto* layItens = new QHBoxLayout(itens);
-    DBRadioGroup3 = new ui::DbRadioGroup(servico, QStringLiteral("ITENS"), QStringLiteral("Itens de Limpeza"),
-                                         {QStringLiteral("Interna"), QStringLiteral("Externa"), QStringLiteral("Completa "),
-                                          QStringLiteral("Lavação...")},
-                                         {QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("L")},
-                                         itens);
+    DBRadioGroup3 = new ui::DbRadioGroup(
+        servico, QStringLiteral("ITENS"), QStringLiteral("Itens de Limpeza"),
+        {QStringLiteral("Interna"), QStringLiteral("Externa"), QStringLiteral("Completa "),
+         QStringLiteral("Lavação...")},
+        {QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("L")}, itens);
     DBRadioGroup3->setObjectName(QStringLiteral("DBRadioGroup3"));
     auto* complemento = new QGroupBox(QStringLiteral("Complemento"), itens);
     complemento->setObjectName(QStringLiteral("GroupComplemento"));
@@ -216,9 +218,10 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
                                          {QStringLiteral("Hora"), QStringLiteral("Diária")},
                                          {QStringLiteral("H"), QStringLiteral("D")}, selecaoPag);
     DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup2 = new ui::DbRadioGroup(servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
-                                         {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
-                                         {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
+    DBRadioGroup2 = new ui::DbRadioGroup(
+        servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
+        {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
+        {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
     DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
     for (int i = 0; i < 3; ++i)
         if (auto* b = DBRadioGroup2->findChild<QRadioButton*>(QStringLiteral("TIPO_%1").arg(i)))
@@ -347,8 +350,8 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     Painel = new PainelCliente(std::move(agora), janela);
     rodape->addWidget(Painel);
 
-
-    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
+    for (QPushButton* b :
+         {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
         b->setEnabled(false);
 }
 

@@ -27,26 +27,29 @@ void Liquidacao::gravaRecebimento(const QString& maxSql, const QString& natureza
     r.setValue(c::CLIENTE, QStringLiteral("Particular"));
     r.setValue(c::NATUREZA, natureza);
     r.setValue(c::VALOR, m_servico.value(c::TOTAL));
+    if (!m_modulo.estacao().isEmpty())
+        r.setValue(QStringLiteral("ESTACAO"), m_modulo.estacao());
     r.post();
     if (!aberta)
         r.close();
 }
 
 void Liquidacao::FechaParticular(const QDateTime& agora) {
-    gravaRecebimento(QStringLiteral("Select max(Codigo) as codigo from TbRecebimentos"), QStringLiteral("Particular"),
-                     agora);
+    gravaRecebimento(QStringLiteral("Select max(Codigo) as codigo from TbRecebimentos"),
+                     QStringLiteral("Particular"), agora);
 }
 
 bool Liquidacao::clienteEscolhido() const {
     const QString cliente = m_servico.text(c::CONVENIO);
-    return !cliente.isEmpty() && cliente != QLatin1String("Particular") && cliente != QLatin1String("Convenio") &&
-           !m_servico.isNull(c::CODCLIENTE);
+    return !cliente.isEmpty() && cliente != QLatin1String("Particular") &&
+           cliente != QLatin1String("Convenio") && !m_servico.isNull(c::CODCLIENTE);
 }
 
 void Liquidacao::FechaConvenio(const QDateTime& agora) {
     if (!clienteEscolhido())
         throw Error(QStringLiteral("Selecione o Cliente, antes de Fechar."));
-    const qint64 codigo = m_modulo.proximoCodigo(QStringLiteral("Select max(Codigo) as codigo from TbReceber"));
+    const qint64 codigo =
+        m_modulo.proximoCodigo(QStringLiteral("Select max(Codigo) as codigo from TbReceber"));
     Table& r = *m_modulo.TBReceber;
     const bool aberta = r.active();
     if (!aberta)
@@ -58,10 +61,10 @@ void Liquidacao::FechaConvenio(const QDateTime& agora) {
     r.setValue(c::SITUACAO, QVariant());
     r.setValue(c::CODCLIENTE, m_servico.value(c::CODCLIENTE));
     r.setValue(c::FANTASIA, m_servico.value(c::CONVENIO));
-    for (const QString& col : {c::ENTRADAN, c::VEICULO, c::PLACA, c::ITENS, c::COMPLEMENTO, c::HORAENTRADA,
-                               c::DATAENTRADA, c::DATASAIDA, c::HORASAIDA, c::VRDIARIA, c::VRHORA, c::VRITENS,
-                               c::VRCERA, c::VRMOTOR, c::VRTERCEIRO, c::QTDDIAS, c::QTDHORA, c::SUBTOTAL,
-                               c::DESCONTO, c::TOTAL})
+    for (const QString& col : {c::ENTRADAN,    c::VEICULO,     c::PLACA,     c::ITENS,     c::COMPLEMENTO,
+                               c::HORAENTRADA, c::DATAENTRADA, c::DATASAIDA, c::HORASAIDA, c::VRDIARIA,
+                               c::VRHORA,      c::VRITENS,     c::VRCERA,    c::VRMOTOR,   c::VRTERCEIRO,
+                               c::QTDDIAS,     c::QTDHORA,     c::SUBTOTAL,  c::DESCONTO,  c::TOTAL})
         r.setValue(col, m_servico.value(col));
     r.post();
     if (!aberta)
@@ -85,7 +88,8 @@ Liquidacao::NoBanco Liquidacao::travaTicket() {
     } catch (const data::DbError& e) {
         s.closeCursor();
         if (e.lockConflict())
-            throw Error(QStringLiteral("Esta conta está sendo gravada em outra estação.\rTente de novo em instantes."));
+            throw Error(QStringLiteral(
+                "Esta conta está sendo gravada em outra estação.\rTente de novo em instantes."));
         throw;
     }
     if (!achou)
@@ -114,9 +118,10 @@ void Liquidacao::EntraPago(const QDateTime& agora) {
         m_servico.refresh();
     const QDateTime pago = vencimento();
     if (pago.isValid())
-        throw Error(QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
-                                   "uma nova.")
-                        .arg(fmt::dateTime(pago)));
+        throw Error(
+            QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
+                           "uma nova.")
+                .arg(fmt::dateTime(pago)));
     if (faltaQuantidade() != Falta::Nada)
         throw Error(QStringLiteral("Falta a quantidade do período pré-pago."));
     const QString especie = m_servico.text(c::ESPECIE);
@@ -135,7 +140,8 @@ void Liquidacao::EntraPago(const QDateTime& agora) {
         const Hundredths qtd = dinheiro(m_servico, c::QTDHORA)->cents();
         vence = prepaidDueByHours(entrada, qtd);
         // Priced as a private stay of that length would be, when the fee rules go beyond the seed's.
-        valor = prepaidHoursPrice(qtd, dinheiro(m_servico, c::VRHORA), readTariff(campos(v)), v.text(c::TIPODIA));
+        valor =
+            prepaidHoursPrice(qtd, dinheiro(m_servico, c::VRHORA), readTariff(campos(v)), v.text(c::TIPODIA));
     } else {
         const qint64 dias = m_servico.integer(c::QTDDIAS);
         vence = entrada.addDays(dias);
@@ -148,17 +154,19 @@ void Liquidacao::EntraPago(const QDateTime& agora) {
     gravaDinheiro(m_servico, preco, valor);
     totaliza(m_servico);
     m_servico.post();
-    gravaRecebimento(QStringLiteral("Select max(Codigo) as Codigo from TbRecebimentos"), QStringLiteral("Pré-Pago"),
-                     agora);
+    gravaRecebimento(QStringLiteral("Select max(Codigo) as Codigo from TbRecebimentos"),
+                     QStringLiteral("Pré-Pago"), agora);
 }
 
 qint64 Liquidacao::FechaPago(const QDateTime& agora) {
     if (travaTicket().fechado)
-        throw Error(QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação."));
+        throw Error(
+            QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação."));
     const QDateTime vence = vencimento();
     if (!vence.isValid())
-        throw Error(QStringLiteral("Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
-                                   "fechamento."));
+        throw Error(QStringLiteral(
+            "Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
+            "fechamento."));
     if (m_servico.state() == data::DsState::Browse)
         m_servico.edit();
     m_servico.setValue(c::DATASAIDA, agora.date());

@@ -32,7 +32,8 @@ using ui::Prompt;
 
 namespace {
 
-const QString kJaFechada = QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação.");
+const QString kJaFechada =
+    QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação.");
 
 } // namespace
 
@@ -118,12 +119,13 @@ void TFLancamento::TicketPerdidoClick() {
         ui::refuse(QStringLiteral("Nenhum veículo estacionado com a placa \"%1\".").arg(placa.trimmed()),
                    QStringLiteral("Ticket perdido"));
     for (const Estacionado& e : achados) {
-        if (Prompt::message(QStringLiteral("Ticket perdido: fechar a Entrada Nº %1 - Placa %2, entrada em %3?\r"
-                                           "Cobrado o tempo real de permanência.")
-                                .arg(e.entradaN)
-                                .arg(e.placa, fmt::dateTime(e.entrada)),
-                            QStringLiteral("Ticket perdido"), Prompt::Icon::Question,
-                            Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        if (Prompt::message(
+                QStringLiteral("Ticket perdido: fechar a Entrada Nº %1 - Placa %2, entrada em %3?\r"
+                               "Cobrado o tempo real de permanência.")
+                    .arg(e.entradaN)
+                    .arg(e.placa, fmt::dateTime(e.entrada)),
+                QStringLiteral("Ticket perdido"), Prompt::Icon::Question,
+                Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
             continue;
         if (!localizaNaLista(e.entradaN)) {
             setRadioGroup2Index(1);
@@ -231,17 +233,20 @@ void TFLancamento::BtnReimprimeClick() {
 void TFLancamento::EntraPago() {
     const QDateTime pago = m_liquidacao.vencimento();
     if (pago.isValid())
-        ui::refuse(QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
-                                  "uma nova.")
-                       .arg(fmt::dateTime(pago)),
-                   QStringLiteral("Pré-Pago"));
+        ui::refuse(
+            QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
+                           "uma nova.")
+                .arg(fmt::dateTime(pago)),
+            QStringLiteral("Pré-Pago"));
     switch (m_liquidacao.faltaQuantidade()) {
     case Liquidacao::Falta::Horas:
-        Prompt::message(QStringLiteral("Você precisa especificar a quantidade de horas."), QStringLiteral("Atenção"));
+        Prompt::message(QStringLiteral("Você precisa especificar a quantidade de horas."),
+                        QStringLiteral("Atenção"));
         m_t.EditQtdHora->setFocus();
         throw Abort();
     case Liquidacao::Falta::Dias:
-        Prompt::message(QStringLiteral("Você precisa especificar a quantidade de dias."), QStringLiteral("Atenção"));
+        Prompt::message(QStringLiteral("Você precisa especificar a quantidade de dias."),
+                        QStringLiteral("Atenção"));
         m_t.EditQtdDias->setFocus();
         throw Abort();
     case Liquidacao::Falta::Nada:
@@ -284,8 +289,9 @@ void TFLancamento::EntraPago() {
 
 void TFLancamento::FechaPago() {
     if (!m_liquidacao.vencimento().isValid())
-        ui::refuse(QStringLiteral("Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
-                                  "fechamento."));
+        ui::refuse(QStringLiteral(
+            "Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
+            "fechamento."));
     // Named before it closes, as every other ticket; an overdue one before its renewal.
     confirmaFechamento();
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
@@ -355,8 +361,9 @@ void TFLancamento::btnimprimirClick() {
     }
     ui::sempre(
         [this] {
-            if (Prompt::message(QStringLiteral("Deseja mesmo imprimir esta entrada?"), QStringLiteral("Imprimir?"),
-                                Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+            if (Prompt::message(QStringLiteral("Deseja mesmo imprimir esta entrada?"),
+                                QStringLiteral("Imprimir?"), Prompt::Icon::Question,
+                                Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
                 throw Abort();
             selecionaSo(m_servico.integer(c::ENTRADAN), true);
             ImprimeCupomEntrada();
@@ -376,7 +383,8 @@ void TFLancamento::BtnExportaVornexClick() {
         ErroCampo();
     std::optional<exportacao::Venda> venda;
     if (m_servico.active() && !m_servico.isEmpty())
-        venda = exportacao::Venda{m_servico.integer(c::ENTRADAN), dinheiro(m_servico, c::TOTAL).value_or(Money())};
+        venda = exportacao::Venda{m_servico.integer(c::ENTRADAN),
+                                  dinheiro(m_servico, c::TOTAL).value_or(Money())};
     exportaCupom(m_servicos, venda);
 }
 
@@ -427,7 +435,8 @@ bool TFLancamento::teclaDinheiro(QKeyEvent* key) {
     const QString t = key->text();
     if (t.isEmpty() || !t.at(0).isPrint())
         return false; // Backspace, Delete, arrows, Home, End, Tab
-    return !(t.size() == 1 && ((t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9')) || t[0] == QLatin1Char(',')));
+    return !(t.size() == 1 &&
+             ((t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9')) || t[0] == QLatin1Char(',')));
 }
 
 namespace {
@@ -443,7 +452,8 @@ std::optional<Money> valorDigitado(const QString& texto) {
 
 void TFLancamento::EditDinheiroEnter() {
     if (!valorDigitado(m_t.EditDinheiro->text()))
-        ui::refuse(QStringLiteral("'%1' não é um valor válido.").arg(m_t.EditDinheiro->text()), QStringLiteral("Troco"));
+        ui::refuse(QStringLiteral("'%1' não é um valor válido.").arg(m_t.EditDinheiro->text()),
+                   QStringLiteral("Troco"));
     trocoAoDigitar();
 }
 

@@ -3,9 +3,9 @@
 #include "registry/cadastro.h"
 
 #include "core/formats.h"
+#include "data/paths.h"
 #include "desk/rules/pricesheet.h"
 #include "desk/rules/tariff_settings.h"
-#include "data/paths.h"
 #include "printing/printer_error.h"
 #include "registry/parametros.h"
 #include "registry/pixparametros.h"
@@ -17,17 +17,19 @@
 #include <QButtonGroup>
 #include <QDir>
 
-#include <algorithm>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace tarvona::registry {
 
 using data::DsState;
 
-int TFCadastro::RgTipoDiaIndex() const { return m_tipoDiaBotoes->checkedId(); }
+int TFCadastro::RgTipoDiaIndex() const {
+    return m_tipoDiaBotoes->checkedId();
+}
 
 void TFCadastro::setRgTipoDiaIndex(int index) {
     if (QAbstractButton* b = m_tipoDiaBotoes->button(index))
@@ -78,12 +80,15 @@ desk::PriceTable tabelaGravada(data::Table& valores, const Estacao& estacao) {
 
 void TFCadastro::TabelaPdfClick() {
     if (m_valores.state() == DsState::Edit || m_valores.state() == DsState::Insert ||
-        std::any_of(m_linksValores.cbegin(), m_linksValores.cend(), [](ui::FieldLink* l) { return l->pending(); }))
-        ui::refuse(QStringLiteral("Grave os valores antes de gerar a tabela de preços: ela mostra o que o balcão "
-                                  "cobra."));
-    const QString caminho = ui::Prompt::saveFile(QStringLiteral("Tabela de Preços"),
-                                                 QDir(m_servicos.dataDir()).filePath(QStringLiteral("TabelaPrecos.pdf")),
-                                                 QStringLiteral("PDF (*.pdf)"));
+        std::any_of(m_linksValores.cbegin(), m_linksValores.cend(),
+                    [](ui::FieldLink* l) { return l->pending(); }))
+        ui::refuse(
+            QStringLiteral("Grave os valores antes de gerar a tabela de preços: ela mostra o que o balcão "
+                           "cobra."));
+    const QString caminho =
+        ui::Prompt::saveFile(QStringLiteral("Tabela de Preços"),
+                             QDir(m_servicos.dataDir()).filePath(QStringLiteral("TabelaPrecos.pdf")),
+                             QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())
         throw Abort();
     if (!m_valores.active())
@@ -91,14 +96,17 @@ void TFCadastro::TabelaPdfClick() {
     desk::writePriceSheet(caminho, tabelaGravada(m_valores, m_servicos.estacao()),
                           {m_valores.text(QStringLiteral("NOME")), m_valores.text(QStringLiteral("ENDERECO")),
                            m_servicos.agora()});
-    ui::Prompt::info(QStringLiteral("Tabela de preços gravada em %1.").arg(caminho), QStringLiteral("Tabela de Preços"));
+    ui::Prompt::info(QStringLiteral("Tabela de preços gravada em %1.").arg(caminho),
+                     QStringLiteral("Tabela de Preços"));
 }
 
 void TFCadastro::TabelaImprimeClick() {
     if (m_valores.state() == DsState::Edit || m_valores.state() == DsState::Insert ||
-        std::any_of(m_linksValores.cbegin(), m_linksValores.cend(), [](ui::FieldLink* l) { return l->pending(); }))
-        ui::refuse(QStringLiteral("Grave os valores antes de imprimir a tabela de preços: ela mostra o que o balcão "
-                                  "cobra."));
+        std::any_of(m_linksValores.cbegin(), m_linksValores.cend(),
+                    [](ui::FieldLink* l) { return l->pending(); }))
+        ui::refuse(
+            QStringLiteral("Grave os valores antes de imprimir a tabela de preços: ela mostra o que o balcão "
+                           "cobra."));
     if (!m_valores.active())
         m_valores.open();
     const QStringList linhas = desk::priceTableReceiptLines(tabelaGravada(m_valores, m_servicos.estacao()));
@@ -109,7 +117,8 @@ void TFCadastro::TabelaImprimeClick() {
             m_servicos.ImprimeLinha(l);
         m_servicos.FinalizaCupom();
     } catch (const PrinterError& e) {
-        ui::refuse(QStringLiteral("A impressora da porta %1 não imprimiu a tabela de preços:\n%2").arg(porta, e.message()),
+        ui::refuse(QStringLiteral("A impressora da porta %1 não imprimiu a tabela de preços:\n%2")
+                       .arg(porta, e.message()),
                    QStringLiteral("Impressora"), ui::Prompt::Icon::Error);
     }
 }
@@ -158,7 +167,9 @@ void TFCadastro::GravarParametrosClick() {
     const Recusa r = erroParametros(e);
     if (!r.mensagem.isEmpty()) {
         const std::pair<QString Estacao::*, QLineEdit*> editores[] = {
-            {&Estacao::Porta, m_porta}, {&Estacao::CaixaVornexLoja, m_loja}, {&Estacao::CaixaVornexTerminal, m_terminal}};
+            {&Estacao::Porta, m_porta},
+            {&Estacao::CaixaVornexLoja, m_loja},
+            {&Estacao::CaixaVornexTerminal, m_terminal}};
         for (const auto& [campo, editor] : editores)
             if (campo == r.campo) {
                 editor->setFocus(Qt::OtherFocusReason);

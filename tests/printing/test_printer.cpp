@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -545,6 +547,19 @@ private slots:
         r.imprimeLinha(QStringLiteral("  São João, ação"));
         r.finalizaCupom();
         QCOMPARE(lerArquivo(caminho), cabecalho(entrada1234(), inicio, nome) + acentos + finalCupom() + fim);
+    }
+
+    // A "file:" port that is a FIFO nobody reads: the receipt is refused at once with a message,
+    // instead of holding the desk in the open.
+    void fifoNobodyReadsIsRefused() {
+        QTemporaryDir dir;
+        const QString caminho = dir.filePath("cupom.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+        ReceiptPrinter r;
+        configura(r, "file:" + caminho);
+        const QString dito = mensagemDe([&] { r.imprimeCabecalho("S", dados(), 1); });
+        QVERIFY2(dito.contains(caminho) && dito.contains("FIFO"), qPrintable(dito));
+        QVERIFY(!r.impressora().ativo());
     }
 
     void invalidPrinterSettings_data() {

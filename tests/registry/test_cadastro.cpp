@@ -1,5 +1,6 @@
 #include "app/principal.h"
 #include "core/clock.h"
+#include "core/codepage.h"
 #include "core/money.h"
 #include "data/inifile.h"
 #include "data/paths.h"
@@ -44,20 +45,24 @@ using tarvona::ui::Prompt;
 namespace {
 
 QString cliente(int codigo, const QString& nome) {
-    return QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (%1, 'Empresa %1', '%2')")
+    return QStringLiteral(
+               "INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (%1, 'Empresa %1', '%2')")
         .arg(codigo)
         .arg(nome);
 }
 
 QString receber(int codigo, int cliente, const QString& fantasia, const QString& total, bool pago) {
-    return QStringLiteral("INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, TOTAL, SITUACAO) VALUES (%1, %2, '%3', "
-                          "%4, %5)")
+    return QStringLiteral(
+               "INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, TOTAL, SITUACAO) VALUES (%1, %2, '%3', "
+               "%4, %5)")
         .arg(codigo)
         .arg(cliente)
         .arg(fantasia, total, pago ? QStringLiteral("'OK'") : QStringLiteral("NULL"));
 }
 
-QWidget* foco() { return QApplication::focusWidget(); }
+QWidget* foco() {
+    return QApplication::focusWidget();
+}
 
 } // namespace
 
@@ -84,8 +89,9 @@ class TestCadastro : public QObject {
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(ini);
         }
-        d = teste::abreBalcao(m_modelo, m_pasta, linhas, QStringLiteral("file:") + QDir(m_pasta).filePath("cupons.txt"),
-                              m, m_servicos, m_principal);
+        d = teste::abreBalcao(m_modelo, m_pasta, linhas,
+                              QStringLiteral("file:") + QDir(m_pasta).filePath("cupons.txt"), m, m_servicos,
+                              m_principal);
         QVERIFY(d);
         abreCadastro();
     }
@@ -97,8 +103,7 @@ class TestCadastro : public QObject {
         c->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(c));
     }
-    template <class T = QWidget>
-    T* w(const char* nome) {
+    template <class T = QWidget> T* w(const char* nome) {
         T* x = c->findChild<T*>(QLatin1String(nome));
         if (!x)
             qFatal("sem controle %s", nome);
@@ -149,7 +154,8 @@ class TestCadastro : public QObject {
     bool navegacao(bool primeiroAnterior, bool proximoUltimo) {
         return botao("btnPrimeiro")->isEnabled() == primeiroAnterior &&
                botao("btnVoltar")->isEnabled() == primeiroAnterior &&
-               botao("btnAvancar")->isEnabled() == proximoUltimo && botao("btnUltimo")->isEnabled() == proximoUltimo;
+               botao("btnAvancar")->isEnabled() == proximoUltimo &&
+               botao("btnUltimo")->isEnabled() == proximoUltimo;
     }
     bool fechou() {
         QApplication::processEvents();
@@ -206,7 +212,8 @@ private slots:
         QVERIFY(navegacao(navega, navega));
         QVERIFY(!botao("btngravar")->isEnabled() && !botao("btncancelar")->isEnabled());
         QVERIFY(botao("btnnovo")->isEnabled() && botao("btnexcluir")->isEnabled());
-        QCOMPARE(edit("EditCliCodigo")->text(), linhas.isEmpty() ? QString() : QString::number(linhas.size()));
+        QCOMPARE(edit("EditCliCodigo")->text(),
+                 linhas.isEmpty() ? QString() : QString::number(linhas.size()));
     }
 
     void newClientCodes_data() {
@@ -316,12 +323,18 @@ private slots:
         QTest::addColumn<QString>("existente");
         QTest::addColumn<QString>("digitado");
         QTest::addColumn<bool>("recusa");
-        QTest::addRow("same letters") << "ACME" << "ACME" << true;
-        QTest::addRow("other case") << "ACME" << "acme" << true;
-        QTest::addRow("surrounding blanks") << "ACME" << "  Acme " << true;
-        QTest::addRow("accented, other case") << "JOSÉ" << "josé" << true;
-        QTest::addRow("a longer name") << "ACME" << "ACME 2" << false;
-        QTest::addRow("a quote in the name") << "D'ÁVILA" << "d'ávila" << true;
+        QTest::addRow("same letters") << "ACME"
+                                      << "ACME" << true;
+        QTest::addRow("other case") << "ACME"
+                                    << "acme" << true;
+        QTest::addRow("surrounding blanks") << "ACME"
+                                            << "  Acme " << true;
+        QTest::addRow("accented, other case") << "JOSÉ"
+                                              << "josé" << true;
+        QTest::addRow("a longer name") << "ACME"
+                                       << "ACME 2" << false;
+        QTest::addRow("a quote in the name") << "D'ÁVILA"
+                                             << "d'ávila" << true;
     }
     void shortNameTakenByAnotherClientIsRefused() {
         QFETCH(QString, existente);
@@ -356,7 +369,8 @@ private slots:
         QVERIFY(!fechou());
         preenche("EditCliNome", "OUTRO");
         tecla(Qt::Key_F2);
-        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'OUTRO'"), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'OUTRO'"),
+                 1);
     }
 
     void editingAClientKeepsItsOwnNameAndTrimsBlanks() {
@@ -366,7 +380,8 @@ private slots:
         tecla(Qt::Key_Tab);
         tecla(Qt::Key_F2);
         QVERIFY(Prompt::asked().isEmpty());
-        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'beta'"), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'beta'"),
+                 1);
     }
 
     void emptyShortName() {
@@ -493,18 +508,19 @@ private slots:
         QTest::addColumn<Prompt::Answer>("resposta"); // Ok: no question expected
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<int>("restam");
-        QTest::addRow("empty register") << QStringList{} << Prompt::Answer::Ok
-                                        << "Não existe nenhum dado a ser excluido." << 0;
-        QTest::addRow("two unpaid charges") << QStringList{cliente(1, "ACME"), receber(1, 1, "ACME", "10.25", false),
-                                                          receber(2, 1, "ACME", "20.25", false),
-                                                          receber(3, 1, "ACME", "99", true)}
-                                            << Prompt::Answer::Ok
-                                            << "Este cliente tem 2 cobrança(s) de convênio em aberto, no total de R$ "
-                                               "30,50.\nReceba-as antes de excluir o cliente."
-                                            << 1;
+        QTest::addRow("empty register")
+            << QStringList{} << Prompt::Answer::Ok << "Não existe nenhum dado a ser excluido." << 0;
+        QTest::addRow("two unpaid charges")
+            << QStringList{cliente(1, "ACME"), receber(1, 1, "ACME", "10.25", false),
+                           receber(2, 1, "ACME", "20.25", false), receber(3, 1, "ACME", "99", true)}
+            << Prompt::Answer::Ok
+            << "Este cliente tem 2 cobrança(s) de convênio em aberto, no total de R$ "
+               "30,50.\nReceba-as antes de excluir o cliente."
+            << 1;
         QTest::addRow("an unpaid charge without the client's code")
             << QStringList{cliente(1, "ACME"), receber(1, 0, "ACME", "5", false)} << Prompt::Answer::Ok
-            << "Este cliente tem 1 cobrança(s) de convênio em aberto, no total de R$ 5,00.\nReceba-as antes de "
+            << "Este cliente tem 1 cobrança(s) de convênio em aberto, no total de R$ 5,00.\nReceba-as antes "
+               "de "
                "excluir o cliente."
             << 1;
         QTest::addRow("charges all paid, Sim")
@@ -553,9 +569,10 @@ private slots:
         QCOMPARE(mensagens(),
                  QStringList{"Gravados: os valores (tipo do dia: útil), os dados do estacionamento para a "
                              "impressão e os comentários do rodapé."});
-        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRHORAFIMDESEMANA = 2500.75 AND "
-                          "QTDHORAINICIALFINALSEMANA = 3 AND VRMOTOR = 12 AND VRHORA = 1234.5 AND TIPODIA = 'U'"),
-                 1);
+        QCOMPARE(
+            gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRHORAFIMDESEMANA = 2500.75 AND "
+                     "QTDHORAINICIALFINALSEMANA = 3 AND VRMOTOR = 12 AND VRHORA = 1234.5 AND TIPODIA = 'U'"),
+            1);
         aba("TabValores");
         QCOMPARE(edit("EditVrMotor")->text(), QStringLiteral("12,00"));
     }
@@ -564,18 +581,21 @@ private slots:
         QTest::addColumn<QByteArray>("editor");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("mensagem");
-        QTest::addRow("letters") << QByteArray("EditVrHora") << "abc"
-                                 << "\"abc\" não é um número válido para Valor da Hora (Dia Útil).\nDigite o valor "
-                                    "como 1.234,56 ou 5,50.";
-        QTest::addRow("a dot for the decimals") << QByteArray("EditVrCompleta") << "12.5"
-                                                << "\"12.5\" não é um número válido para Limpeza Completa.\nDigite o "
-                                                   "valor como 1.234,56 ou 5,50.";
+        QTest::addRow("letters")
+            << QByteArray("EditVrHora") << "abc"
+            << "\"abc\" não é um número válido para Valor da Hora (Dia Útil).\nDigite o valor "
+               "como 1.234,56 ou 5,50.";
+        QTest::addRow("a dot for the decimals")
+            << QByteArray("EditVrCompleta") << "12.5"
+            << "\"12.5\" não é um número válido para Limpeza Completa.\nDigite o "
+               "valor como 1.234,56 ou 5,50.";
         QTest::addRow("three decimals") << QByteArray("EditVrCera") << "1,005"
                                         << "\"1,005\" não é um número válido para Cêra.\nDigite o valor como "
                                            "1.234,56 ou 5,50.";
-        QTest::addRow("hours in words") << QByteArray("EditQtdHoraInicialFeriado") << "duas"
-                                        << "\"duas\" não é um número válido para Qtd Hora Inicial (Feriado).\nDigite "
-                                           "as horas como 2 ou 1,5.";
+        QTest::addRow("hours in words")
+            << QByteArray("EditQtdHoraInicialFeriado") << "duas"
+            << "\"duas\" não é um número válido para Qtd Hora Inicial (Feriado).\nDigite "
+               "as horas como 2 ou 1,5.";
         QTest::addRow("a negative price") << QByteArray("EditVrHoraFracaoFeriado") << "-3,00"
                                           << "Valor da Hora Fracao (Feriado) não pode ser negativo.";
     }
@@ -608,6 +628,85 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRDIARIA = 40"), 1);
+    }
+
+    // The fee rules by keys on "Valores": saved by their columns; a value out of range is refused
+    // naming the field and the range, shown in its editor, and nothing is saved.
+    void feeRulesAreEditedByKeys_data() {
+        QTest::addColumn<QByteArray>("editor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addRow("tolerance over 600") << QByteArray("EditTolerancia") << "601"
+                                            << "Tolerância (min): aceito de 0 a 600 minutos.";
+        QTest::addRow("grace as long as the fraction")
+            << QByteArray("EditCarencia") << "15"
+            << "Carência da fração (min): aceito de 0 a 14 minutos (menos "
+               "que a fração).";
+        QTest::addRow("a fraction price over R$ 10.000,00")
+            << QByteArray("EditVrFracaoFeriado") << "10000,01"
+            << "Valor da Fração (Feriado): aceito de R$ 0,00 a R$ 10.000,00.";
+        QTest::addRow("minutes in words")
+            << QByteArray("EditFracao") << "quinze"
+            << "\"quinze\" não é um número inteiro para Fração (min).\nDigite os minutos "
+               "como 15.";
+    }
+    void feeRulesAreEditedByKeys() {
+        QFETCH(QByteArray, editor);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        abre({"INSERT INTO TBVALOR (VRHORA, VRDIARIA, TIPODIA) VALUES (5, 30, 'U')"});
+        aba("TabValores");
+        preenche("EditTolerancia", "15");
+        preenche("EditFracao", "15");
+        preenche("EditCarencia", "3");
+        preenche("EditVrFracao", "1,50");
+        preenche("EditVagas", "50");
+        w<QCheckBox>("CkTetoDiario")->setFocus();
+        tecla(Qt::Key_Space);
+        preenche(editor.constData(), texto);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarValores")->click();
+        QCOMPARE(mensagens().last(), mensagem);
+        QCOMPARE(foco(), edit(editor.constData()));
+        QCOMPARE(edit(editor.constData())->text(), texto);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE TOLERANCIAMIN IS NULL AND VAGAS IS NULL"), 1);
+        // Corrected, everything typed is saved.
+        const QHash<QByteArray, QString> certo{
+            {"EditCarencia", "3"}, {"EditTolerancia", "15"}, {"EditFracao", "15"}};
+        preenche(editor.constData(), certo.value(editor, QStringLiteral("2")));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarValores")->click();
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE TOLERANCIAMIN = 15 AND FRACAOMIN = 15 AND "
+                          "FRACAOCARENCIAMIN = 3 AND VRFRACAO = 1.5 AND VAGAS = 50 AND TETODIARIO = 'S' AND "
+                          "DIARIAMINIMA IS NULL"),
+                 1);
+    }
+
+    // The price table of the saved rates: on paper and as a PDF; unsaved typing is refused first.
+    void priceTableFromTheRatesTab() {
+        abre({"INSERT INTO TBVALOR (NOME, VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, TOLERANCIAMIN, "
+              "TIPODIA) "
+              "VALUES ('ESTACIONAMENTO CENTRAL', 5, 30, 2, 1, 10, 'U')"});
+        aba("TabValores");
+        preenche("EditVrHora", "6");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnTabelaImprime")->click();
+        QVERIFY2(mensagens().last().startsWith("Grave os valores antes"), qPrintable(mensagens().last()));
+        QVERIFY(!QFileInfo::exists(QDir(m_pasta).filePath("cupons.txt")) ||
+                !decode(arquivo(QDir(m_pasta).filePath("cupons.txt"))).contains("TABELA"));
+        preenche("EditVrHora", "5");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarValores")->click();
+        botao("btnTabelaImprime")->click();
+        const QString papel = decode(arquivo(QDir(m_pasta).filePath("cupons.txt")));
+        QVERIFY2(papel.contains("TABELA DE PREÇOS") && papel.contains("Tolerância: 10 minutos"),
+                 qPrintable(papel));
+        const QString pdf = QDir(m_pasta).filePath("tabela.pdf");
+        Prompt::queueFile(pdf);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnTabelaPdf")->click();
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(mensagens().last(), QStringLiteral("Tabela de preços gravada em %1.").arg(pdf));
     }
 
     // A text longer than its column is refused with the limit named, never cut where it is typed or
@@ -680,8 +779,8 @@ private slots:
         aba("TabValores");
         QCOMPARE(c->RgTipoDiaIndex(), mostrado);
         if (escolhido >= 0)
-            QTest::mouseClick(w<QRadioButton>(escolhido == 1 ? "RgTipoDia_D" : "RgTipoDia_U"), Qt::LeftButton, {},
-                              QPoint(8, 8));
+            QTest::mouseClick(w<QRadioButton>(escolhido == 1 ? "RgTipoDia_D" : "RgTipoDia_U"), Qt::LeftButton,
+                              {}, QPoint(8, 8));
         Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         m->db().rollback();
@@ -699,9 +798,10 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarImpressao")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 6 AND NOME = 'ESTACIONAMENTO BOA VISTA' AND "
-                       "TIPODIA = 'U'"),
-                 1);
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 6 AND NOME = 'ESTACIONAMENTO BOA VISTA' AND "
+                  "TIPODIA = 'U'"),
+            1);
     }
 
     void multiLineTextsKeepEnter() {
@@ -760,23 +860,24 @@ private slots:
                              "terminal 002"});
         QCOMPARE(m_servicos->impressora().impressora().porta(), QStringLiteral("COM1")); // without a restart
         const QByteArray depois = arquivo(iniPath(m_pasta));
-        QCOMPARE(QString::fromLatin1(depois), QString::fromLatin1("; estação do caixa\r\n"
-                                                                  "[Banco]\r\n"
-                                                                  "Caminho=\r\n"
-                                                                  "Senha=segredo-do-banco\r\n"
-                                                                  "\r\n"
-                                                                  "[impressora]\r\n"
-                                                                  "Porta=COM1\r\n"
-                                                                  "Velocidade=9600\r\n"
-                                                                  "\r\n"
-                                                                  "[Vornex]\r\n"
-                                                                  "CaixaVornexNome=Caixa1\r\n"
-                                                                  "CaixaVornexLoja=01\r\n"
-                                                                  "CaixaVornexDrive=K\r\n"
-                                                                  "CaixaVornexCaminho=Vornex\\TodasEmpresas\\Recep\r\n"
-                                                                  "CaixaVornexTerminal=002\r\n"
-                                                                  "[Outra]\r\n"
-                                                                  "Chave=valor\r\n"));
+        QCOMPARE(QString::fromLatin1(depois),
+                 QString::fromLatin1("; estação do caixa\r\n"
+                                     "[Banco]\r\n"
+                                     "Caminho=\r\n"
+                                     "Senha=segredo-do-banco\r\n"
+                                     "\r\n"
+                                     "[impressora]\r\n"
+                                     "Porta=COM1\r\n"
+                                     "Velocidade=9600\r\n"
+                                     "\r\n"
+                                     "[Vornex]\r\n"
+                                     "CaixaVornexNome=Caixa1\r\n"
+                                     "CaixaVornexLoja=01\r\n"
+                                     "CaixaVornexDrive=K\r\n"
+                                     "CaixaVornexCaminho=Vornex\\TodasEmpresas\\Recep\r\n"
+                                     "CaixaVornexTerminal=002\r\n"
+                                     "[Outra]\r\n"
+                                     "Chave=valor\r\n"));
         // The running program takes them at once.
         QCOMPARE(m_servicos->estacao().Porta, QStringLiteral("COM1"));
         // The tab shows the file each time it is shown.
@@ -798,13 +899,16 @@ private slots:
                                     << "A Loja tem no máximo 3 caracteres (\"0001\" tem 4).";
         QTest::addRow("terminal of 4") << QByteArray("edt_TerminalVornex") << "T001"
                                        << "O Terminal tem no máximo 3 caracteres (\"T001\" tem 4).";
-        QTest::addRow("a parallel port") << QByteArray("edt_Porta") << "LPT1"
-                                         << "A porta da impressora \"LPT1\" não é válida.\nUse uma destas formas: COM1";
-        QTest::addRow("COM0") << QByteArray("edt_Porta") << "COM0" << "A porta da impressora \"COM0\" não é válida.";
+        QTest::addRow("a parallel port")
+            << QByteArray("edt_Porta") << "LPT1"
+            << "A porta da impressora \"LPT1\" não é válida.\nUse uma destas formas: COM1";
+        QTest::addRow("COM0") << QByteArray("edt_Porta") << "COM0"
+                              << "A porta da impressora \"COM0\" não é válida.";
         QTest::addRow("a file without a name") << QByteArray("edt_Porta") << "file:"
                                                << "A porta da impressora \"file:\" não é válida.";
-        QTest::addRow("a network port out of range") << QByteArray("edt_Porta") << "impressora:70000"
-                                                     << "A porta da impressora \"impressora:70000\" não é válida.";
+        QTest::addRow("a network port out of range")
+            << QByteArray("edt_Porta") << "impressora:70000"
+            << "A porta da impressora \"impressora:70000\" não é válida.";
     }
     void parametersThatBreakTheExportAreRefused() {
         QFETCH(QByteArray, editor);
@@ -860,14 +964,18 @@ private slots:
         QTest::addColumn<bool>("qr");
         QTest::addColumn<QByteArray>("editor");
         QTest::addColumn<QString>("inicio");
-        QTest::addRow("cpf check digits") << "529.982.247-52" << "Sol" << false << QByteArray("edt_PixChave")
+        QTest::addRow("cpf check digits") << "529.982.247-52"
+                                          << "Sol" << false << QByteArray("edt_PixChave")
                                           << "A chave PIX '529.982.247-52' não é um CPF válido";
-        QTest::addRow("phone without +55") << "21998765432" << "Sol" << false << QByteArray("edt_PixChave")
+        QTest::addRow("phone without +55") << "21998765432"
+                                           << "Sol" << false << QByteArray("edt_PixChave")
                                            << "A chave PIX '21998765432' não é um CPF válido";
-        QTest::addRow("qr without a key") << "" << "Sol" << true << QByteArray("edt_PixChave")
-                                          << "A chave PIX está vazia.";
-        QTest::addRow("key without a name") << "pix@sol.com.br" << "  " << false << QByteArray("edt_PixNome")
-                                            << "Informe o nome de quem recebe o PIX";
+        QTest::addRow("qr without a key")
+            << ""
+            << "Sol" << true << QByteArray("edt_PixChave") << "A chave PIX está vazia.";
+        QTest::addRow("key without a name")
+            << "pix@sol.com.br"
+            << "  " << false << QByteArray("edt_PixNome") << "Informe o nome de quem recebe o PIX";
     }
     void pixParametersRefused() {
         QFETCH(QString, chave);
@@ -917,9 +1025,11 @@ private slots:
         const Estacao e = leEstacao(iniPath(m_pasta));
         QCOMPARE(e.Porta, QStringLiteral("file:cupons.txt"));
         QCOMPARE(e.CaixaVornexTerminal, QString());
-        QCOMPARE(arquivo(iniPath(m_pasta)),
-                 QByteArray("[Impressora]\r\nPorta=file:cupons.txt\r\n[Vornex]\r\nCaixaVornexNome=\r\n"
-                            "CaixaVornexDrive=\r\nCaixaVornexCaminho=\r\nCaixaVornexLoja=\r\nCaixaVornexTerminal=\r\n"));
+        QCOMPARE(
+            arquivo(iniPath(m_pasta)),
+            QByteArray(
+                "[Impressora]\r\nPorta=file:cupons.txt\r\n[Vornex]\r\nCaixaVornexNome=\r\n"
+                "CaixaVornexDrive=\r\nCaixaVornexCaminho=\r\nCaixaVornexLoja=\r\nCaixaVornexTerminal=\r\n"));
     }
 
     void anUnwritableFileIsReportedByName() {
@@ -929,9 +1039,12 @@ private slots:
         preenche("edt_Porta", "COM1");
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarParametros")->click();
-        QCOMPARE(mensagens().size(), 1);
-        QVERIFY2(mensagens().first().contains(iniPath(m_pasta)), qPrintable(mensagens().first()));
-        QCOMPARE(Prompt::asked().first().title, QStringLiteral("Erro"));
+        // Showing the page already says the file cannot be read; the save says it cannot be written.
+        QVERIFY2(mensagens().size() == 2, qPrintable(mensagens().join(" | ")));
+        for (const QString& m : mensagens())
+            QVERIFY2(m.contains(iniPath(m_pasta)) && m.contains(QStringLiteral("é uma pasta")),
+                     qPrintable(m));
+        QCOMPARE(Prompt::asked().last().title, QStringLiteral("Erro"));
         QCOMPARE(edit("edt_Porta")->text(), QStringLiteral("COM1"));
     }
 
@@ -992,6 +1105,7 @@ private slots:
         porTecla(Qt::Key_O, "edt_PastaVornex", "entrega");
         porTecla(Qt::Key_T, "edt_PastaBackup", backup);
         porTecla(Qt::Key_V, "edt_TamanhoVolume", "1048576");
+        porTecla(Qt::Key_M, "edt_ManterBackup", "14");
         porTecla(Qt::Key_B, "edt_CaminhoBanco", "servidor:/dados/DbTarvona.fdb");
         porTecla(Qt::Key_U, "edt_UsuarioBanco", "CAIXA");
         porTecla(Qt::Key_N, "edt_SenhaBanco", "nova-senha-ção");
@@ -1004,7 +1118,8 @@ private slots:
             QStringList{"Gravados no tarv.ini:\nEntrega ao Caixa Vornex, já em uso: credenciais cred.txt, "
                         "porta 1445, limite de tempo 30 s, pasta local entrega\nBackup, já em uso: pasta " +
                         backup +
-                        ", volumes de 1048576 bytes\nBanco de dados, vale no próximo início do programa: "
+                        ", volumes de 1048576 bytes, os 14 últimos back-ups noturnos\nBanco de dados, vale "
+                        "no próximo início do programa: "
                         "caminho servidor:/dados/DbTarvona.fdb, usuário CAIXA, tempo de conexão 15 s, senha "
                         "trocada (guardada cifrada)."});
 
@@ -1034,7 +1149,7 @@ private slots:
                                         "Chave=valor\r\n"
                                         "[Backup]\r\n"
                                         "Pasta=") +
-                             backup + QStringLiteral("\r\nTamanhoVolume=1048576\r\n"));
+                             backup + QStringLiteral("\r\nTamanhoVolume=1048576\r\nManter=14\r\n"));
         QVERIFY(QFileInfo(QDir(m_pasta).filePath("entrega")).isDir());
         QVERIFY(QFileInfo(backup).isDir());
         // The delivery takes its settings at once; the database ones wait for the next start.
@@ -1066,7 +1181,8 @@ private slots:
         Prompt::clear();
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarAvancado")->click();
-        QVERIFY2(mensagens().value(0).contains(", um arquivo só\n"), qPrintable(mensagens().join(" | ")));
+        QVERIFY2(mensagens().value(0).contains(", um arquivo só, os 14 últimos back-ups noturnos\n"),
+                 qPrintable(mensagens().join(" | ")));
         QVERIFY2(mensagens().value(0).endsWith(", senha mantida."), qPrintable(mensagens().join(" | ")));
         QCOMPARE(connectionSettings(m_pasta).password, QStringLiteral("nova-senha-ção"));
         QCOMPARE(arquivo(keyPath(m_pasta)), chave);
@@ -1130,6 +1246,20 @@ private slots:
     }
 
     // The edges each field takes; a field left empty stays out of the file.
+    // The first day is set up by keys: Ctrl+Tab from a field goes on to the next tab, as the README
+    // tells, and Ctrl+Shift+Tab back.
+    void tabsByKeys() {
+        abre();
+        aba("TabValores");
+        w("EditVrHora")->setFocus();
+        QApplication::processEvents();
+        const int valores = abas()->currentIndex();
+        QTest::keyClick(foco(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(abas()->currentIndex(), valores + 1);
+        QTest::keyClick(foco() ? foco() : abas(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(abas()->currentIndex(), valores);
+    }
+
     void advancedSettingsAccepted_data() {
         QTest::addColumn<QByteArray>("editor");
         QTest::addColumn<QString>("texto");
@@ -1144,6 +1274,10 @@ private slots:
             << QByteArray("edt_TamanhoVolume") << "16489" << QByteArray("[Backup]\nTamanhoVolume=16489\n");
         QTest::addRow("volume 0, one file")
             << QByteArray("edt_TamanhoVolume") << "0" << QByteArray("[Backup]\nTamanhoVolume=0\n");
+        QTest::addRow("one nightly archive kept")
+            << QByteArray("edt_ManterBackup") << "1" << QByteArray("[Backup]\nManter=1\n");
+        QTest::addRow("most nightly archives kept")
+            << QByteArray("edt_ManterBackup") << "999" << QByteArray("[Backup]\nManter=999\n");
         QTest::addRow("the data folder's own database")
             << QByteArray("edt_CaminhoBanco") << "%DIR%/DbTarvona.fdb"
             << QByteArray("[Banco]\nCaminho=%DIR%/DbTarvona.fdb\n");
@@ -1210,6 +1344,14 @@ private slots:
                                       << "Tamanho do volume: \"2147483648\" não vale.";
         QTest::addRow("volume negative") << QByteArray("edt_TamanhoVolume") << "-1"
                                          << "Tamanho do volume: \"-1\" não vale.";
+        QTest::addRow("no nightly archive kept")
+            << QByteArray("edt_ManterBackup") << "0"
+            << "Back-ups noturnos mantidos: \"0\" não vale. Digite quantos back-ups noturnos guardar, de 1 a "
+               "999, ou deixe vazio para 7.";
+        QTest::addRow("too many nightly archives kept") << QByteArray("edt_ManterBackup") << "1000"
+                                                        << "Back-ups noturnos mantidos: \"1000\" não vale.";
+        QTest::addRow("nightly archives in words") << QByteArray("edt_ManterBackup") << "sete"
+                                                   << "Back-ups noturnos mantidos: \"sete\" não vale.";
         QTest::addRow("database file missing")
             << QByteArray("edt_CaminhoBanco") << "/nao/existe/DbTarvona.fdb"
             << "Caminho do banco: o arquivo /nao/existe/DbTarvona.fdb não existe.";
@@ -1325,12 +1467,13 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(10, 5, 10)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
-        QCOMPARE(mensagens().last(), QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1D23"));
+        QCOMPARE(mensagens().last(),
+                 QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1D23"));
         // 2 h 04 min: the first hour's block and one further hour.
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND VALOR = 7"), 1);
         const QByteArray cupom = arquivo(cupons);
-        for (const char* linha : {"ESTACIONAMENTO BOA VISTA", "RUA DAS ACACIAS, 10", "COMPROVANTE DE PAGAMENTO",
-                                  "Total: R$ 7,00", "  Volte sempre\n"})
+        for (const char* linha : {"ESTACIONAMENTO BOA VISTA", "RUA DAS ACACIAS, 10",
+                                  "COMPROVANTE DE PAGAMENTO", "Total: R$ 7,00", "  Volte sempre\n"})
             QVERIFY2(cupom.contains(linha), linha);
     }
 
@@ -1345,9 +1488,11 @@ private slots:
 
     // Added, changed and deleted in the grid, the makes are what the desk offers once the tab is left.
     void makesEditedHereAreOfferedByTheDesk() {
-        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')", "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')",
+              "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
         auto* grade = w<QTableView>("DBGridVeiculos");
-        QAbstractItemModelTester tester(grade->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(grade->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         auto* navegador = w<ui::DbNavigator>("DBNavigatorVeiculos");
         Table& veiculos = *m->TbVeiculo;
         QCOMPARE(marcasDoBalcao(), (QStringList{"GOL", "UNO"}));
@@ -1355,15 +1500,16 @@ private slots:
         navegador->button("insert")->click();
         QCOMPARE(veiculos.state(), DsState::Insert);
         grade->setFocus();
-        digita("FUSCA"); // typing starts the cell
-        tecla(Qt::Key_Return); // ends it, in the grid and not among the window's fields
+        digita("FUSCA");               // typing starts the cell
+        tecla(Qt::Key_Return);         // ends it, in the grid and not among the window's fields
         QApplication::processEvents(); // the cell closes a moment later
         QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("FUSCA"));
         QCOMPARE(foco(), grade);
         // Another row: the new make is posted first.
         grade->setCurrentIndex(grade->model()->index(grade->model()->rowCount() - 1, 0));
         QVERIFY(grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").size() == 1);
-        const QModelIndex uno = grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").first();
+        const QModelIndex uno =
+            grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").first();
         grade->setCurrentIndex(uno);
         QCOMPARE(veiculos.state(), DsState::Browse);
         QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("UNO"));
@@ -1379,7 +1525,8 @@ private slots:
 
         aba("TabVeiculos");
         QCOMPARE(grade->model()->rowCount(), 3);
-        grade->setCurrentIndex(grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "GOL").first());
+        grade->setCurrentIndex(
+            grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "GOL").first());
         Prompt::queueAnswer(Prompt::Answer::Yes);
         navegador->button("delete")->click();
         navegador->button("insert")->click(); // a row left blank is no make
@@ -1390,9 +1537,11 @@ private slots:
     }
 
     void makesGridModelIsConsistent() {
-        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')", "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')",
+              "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
         auto* grade = w<QTableView>("DBGridVeiculos");
-        QAbstractItemModelTester tester(grade->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(grade->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(grade->model()->rowCount(), 2);
         QCOMPARE(grade->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Veículo"));
         QCOMPARE(grade->model()->index(1, 0).data().toString(), QStringLiteral("UNO"));
