@@ -2,6 +2,7 @@
 // ticket receipts. The charges are computed by conta.h and settled by liquidacao.h.
 
 #include "core/formats.h"
+#include "data/codigos.h"
 #include "data/colunas.h"
 #include "desk/conta.h"
 #include "desk/dialogoimp.h"
@@ -59,6 +60,10 @@ void TFLancamento::BtnFecharClick() {
     if (tipo == QLatin1String("G")) {
         FechaPago();
         throw Abort();
+    }
+    if (tipo == data::codigo::kMensalista) {
+        FechaMensalista();
+        return;
     }
     // What can be checked is checked before the exit is stamped.
     if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
@@ -141,6 +146,10 @@ void TFLancamento::TicketPerdidoClick() {
         if (tipo == QLatin1String("G")) {
             FechaPago();
             throw Abort();
+        }
+        if (tipo == data::codigo::kMensalista) {
+            FechaMensalista();
+            return;
         }
         if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
             ui::refuse(QStringLiteral("Selecione o Cliente, antes de Fechar."));
