@@ -10,6 +10,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -135,6 +136,8 @@ private:
     QList<ui::FieldLink*> m_linksValores;
     QHash<QString, QWidget*> m_editorDaColuna; // the settings row's editors, by column
     QList<ui::FieldLink*> m_linksCliente;
+    QLineEdit* m_nomeEstacao = nullptr;
+    QCheckBox* m_fechamentoCego = nullptr;
     QLineEdit *m_porta = nullptr, *m_computador = nullptr, *m_drive = nullptr, *m_caminho = nullptr,
               *m_loja = nullptr, *m_terminal = nullptr;
     GrupoPix* m_pix = nullptr;
