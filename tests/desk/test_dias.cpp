@@ -15,6 +15,7 @@
 #include "desk/lancamento.h"
 #include "receivables/receber.h"
 #include "registry/cadastro.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
@@ -123,10 +124,7 @@ class TestDias : public QObject {
     }
 
     QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << QString(a.text).replace('\r', ' ');
-        return out;
+        return teste::mensagens().replaceInStrings(QStringLiteral("\r"), QStringLiteral(" "));
     }
     // Answers for whatever the command asks: yes to every question, OK to every message.
     void respondeSim(int n = 6) {

@@ -7,6 +7,7 @@
 #include "export/proxy.h"
 #include "export/registros.h"
 #include "export/smbd.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
 #include "ui/prompt.h"
 
@@ -21,6 +22,7 @@ using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
 using teste::Arvore;
 using teste::arvore;
+using teste::mensagens;
 using teste::Proxy;
 
 namespace {
@@ -100,12 +102,6 @@ class TestBalcaoExporta : public QObject {
         for (Prompt::Answer r : respostas)
             Prompt::queueAnswer(r);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_F6);
-    }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.text;
-        return out;
     }
     QString barra() const { return m_principal->statusBar()->currentMessage(); }
     QStringList exportacoes() {

@@ -95,7 +95,7 @@ private slots:
         Prompt::queueFile(caminho);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w.get(), "BtExportaCsv");
-        QCOMPARE(mensagens(), QStringList{"3 tickets exportados para\r" + QDir::toNativeSeparators(caminho)});
+        QCOMPARE(avisos(), QStringList{"3 tickets exportados para\r" + QDir::toNativeSeparators(caminho)});
 
         QFile f(caminho);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -169,7 +169,7 @@ private slots:
         Prompt::queueFile(caminho);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w.get(), "BtExportaPdf");
-        QCOMPARE(mensagens().size(), 1);
+        QCOMPARE(avisos().size(), 1);
         const QString texto = pdfTexto(caminho);
         for (const QString& t : textos)
             QVERIFY2(texto.contains(t), qPrintable(t + " não está em:\n" + texto));
@@ -224,7 +224,7 @@ private slots:
         });
         clica(w.get(), qPrintable(botao));
         QVERIFY(cancelado);
-        QCOMPARE(mensagens(), QStringList{});
+        QCOMPARE(avisos(), QStringList{});
         QFile depois(caminho);
         QVERIFY(depois.open(QIODevice::ReadOnly));
         QCOMPARE(depois.readAll(), QByteArray("anterior"));
@@ -253,10 +253,10 @@ private slots:
         clica(w.get(), "BtExportaCsv");
         QCOMPARE(arquivos(), criados);
         if (mensagem.isEmpty()) {
-            QCOMPARE(mensagens(), QStringList{});
+            QCOMPARE(avisos(), QStringList{});
         } else {
-            QCOMPARE(mensagens().size(), 1);
-            QVERIFY2(mensagens()[0].contains(mensagem), qPrintable(mensagens()[0]));
+            QCOMPARE(avisos().size(), 1);
+            QVERIFY2(avisos()[0].contains(mensagem), qPrintable(avisos()[0]));
         }
     }
 

@@ -85,7 +85,7 @@ private slots:
         QVERIFY(p.abre(exclusoes()));
         abreJanela();
         filtra(de, ate);
-        QCOMPARE(mensagens(), QStringList{});
+        QCOMPARE(avisos(), QStringList{});
         QCOMPARE(linhasDaGrade(), esperado.size());
         QCOMPARE(listados(exclusoes_(), "CODIGO"), esperado);
     }
