@@ -137,6 +137,20 @@ private slots:
         QCOMPARE(l->paginas, 3);
         QCOMPARE(l->pix.size(), 1);
         QVERIFY(l->pix[0].txid.isEmpty()); // a PIX without a charge's id
+        // A static code's reference is kept; a txid of no form of ours is dropped, the payment kept.
+        QCOMPARE(
+            leLista(QByteArray(pagina).replace("\"valor\":\"7.00\"", "\"txid\":\"TV123\",\"valor\":\"7.00\""),
+                    &erro)
+                ->pix[0]
+                .txid,
+            QStringLiteral("TV123"));
+        QVERIFY(
+            leLista(QByteArray(pagina).replace("\"valor\":\"7.00\"", "\"txid\":\"***\",\"valor\":\"7.00\""),
+                    &erro)
+                ->pix[0]
+                .txid.isEmpty());
+        QVERIFY(!leLista(QByteArray(pagina).replace("\"valor\":\"7.00\"", "\"txid\":7,\"valor\":\"7.00\""),
+                         &erro));
         QVERIFY(!leLista(R"({"pix":"nenhum"})", &erro));
         QVERIFY(!leLista(QByteArray(pagina).replace("\"7.00\"", "\"-7.00\""), &erro));
     }

@@ -193,6 +193,29 @@ QString senhaSysdba() {
     return m.captured(1);
 }
 
+// Debian's server listens only to its own machine unless told otherwise: the booths then cannot reach
+// it. Empty when it listens to the network.
+QString soDesteComputador() {
+    const QString conf = QStringLiteral("/etc/firebird/3.0/firebird.conf");
+    QFile f(conf);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression linha(QStringLiteral("^\\s*RemoteBindAddress\\s*=\\s*(\\S+)\\s*$"),
+                                          QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = linha.match(QString::fromUtf8(f.readAll()));
+    if (!m.hasMatch())
+        return {};
+    const QString endereco = m.captured(1).toLower();
+    if (endereco != QLatin1String("localhost") && !endereco.startsWith(QLatin1String("127.")) &&
+        endereco != QLatin1String("::1"))
+        return {};
+    return QStringLiteral(
+               "Atenção: o servidor só aceita conexões deste computador (RemoteBindAddress = %1 em "
+               "%2). Para as cabines, ponha um # no começo dessa linha e reinicie o servidor:\n"
+               "  systemctl restart firebird3.0\n")
+        .arg(m.captured(1), conf);
+}
+
 // A name or password inside a statement that takes no parameters: a quoted literal.
 QString literal(const QString& s) {
     QString q = s;
@@ -382,7 +405,8 @@ int preparar(const Args& a) {
           << "e a senha em Cadastros, aba Avançado (ou na variável TARVONA_DB_PASSWORD). Para conferir de "
              "uma cabine:\n  tarvona-servidor verificar "
           << computador << (p == kPortaPadrao ? QString() : QStringLiteral(" --porta %1").arg(p)) << "\n"
-          << "Abra a porta " << p << " só para a rede da loja.\n";
+          << "Abra a porta " << p << " só para a rede da loja.\n"
+          << soDesteComputador();
     return 0;
 }
 
