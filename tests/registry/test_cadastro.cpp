@@ -1035,7 +1035,8 @@ private slots:
             QStringList{"Gravados no tarv.ini:\nEntrega ao Caixa Vornex, já em uso: credenciais cred.txt, "
                         "porta 1445, limite de tempo 30 s, pasta local entrega\nBackup, já em uso: pasta " +
                         backup +
-                        ", volumes de 1048576 bytes, os 14 últimos back-ups noturnos\nBanco de dados, vale no próximo início do programa: "
+                        ", volumes de 1048576 bytes, os 14 últimos back-ups noturnos\nBanco de dados, vale "
+                        "no próximo início do programa: "
                         "caminho servidor:/dados/DbTarvona.fdb, usuário CAIXA, tempo de conexão 15 s, senha "
                         "trocada (guardada cifrada)."});
 
@@ -1097,7 +1098,8 @@ private slots:
         Prompt::clear();
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarAvancado")->click();
-        QVERIFY2(mensagens().value(0).contains(", um arquivo só, os 14 últimos back-ups noturnos\n"), qPrintable(mensagens().join(" | ")));
+        QVERIFY2(mensagens().value(0).contains(", um arquivo só, os 14 últimos back-ups noturnos\n"),
+                 qPrintable(mensagens().join(" | ")));
         QVERIFY2(mensagens().value(0).endsWith(", senha mantida."), qPrintable(mensagens().join(" | ")));
         QCOMPARE(connectionSettings(m_pasta).password, QStringLiteral("nova-senha-ção"));
         QCOMPARE(arquivo(keyPath(m_pasta)), chave);
@@ -1263,10 +1265,10 @@ private slots:
             << QByteArray("edt_ManterBackup") << "0"
             << "Back-ups noturnos mantidos: \"0\" não vale. Digite quantos back-ups noturnos guardar, de 1 a "
                "999, ou deixe vazio para 7.";
-        QTest::addRow("too many nightly archives kept")
-            << QByteArray("edt_ManterBackup") << "1000" << "Back-ups noturnos mantidos: \"1000\" não vale.";
-        QTest::addRow("nightly archives in words")
-            << QByteArray("edt_ManterBackup") << "sete" << "Back-ups noturnos mantidos: \"sete\" não vale.";
+        QTest::addRow("too many nightly archives kept") << QByteArray("edt_ManterBackup") << "1000"
+                                                        << "Back-ups noturnos mantidos: \"1000\" não vale.";
+        QTest::addRow("nightly archives in words") << QByteArray("edt_ManterBackup") << "sete"
+                                                   << "Back-ups noturnos mantidos: \"sete\" não vale.";
         QTest::addRow("database file missing")
             << QByteArray("edt_CaminhoBanco") << "/nao/existe/DbTarvona.fdb"
             << "Caminho do banco: o arquivo /nao/existe/DbTarvona.fdb não existe.";
