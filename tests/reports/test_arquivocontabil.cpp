@@ -264,10 +264,10 @@ private slots:
         Prompt::queueFile(caminho);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w.get(), qPrintable(botao));
-        QCOMPARE(mensagens().size(), 1);
-        QVERIFY2(mensagens().first().contains(QDir::toNativeSeparators(caminho)) &&
-                     !mensagens().first().contains("exportados"),
-                 qPrintable(mensagens().first()));
+        QCOMPARE(avisos().size(), 1);
+        QVERIFY2(avisos().first().contains(QDir::toNativeSeparators(caminho)) &&
+                     !avisos().first().contains("exportados"),
+                 qPrintable(avisos().first()));
         QFile depois(caminho);
         QVERIFY(depois.open(QIODevice::ReadOnly));
         QCOMPARE(depois.readAll(), QByteArray("anterior"));
