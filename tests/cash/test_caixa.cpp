@@ -7,6 +7,7 @@
 #include "printing/lines.h"
 #include "services/servicos.h"
 #include "support/ajudantes.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
@@ -31,6 +32,7 @@ using tarvona::ui::Prompt;
 using teste::clica;
 using teste::conta;
 using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -143,13 +145,13 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(18, 30, 15)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(18, 30, 15)));
     }
     void cleanup() {
         m_caixa.reset();
         m_servicos.reset();
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
@@ -217,7 +219,7 @@ private slots:
         // A receipt taken after the first closing goes into a closing of its own.
         m->db().executeImmediate(recebimento(6, "2026-12-14", "Particular", "3.25"));
         m->ConfirmaTransacao();
-        Clock::advanceSeconds(600);
+        TestClock::advanceSeconds(600);
         Prompt::queueAnswer(Prompt::Answer::No);
         Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnFecharCaixa");
@@ -433,13 +435,13 @@ private slots:
     }
     void closingAfterMidnight() {
         QFETCH(bool, inclui);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 50)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 50)));
         TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00"),
                                 recebimento(2, "2026-12-14", "Pré-Pago", "5.50"),
                                 recebimento(3, "2026-12-15", "Particular", "6.00")});
         QCOMPARE(coluna(w), (QStringList{"1", "2"}));
         QVERIFY(filho<QLabel>(w, "LabelAnteriores")->isHidden());
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(0, 0, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(0, 0, 10)));
         Prompt::queueAnswer(inclui ? Prompt::Answer::Yes : Prompt::Answer::No);
         Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnFecharCaixa");

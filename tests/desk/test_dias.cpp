@@ -17,6 +17,7 @@
 #include "registry/cadastro.h"
 #include "support/ajudantes.h"
 #include "support/balcao.h"
+#include "support/relogio.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
@@ -39,6 +40,7 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
+using teste::TestClock;
 namespace c = tarvona::data::col;
 
 namespace {
@@ -345,9 +347,9 @@ class TestDias : public QObject {
             // A day whose clocks go forward at midnight starts at 01:00.
             if (!alvo.isValid() || alvo.date() != amanha || alvo.time().hour() != 0)
                 alvo = QDateTime(amanha, QTime(1, m, seg));
-            Clock::setFixed(alvo);
+            TestClock::setFixed(alvo);
         } else {
-            Clock::advanceSeconds(60 * (5 + sorteia(180)));
+            TestClock::advanceSeconds(60 * (5 + sorteia(180)));
         }
         m_passos.last() += " " + Clock::now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     }
@@ -381,7 +383,7 @@ private slots:
         usaFuso(m_fuso);
         B.fecha();
         A.fecha();
-        Clock::reset();
+        TestClock::reset();
         Prompt::clear();
     }
 
@@ -411,7 +413,7 @@ private slots:
         m_rng.seed(semente);
         m_passos.clear();
         m_placas = 0;
-        Clock::setFixed(QDateTime(inicio, QTime(7, 0)));
+        TestClock::setFixed(QDateTime(inicio, QTime(7, 0)));
         abreCabines(m_dir.filePath(QStringLiteral("dias-%1").arg(semente)));
         for (int passo = 1; passo <= 120; ++passo) {
             Cabine& k = chance(50) ? A : B;

@@ -6,6 +6,7 @@
 #include "printing/receipt_printer.h"
 #include "support/ajudantes.h"
 #include "support/pty.h"
+#include "support/relogio.h"
 #include "support/servidor.h"
 #include "ui/prompt.h"
 
@@ -27,6 +28,7 @@ using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
 using teste::conta;
 using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -124,7 +126,7 @@ private slots:
     void init() {
         Prompt::clear();
         // A Monday: the day type written at start differs from the one stored.
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
         m_banco = QStringLiteral("c%1.fdb").arg(++m_n);
         const QString erro = m_servidor->criaBanco(m_banco);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
@@ -135,7 +137,7 @@ private slots:
     void cleanup() {
         B.fecha();
         A.fecha();
-        Clock::reset();
+        TestClock::reset();
     }
     void cleanupTestCase() {
         qunsetenv("TARVONA_DB_PASSWORD");
@@ -279,7 +281,7 @@ private slots:
     void dayTypeFollowsTheClock() {
         QFETCH(QString, aMao);
         QFETCH(QString, tipo);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 18), QTime(23, 50))); // a Friday
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 18), QTime(23, 50))); // a Friday
         abre(A, QStringLiteral("a"));
         QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(),
                  QStringLiteral("U"));
@@ -296,7 +298,7 @@ private slots:
                     QStringLiteral("UPDATE TBVALOR SET TIPODIA = '%1', DIATIPO = '2026-12-19'").arg(aMao));
         });
         A.servico().refresh();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 19), QTime(3, 40)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 19), QTime(3, 40)));
         fechaConta(A, 1);
         QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(), tipo);
         abre(B, QStringLiteral("b"));

@@ -10,6 +10,7 @@
 #include "support/aceleradores.h"
 #include "support/ajudantes.h"
 #include "support/balcao.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
@@ -42,6 +43,7 @@ using tarvona::ui::Prompt;
 using teste::clica;
 using teste::conta;
 using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -111,13 +113,13 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 15, 30)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 15, 30)));
     }
     void cleanup() {
         m_principal.reset(); // takes the desk with it
         d = nullptr;
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(Prompt::asked().isEmpty() || !mensagens().join(' ').contains("Teste sem resposta"),
                  qPrintable(mensagens().join(" | ")));
     }
@@ -1009,14 +1011,14 @@ private slots:
     void oneClockReadingPerMoment() {
         abre({ticket(1, "AAA0001")});
         // A second before midnight, on a clock that ticks between two readings.
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
-        Clock::setTick(1);
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
+        TestClock::setTick(1);
         tecla(Qt::Key_F2);
         QCOMPARE(servico().value("DATAENTRADA").toDate(), QDate(2026, 12, 14));
         QCOMPARE(servico().value("HORAENTRADA").toTime(), QTime(23, 59, 59));
         d->tela().btncancelar->click();
 
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueInput(QStringLiteral("duplicado"));
         tecla(Qt::Key_F7);

@@ -11,6 +11,7 @@
 #include "support/ajudantes.h"
 #include "support/balcao.h"
 #include "support/pty.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
@@ -41,6 +42,7 @@ using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
 using teste::conta;
 using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -145,14 +147,14 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
     }
     void cleanup() {
         m_principal.reset();
         d = nullptr;
         m.reset();
         m_pty.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
@@ -448,7 +450,7 @@ private slots:
     void prepaidEntryAndClosings() {
         QFETCH(QTime, saida);
         QFETCH(bool, renova);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
         QVERIFY(servico().locate("ENTRADAN", 7));
         respondeDialogo(true);
@@ -470,7 +472,7 @@ private slots:
 
         // Closed by its exit number, named first as any other ticket (an overdue one before its renewal).
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), saida));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), saida));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(renova ? Prompt::Answer::Yes : Prompt::Answer::Ok);
         d->activateWindow();
@@ -525,7 +527,7 @@ private slots:
     }
 
     void prepaidIsPaidOnce() {
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
         QVERIFY(servico().locate("ENTRADAN", 7));
         respondeDialogo(false);
@@ -588,7 +590,7 @@ private slots:
         abre({ticket(1, "ABC1234", "P"),
               QStringLiteral("UPDATE TBSERVICO SET ESPECIE = '%1', DATAENTRADA = '%2', HORAENTRADA = '%3'")
                   .arg(especie, entrada.date().toString(Qt::ISODate), entrada.time().toString("hh:mm:ss"))});
-        Clock::setFixed(saida);
+        TestClock::setFixed(saida);
         fecha(1);
         qputenv("TZ", antes);
         tzset();
@@ -711,7 +713,7 @@ private slots:
         QVERIFY(!d->tela().CkCera->isEnabled() && !d->tela().CkMotor->isEnabled() &&
                 !d->tela().CkServico->isEnabled());
         // A washed car inside 2 h 10 parks free.
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 10, 30)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 10, 30)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
         QVERIFY(campo("SELECT VRHORA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());

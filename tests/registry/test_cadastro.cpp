@@ -10,6 +10,7 @@
 #include "registry/parametros.h"
 #include "support/ajudantes.h"
 #include "support/balcao.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
@@ -43,6 +44,7 @@ using tarvona::registry::TFCadastro;
 using tarvona::ui::Prompt;
 using teste::conta;
 using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -170,7 +172,7 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(9, 15, 30))); // a Wednesday
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(9, 15, 30))); // a Wednesday
     }
     void cleanup() {
         delete c.data();
@@ -179,7 +181,7 @@ private slots:
         d = nullptr;
         m_servicos.reset();
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
@@ -233,7 +235,7 @@ private slots:
         QFETCH(QString, apaga);
         QFETCH(int, codigo);
         QFETCH(QDate, dia);
-        Clock::setFixed(QDateTime(dia, QTime(9, 15, 30)));
+        TestClock::setFixed(QDateTime(dia, QTime(9, 15, 30)));
         abre(linhas);
         if (!apaga.isEmpty()) {
             aba("TabConvenios");
@@ -1369,7 +1371,7 @@ private slots:
         m_servicos.reset();
         m.reset();
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(8, 0, 30)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(8, 0, 30)));
         inicia();
         QCOMPARE(campo("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("U"));
         m_principal->ACBrECFnf().impressora().setIntervaloAposComando(0);
@@ -1381,7 +1383,7 @@ private slots:
         digita("gol");
         tecla(Qt::Key_F3);
         QCOMPARE(m->TBServico->state(), DsState::Browse);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(10, 5, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(10, 5, 10)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
         QCOMPARE(mensagens().last(),

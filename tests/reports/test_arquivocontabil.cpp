@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "reports/relatorios.h"
+#include "support/relogio.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -83,12 +84,12 @@ private slots:
     void initTestCase() { p.prepara(); }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
+        TestClock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
     }
     void cleanup() {
         w.reset();
         p.fecha();
-        Clock::reset();
+        TestClock::reset();
     }
 
     void csvHoldsRowsAndTotals() {

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "reports/relatorios.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
@@ -69,12 +70,12 @@ private slots:
     void initTestCase() { p.prepara(); }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
+        TestClock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
     }
     void cleanup() {
         w.reset();
         p.fecha();
-        Clock::reset();
+        TestClock::reset();
     }
 
     void opensOnTodayWithEmptyTotals() {
