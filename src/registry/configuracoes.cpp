@@ -16,10 +16,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QSysInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSysInfo>
 #include <QTabWidget>
 
 namespace tarvona::registry {
