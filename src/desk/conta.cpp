@@ -1,4 +1,5 @@
 #include "desk/conta.h"
+#include "data/codigos.h"
 
 #include "data/colunas.h"
 
@@ -56,23 +57,23 @@ Rates taxas(const Table& v) {
 
 void calculaConta(Table& servico, const Table& valores, const QDateTime& agora) {
     const QString tipo = servico.text(c::TIPO);
-    if (tipo == QLatin1String("P") || tipo == QLatin1String("C")) {
+    if (tipo == data::codigo::kParticular || tipo == data::codigo::kConvenio) {
         servico.setValue(c::DATASAIDA, agora.date());
         servico.setValue(c::HORASAIDA, agora.time());
         servico.setValue(c::QTDDIAS, QVariant());
         servico.setValue(c::QTDHORA, QVariant());
     }
     const QString especie = servico.text(c::ESPECIE);
-    if (especie == QLatin1String("H"))
+    if (especie == data::codigo::kPorHora)
         FechaHora(servico, valores);
-    else if (especie == QLatin1String("D"))
+    else if (especie == data::codigo::kDiaria)
         FechaDia(servico, valores);
     totaliza(servico);
 }
 
 void FechaHora(Table& servico, const Table& valores) {
     const QString tipo = servico.text(c::TIPO);
-    if (tipo == QLatin1String("P") || tipo == QLatin1String("C")) {
+    if (tipo == data::codigo::kParticular || tipo == data::codigo::kConvenio) {
         const qint64 minutos = stayMinutes(momento(servico, c::DATAENTRADA, c::HORAENTRADA),
                                            momento(servico, c::DATASAIDA, c::HORASAIDA));
         gravaDinheiro(servico, c::QTDHORA, Money::fromCents(hoursMinutes(minutos)));

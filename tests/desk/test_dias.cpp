@@ -358,7 +358,7 @@ class TestDias : public QObject {
     void confere() {
         for (Cabine* k : {&A, &B}) {
             const DsState st = k->servico().state();
-            if (st == DsState::Insert || st == DsState::Edit)
+            if (editing(st))
                 k->d->executa([k] { k->d->btncancelarClick(); });
         }
         const QStringList vistos = mensagens();

@@ -1,4 +1,5 @@
 #include "desk/rules/breakdown.h"
+#include "data/colunas.h"
 
 #include "core/formats.h"
 #include "printing/lines.h"
@@ -138,7 +139,7 @@ Breakdown explainCharge(const StayBill& bill, const Tariff& tariff, const Campos
                                                                         : QStringLiteral("Horas"),
                           *m});
     if (const OptMoney m = dinheiro(t, "VRITENS"))
-        l.append({rotuloItem(t(QStringLiteral("ITENS")).toString()), *m});
+        l.append({rotuloItem(t(data::col::ITENS).toString()), *m});
     if (const OptMoney m = dinheiro(t, "VRCERA"))
         l.append({QStringLiteral("Cera"), *m});
     if (const OptMoney m = dinheiro(t, "VRMOTOR"))
