@@ -1,12 +1,15 @@
 // Random days at two booths on one database: entries of each type, closings, deletions, cash
-// closings (across midnight too), agreement payments, client registrations and renames, with a
-// printer that fails and rows held by the other booth. The ledger's rules are checked after every
+// closings (across midnight too, counted blind or not, and raced by both booths), floats and
+// withdrawals, agreement payments, client registrations and renames, with a printer that fails and
+// rows held by the other booth. The ledger's rules are checked after every
 // command. Seeded: TARVONA_SEMENTE=N runs that seed alone; a failure prints its seed and steps.
 
 #include "app/principal.h"
 #include "cash/condicoes.h"
 #include "cash/fechamento.h"
+#include "cash/gaveta.h"
 #include "core/clock.h"
+#include "core/formats.h"
 #include "core/money.h"
 #include "data/colunas.h"
 #include "data/paths.h"
@@ -15,6 +18,7 @@
 #include "desk/lancamento.h"
 #include "receivables/receber.h"
 #include "registry/cadastro.h"
+#include "registry/mensalistas.h"
 #include "support/ajudantes.h"
 #include "support/balcao.h"
 #include "support/relogio.h"
@@ -86,6 +90,7 @@ class TestDias : public QObject {
     QStringList m_passos;
     int m_clientes = 0;
     int m_placas = 0;
+    int m_mensalistas = 0;
     QByteArray m_fuso; // the zone the run started with
 
     // An empty zone is the system's own, not UTC.
@@ -111,9 +116,11 @@ class TestDias : public QObject {
         m_clientes = 3;
         A.d = teste::abreBalcao(m_modelo, pasta, linhas, A.porta, A.m, A.s, A.p);
         QVERIFY(A.d);
+        A.m->setEstacao(QStringLiteral("CABINE A"));
         B.nome = "B";
         B.porta = "file:" + QDir(pasta).filePath("cupons-b.txt");
         B.m = std::make_unique<TModulo>(connectionSettings(pasta));
+        B.m->setEstacao(QStringLiteral("CABINE B"));
         B.s = std::make_unique<Servicos>(*B.m, pasta);
         B.p = std::make_unique<app::TFrmPrincipal>(*B.s);
         Printer& impressora = B.p->ACBrECFnf().impressora();
@@ -123,6 +130,24 @@ class TestDias : public QObject {
         B.d = new TFLancamento(*B.s, B.p.get());
         desk::instalaEventos(*B.s, B.d);
         B.d->show();
+        // Two monthly customers from the first day: one started a month ago and paid it, one new.
+        const QDate hoje = Clock::now().date();
+        A.s->comando([&] {
+            for (int i = 0; i < 2; ++i) {
+                const qint64 codigo = mensal::gravaMensalista(
+                    *A.m,
+                    {QStringLiteral("Mensalista %1").arg(++m_mensalistas),
+                     QStringLiteral("11.222.333/0001-81"),
+                     {},
+                     {QStringLiteral("MEN%1").arg(++m_placas, 4, 10, QLatin1Char('0'))},
+                     QStringLiteral("150,00"),
+                     hoje.day() > 28 ? 28 : hoje.day(),
+                     i == 0 ? hoje.addMonths(-1) : hoje},
+                    {}, 0);
+                if (i == 0)
+                    mensal::recebeMensalidade(*A.m, codigo, 1, mensal::Forma::Dinheiro, Clock::now());
+            }
+        });
     }
 
     QStringList mensagens() {
@@ -172,7 +197,19 @@ class TestDias : public QObject {
         const int tipo = sorteia(10);
         t.setValue(c::PLACA, QStringLiteral("RND%1").arg(++m_placas, 4, 10, QLatin1Char('0')));
         t.setValue(c::VEICULO, QStringLiteral("GOL"));
-        if (tipo >= 6 && tipo < 8) {
+        const QStringList mensal =
+            k.m->db().column(QStringLiteral("SELECT p.CODMENSAL || '|' || p.PLACA || '|' || m.NOME FROM "
+                                            "TBMENSALPLACA p JOIN TBMENSALISTA m ON "
+                                            "m.CODIGO = p.CODMENSAL ORDER BY 1"));
+        if (tipo == 5 && !mensal.isEmpty()) {
+            // A monthly customer's car: his plate, his type.
+            const QString e = mensal[sorteia(static_cast<int>(mensal.size()))];
+            t.setValue(c::PLACA, e.section('|', 1, 1));
+            t.setValue(c::TIPO, QStringLiteral("M"));
+            t.setValue(c::CONVENIO, e.section('|', 2).left(25));
+            t.setValue(c::CODCLIENTE, e.section('|', 0, 0).toLongLong());
+            m_passos.last() += " mensalista " + e;
+        } else if (tipo >= 6 && tipo < 8) {
             qint64 codigo = 0;
             const QString nome = umCliente(k, codigo);
             t.setValue(c::TIPO, QStringLiteral("C"));
@@ -215,6 +252,7 @@ class TestDias : public QObject {
             m_passos.last() += " (presa na outra cabine)";
         }
         respondeSim();
+        respondeMensalista(k, n);
         k.d->executa([&] { k.d->BtnFecharClick(); });
         if (travada)
             outra.m->db().rollback();
@@ -226,6 +264,107 @@ class TestDias : public QObject {
                                   .arg(n))
                          .toLongLong(),
                      1);
+    }
+
+    // A monthly customer's overdue ticket: the fee received (in cash or PIX), the stay charged as
+    // private, or let out owing; the answers the closing will ask for.
+    void respondeMensalista(Cabine& k, qint64 n) {
+        const QVector<QVariant> r = k.m->db().row(
+            QStringLiteral(
+                "SELECT m.CODIGO FROM TBSERVICO s JOIN TBMENSALISTA m ON m.CODIGO = s.CODCLIENTE WHERE "
+                "s.ENTRADAN = %1 AND s.TIPO = 'M' AND m.SITUACAO = 'A'")
+                .arg(n));
+        if (r.isEmpty())
+            return;
+        const auto m = mensal::leMensalista(k.m->db(), r[0].toLongLong());
+        const QDate hoje = Clock::now().date();
+        if (mensal::cobre(m->pagoAte, mensal::carencia(k.m->db()), hoje)) {
+            m_passos.last() += " (coberta)";
+            return;
+        }
+        Prompt::clear();
+        const int caminho = sorteia(3);
+        if (caminho == 0) {
+            int meses = 1;
+            while (mensal::pagoAte(m->inicio, m->diaVencimento, m->meses() + meses) < hoje)
+                ++meses;
+            Prompt::queueAnswer(Prompt::Answer::Yes);
+            Prompt::queueInput(QString::number(meses));
+            Prompt::queueAnswer(chance(50) ? Prompt::Answer::Yes : Prompt::Answer::No);
+            m_passos.last() += QStringLiteral(" (vencida: recebe %1 mês(es))").arg(meses);
+        } else {
+            Prompt::queueAnswer(Prompt::Answer::No);
+            Prompt::queueAnswer(caminho == 1 ? Prompt::Answer::Yes : Prompt::Answer::No);
+            m_passos.last() += caminho == 1 ? " (vencida: particular)" : " (vencida: devida)";
+        }
+    }
+
+    // Monthly customers through the register's rules: a new one, a plate moved to another, a fee
+    // received, a plan cancelled.
+    QStringList ativos(Cabine& k) {
+        return k.m->db().column(
+            QStringLiteral("SELECT CODIGO FROM TBMENSALISTA WHERE SITUACAO = 'A' ORDER BY CODIGO"));
+    }
+    void mensalista(Cabine& k) {
+        const QStringList a = ativos(k);
+        const QDate hoje = Clock::now().date();
+        if (a.size() >= 2 && chance(40)) {
+            const qint64 de = a[sorteia(static_cast<int>(a.size()))].toLongLong();
+            qint64 para = de;
+            while (para == de)
+                para = a[sorteia(static_cast<int>(a.size()))].toLongLong();
+            const auto x = mensal::leMensalista(k.m->db(), de), y = mensal::leMensalista(k.m->db(), para);
+            const QString placa = x->placas.first();
+            const auto form = [](const mensal::Mensalista& m, const QStringList& placas) {
+                return mensal::Cadastro{m.nome,          m.documento, m.fone, placas, fmt::money(m.valor),
+                                        m.diaVencimento, m.inicio};
+            };
+            QStringList px = x->placas;
+            px[0] = QStringLiteral("MEN%1").arg(++m_placas, 4, 10, QLatin1Char('0'));
+            QStringList py = y->placas;
+            if (py.size() == mensal::kMaxPlacas)
+                py.removeLast();
+            py << placa;
+            k.d->executa([&] {
+                k.s->comando([&] {
+                    mensal::gravaMensalista(*k.m, form(*x, px), x->obs, de);
+                    mensal::gravaMensalista(*k.m, form(*y, py), y->obs, para);
+                });
+            });
+            m_passos.last() += QStringLiteral(" placa %1 de %2 para %3").arg(placa).arg(de).arg(para);
+            return;
+        }
+        const mensal::Cadastro novo{QStringLiteral("Mensalista %1").arg(++m_mensalistas),
+                                    QStringLiteral("529.982.247-25"),
+                                    {},
+                                    {QStringLiteral("MEN%1").arg(++m_placas, 4, 10, QLatin1Char('0'))},
+                                    QStringLiteral("200,00"),
+                                    1 + sorteia(28),
+                                    hoje.addDays(-sorteia(40))};
+        qint64 codigo = 0;
+        k.d->executa([&] { k.s->comando([&] { codigo = mensal::gravaMensalista(*k.m, novo, {}, 0); }); });
+        m_passos.last() += QStringLiteral(" novo %1").arg(codigo);
+    }
+    void mensalidade(Cabine& k, bool cancela) {
+        const QStringList a = ativos(k);
+        if (a.isEmpty())
+            return;
+        const qint64 codigo = a[sorteia(static_cast<int>(a.size()))].toLongLong();
+        const int meses = 1 + sorteia(3);
+        const bool pix = chance(30);
+        k.d->executa([&] {
+            k.s->comando([&] {
+                if (cancela)
+                    mensal::cancelaMensalista(*k.m, codigo, Clock::now().date());
+                else
+                    mensal::recebeMensalidade(*k.m, codigo, meses,
+                                              pix ? mensal::Forma::Pix : mensal::Forma::Dinheiro,
+                                              Clock::now());
+            });
+        });
+        m_passos.last() +=
+            cancela ? QStringLiteral(" %1").arg(codigo)
+                    : QStringLiteral(" %1: %2 mês(es)%3").arg(codigo).arg(meses).arg(pix ? " PIX" : "");
     }
 
     void exclui(Cabine& k) {
@@ -278,17 +417,97 @@ class TestDias : public QObject {
         Prompt::clear();
         for (int i = 0; i < 3; ++i)
             Prompt::queueAnswer(Prompt::Answer::Ok);
+        // Counted blind half of the time, with a count that may be short or over.
+        cash::Contagem contagem;
+        if (chance(50)) {
+            const Money saldo = cash::gavetaAberta(k.m->db(), k.m->estacao()).saldo();
+            contagem = {QStringLiteral("Atendente %1").arg(k.nome),
+                        std::max(Money(), saldo + Money::fromCents(100 * (sorteia(11) - 5)))};
+            m_passos.last() += " contado " + QString::number(contagem.contado->cents());
+        }
         ui::guarded([&] {
             const cash::Parcela visto = fechamento.aFechar(condicao);
-            if (visto.qtd == 0)
+            if (visto.qtd == 0 && fechamento.movimentosAFechar() == 0)
                 ui::refuse(cash::kSemLancamentos);
             k.s->comando([&] {
-                if (fechamento.fecha(condicao, visto, agora) == 0)
+                if (fechamento.fecha(condicao, visto, agora, contagem) == 0)
                     ui::refuse(cash::kSemLancamentos);
             });
         });
         if (travada)
             outra.m->db().rollback();
+    }
+
+    // Both booths close at once: the second closes inside the first's command, before it commits.
+    // Each takes its own receipts; rows of no booth go to one of them, never to both.
+    void caixaDisputado(Cabine& k, Cabine& outra) {
+        const QDateTime agora = k.s->agora();
+        const QString condicao = cash::condicao::aFecharAte(agora.date());
+        // An agreement payment from before booths were named: both booths would take it.
+        const bool semEstacao = chance(60);
+        qint64 semNome = 0;
+        if (semEstacao) {
+            k.m->db().executeImmediate(
+                QStringLiteral(
+                    "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES ((SELECT "
+                    "COALESCE(MAX(CODIGO), 0) + 1 FROM TBRECEBIMENTOS), '%1', 'Convênio', 'CLI1', 7)")
+                    .arg(agora.date().toString(Qt::ISODate)));
+            k.m->ConfirmaTransacao();
+            semNome = valor(k, QStringLiteral("SELECT MAX(CODIGO) FROM TBRECEBIMENTOS")).toLongLong();
+            m_passos.last() += " (com recebimento sem estação)";
+        }
+        cash::Fechamento primeiro(*k.m), segundo(*outra.m);
+        const cash::Parcela vk = primeiro.aFechar(condicao), vo = segundo.aFechar(condicao);
+        Prompt::clear();
+        for (int i = 0; i < 4; ++i)
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        ui::guarded([&] {
+            k.s->comando([&] {
+                primeiro.fecha(condicao, vk, agora, {QStringLiteral("Atendente %1").arg(k.nome), vk.valor});
+                ui::guarded([&] { outra.s->comando([&] { segundo.fecha(condicao, vo, agora); }); });
+            });
+        });
+        if (semEstacao) {
+            // One closing took it, the first; the second, shown it too, closed nothing and said so.
+            QCOMPARE(
+                valor(k, QStringLiteral("SELECT c.ESTACAO FROM TBRECEBIMENTOS r JOIN TBCAIXA c ON c.CODIGO = "
+                                        "r.CODCAIXA WHERE r.CODIGO = %1")
+                             .arg(semNome))
+                    .toString(),
+                k.m->estacao());
+            QVERIFY2(!mensagens().isEmpty(), "a segunda cabine fechou sem aviso");
+        }
+        // The other booth's closing, refused or not, holds nothing of this booth's.
+        QCOMPARE(valor(k, QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS r JOIN TBCAIXA c ON c.CODIGO = "
+                                         "r.CODCAIXA WHERE r.ESTACAO IS NOT NULL AND r.ESTACAO <> c.ESTACAO"))
+                     .toLongLong(),
+                 0);
+    }
+
+    // A float or a withdrawal; one larger than the drawer holds is refused and nothing is written.
+    void movimento(Cabine& k) {
+        const bool sangria = chance(50);
+        const Money v = Money::fromCents(100 * (1 + sorteia(sangria ? 80 : 200)));
+        const Money saldo = cash::gavetaAberta(k.m->db(), k.m->estacao()).saldo();
+        m_passos.last() += QStringLiteral(" %1 %2 (caixa %3)")
+                               .arg(sangria ? "sangria" : "suprimento")
+                               .arg(v.cents())
+                               .arg(saldo.cents());
+        const qint64 antes = valor(k, QStringLiteral("SELECT COUNT(*) FROM TBMOVIMENTOS")).toLongLong();
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        ui::guarded([&] {
+            k.s->comando([&] {
+                cash::registraMovimento(
+                    *k.m, sangria ? cash::TipoMovimento::Sangria : cash::TipoMovimento::Suprimento, v,
+                    sangria ? QStringLiteral("depósito") : QString(),
+                    QStringLiteral("Atendente %1").arg(k.nome), k.s->agora());
+            });
+        });
+        Prompt::clear();
+        const bool recusada = sangria && v > saldo;
+        QCOMPARE(valor(k, QStringLiteral("SELECT COUNT(*) FROM TBMOVIMENTOS")).toLongLong(),
+                 antes + (recusada ? 0 : 1));
     }
 
     void recebe(Cabine& k) {
@@ -413,12 +632,13 @@ private slots:
         m_rng.seed(semente);
         m_passos.clear();
         m_placas = 0;
+        m_mensalistas = 0;
         TestClock::setFixed(QDateTime(inicio, QTime(7, 0)));
         abreCabines(m_dir.filePath(QStringLiteral("dias-%1").arg(semente)));
         for (int passo = 1; passo <= 120; ++passo) {
             Cabine& k = chance(50) ? A : B;
             Cabine& outra = &k == &A ? B : A;
-            const int r = sorteia(100);
+            const int r = sorteia(112);
             Prompt::clear();
             m_passos << QStringLiteral("%1 %2 %3:")
                             .arg(passo)
@@ -446,9 +666,24 @@ private slots:
                 } else if (r < 84) {
                     m_passos.last() += " novo cliente";
                     cliente(k, true);
-                } else {
+                } else if (r < 90) {
+                    m_passos.last() += " gaveta";
+                    movimento(k);
+                } else if (r < 93) {
+                    m_passos.last() += " caixas disputados";
+                    caixaDisputado(k, outra);
+                } else if (r < 100) {
                     m_passos.last() += " relógio";
                     relogio();
+                } else if (r < 105) {
+                    m_passos.last() += " mensalista";
+                    mensalista(k);
+                } else if (r < 110) {
+                    m_passos.last() += " recebe mensalidade";
+                    mensalidade(k, false);
+                } else {
+                    m_passos.last() += " cancela mensalista";
+                    mensalidade(k, true);
                 }
             } catch (const std::exception& e) {
                 // A command escaped its window's entry point: the program would have shown or lost it.
@@ -467,6 +702,11 @@ private slots:
         QVERIFY(db.scalar("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL").toLongLong() > 0);
         QVERIFY(db.scalar("SELECT COUNT(*) FROM TBCAIXA").toLongLong() > 0);
         QVERIFY(db.scalar("SELECT COUNT(*) FROM TBEXCLUSOES").toLongLong() > 0);
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM TBMOVIMENTOS WHERE CODCAIXA IS NOT NULL").toLongLong() > 0);
+        QCOMPARE(
+            db.scalar("SELECT COUNT(DISTINCT ESTACAO) FROM TBCAIXA WHERE CONTADO IS NOT NULL").toLongLong(),
+            2);
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM TBMENSALISTA").toLongLong() > 0);
     }
 };
 

@@ -1,11 +1,11 @@
 #include "desk/rules/cupom.h"
-#include "data/codigos.h"
 #include "data/colunas.h"
 
 #include "desk/rules/breakdown.h"
 
 #include "core/formats.h"
 #include "core/money.h"
+#include "data/codigos.h"
 #include "printing/lines.h"
 
 namespace tarvona::desk {
@@ -133,11 +133,13 @@ QStringList corpoCupomEntrada(const Campos& t, const Campos& valores) {
     return l;
 }
 
-QStringList corpoCupomSaida(const Campos& t, const Campos& valores) {
+QStringList corpoCupomSaida(const Campos& t, const Campos& valores, bool segundaVia) {
     const QString tipo = t(data::col::TIPO).toString();
     QStringList l{titulo(tipo == data::codigo::kParticular ? QStringLiteral("COMPROVANTE DE PAGAMENTO")
-                                                           : QStringLiteral("COMPROVANTE DE SERVICOS")),
-                  regua()};
+                                                           : QStringLiteral("COMPROVANTE DE SERVICOS"))};
+    if (segundaVia)
+        l << titulo(QStringLiteral("2ª via"));
+    l << regua();
     l += cupomDados(t);
     if (tipo != data::codigo::kPrePago)
         l << QStringLiteral("  Data Saida:   ") + data(t(data::col::DATASAIDA)) + QStringLiteral(" as ") +
@@ -153,8 +155,7 @@ QStringList corpoCupomSaida(const Campos& t, const Campos& valores) {
     l << regua();
     l += cupomServicos(t);
     l << regua();
-    if (const Breakdown calculo = loadBreakdown(t(QStringLiteral("CALCULO")).toString());
-        !calculo.isEmpty()) {
+    if (const Breakdown calculo = loadBreakdown(t(data::col::CALCULO).toString()); !calculo.isEmpty()) {
         l << QStringLiteral("  Cálculo do valor:");
         l += breakdownReceiptLines(calculo);
         l << regua();
