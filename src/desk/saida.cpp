@@ -143,7 +143,7 @@ void TFLancamento::TicketPerdidoClick() {
         if (!m_servico.isNull(c::DATASAIDA))
             ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
         const QString tipo = m_servico.text(c::TIPO);
-        if (tipo == QLatin1String("G")) {
+        if (tipo == data::codigo::kPrePago) {
             FechaPago();
             throw Abort();
         }

@@ -667,7 +667,7 @@ private slots:
         QCOMPARE(mensagens().last(), mensagem);
         QCOMPARE(foco(), edit(editor.constData()));
         QCOMPARE(edit(editor.constData())->text(), texto);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE TOLERANCIAMIN IS NULL AND VAGAS IS NULL"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBVALOR WHERE TOLERANCIAMIN IS NULL AND VAGAS IS NULL"), 1);
         // Corrected, everything typed is saved.
         const QHash<QByteArray, QString> certo{
             {"EditCarencia", "3"}, {"EditTolerancia", "15"}, {"EditFracao", "15"}};
