@@ -11,6 +11,7 @@
 #include "support/balcao.h"
 #include "support/instituicao.h"
 #include "support/pty.h"
+#include "support/relogio.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
 
@@ -117,7 +118,7 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
+        teste::TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
         m_inst->concluiApos(0);
         m_inst->erroServidor(0);
     }
@@ -132,7 +133,7 @@ private slots:
         m_servicos.reset();
         m.reset();
         m_pty.reset();
-        Clock::reset();
+        teste::TestClock::reset();
         qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_maiorIntervalo);
         QVERIFY2(m_maiorIntervalo < 100, qPrintable(QString::number(m_maiorIntervalo)));
     }
