@@ -318,6 +318,30 @@ private slots:
         QCOMPARE(c.cego, true);
     }
 
+    // The period's closings as CSV, counted or not, with text that must stay text.
+    void csvDoPeriodo() {
+        executa(
+            *A,
+            {"INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, PIX, SUPRIMENTO, SANGRIAS, ESPERADO, CONTADO, "
+             "DIFERENCA, ESTACAO, ATENDENTE) VALUES (1, '2026-12-14 18:00:00', 35, 20, 100, 30, 85, 87, 2, "
+             "'CABINE 1', '=Ana; a \"chefe\"')",
+             "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, SUPRIMENTO, SANGRIAS, ESPERADO, CONTADO, DIFERENCA, "
+             "ESTACAO, ATENDENTE) VALUES (2, '2026-12-14 23:59:59', 40, 50, 0, 90, 85, -5, 'CABINE 2', "
+             "'Bia')",
+             "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (3, '2026-12-13 10:00:00', 12)",
+             "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (4, '2026-12-15 00:00:00', 9)"});
+        const QByteArray csv = csvFechamentos(A->db(), QDate(2026, 12, 13), QDate(2026, 12, 14));
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(csv.mid(3)).split("\r\n"),
+                 (QStringList{
+                     "Código;Data;Estação;Atendente;Total;PIX;Suprimento;Sangrias;Esperado;Contado;Diferença",
+                     "1;14/12/2026 18:00:00;CABINE 1;\"'=Ana; a \"\"chefe\"\"\";35,00;20,00;100,00;30,00;"
+                     "85,00;87,00;2,00",
+                     "2;14/12/2026 23:59:59;CABINE 2;Bia;40,00;;50,00;0,00;90,00;85,00;-5,00",
+                     "3;13/12/2026 10:00:00;;;12,00;;;;;;",
+                     "Total;;;;87,00;20,00;150,00;30,00;175,00;172,00;-3,00", ""}));
+    }
+
     void impressos() {
         Fechado f;
         f.codigo = 12;
