@@ -192,7 +192,7 @@ private slots:
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
-    void fechamentoCegoPorTeclas() {
+    void blindClosingByKeys() {
         abre({recebimento(1, "10", "'CABINE 1'"), recebimento(2, "20", "'CABINE 1'", "'P'"),
               recebimento(3, "5", "NULL"), recebimento(4, "40", "'CABINE 2'")},
              true);
@@ -248,7 +248,7 @@ private slots:
     }
 
     // Refusals by keys: the message names the field, the window stays with the typing, nothing is written.
-    void recusas_data() {
+    void refusals_data() {
         QTest::addColumn<int>("letra");
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("motivo");
@@ -276,7 +276,7 @@ private slots:
                                              << "   "
                                              << "Atendente:";
     }
-    void recusas() {
+    void refusals() {
         QFETCH(int, letra);
         QFETCH(QString, valor);
         QFETCH(QString, motivo);
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(impresso().isEmpty());
     }
 
-    void contagemComLetras() {
+    void countWithLetters() {
         abre({recebimento(1, "10", "'CABINE 1'")}, true);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         quandoAbrir(m_caixa.get(), "FContagem", [&](QWidget* w) {
@@ -321,7 +321,7 @@ private slots:
     }
 
     // The printer fails after the commit: the withdrawal stays, the message says so, Reimprimir prints it.
-    void impressoraFalhaDepoisDeGravar() {
+    void printerFailsAfterSaving() {
         abre({recebimento(1, "50", "'CABINE 1'")}, false,
              QStringLiteral("file:") + m_dir.filePath("sem-pasta/c.prn"));
         Prompt::queueAnswer(Prompt::Answer::Ok);
@@ -338,7 +338,7 @@ private slots:
 
     // The summary of closings names each one's booth, attendant and difference, and adds up the
     // period's differences.
-    void resumoComDiferencas() {
+    void summaryWithDifferences() {
         abre({"INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, SUPRIMENTO, SANGRIAS, ESPERADO, CONTADO, DIFERENCA, "
               "ESTACAO, ATENDENTE) VALUES (1, '2026-12-14 18:00:00', 35, 100, 30, 85, 87, 2, 'CABINE 1', "
               "'Ana')",
@@ -367,7 +367,7 @@ private slots:
 
     // Without the blind setting the question shows the total as before, now naming the booth, and a
     // closing with movements prints its float, withdrawals and expected cash.
-    void fechamentoSemContagem() {
+    void closingWithoutCount() {
         abre({recebimento(1, "10", "'CABINE 1'")}, false);
         movimento(Qt::Key_U, "50", "", "Ana");
         QFile::remove(m_cupom);
