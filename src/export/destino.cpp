@@ -1,6 +1,6 @@
 #include "export/destino.h"
 
-#include "services/servicos.h"
+#include "services/estacao.h"
 
 #include <QDir>
 #include <QRegularExpression>

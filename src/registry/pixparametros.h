@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/servicos.h"
+#include "services/estacao.h"
 
 #include <QGroupBox>
 
