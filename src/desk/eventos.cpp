@@ -3,6 +3,7 @@
 #include "data/colunas.h"
 #include "desk/exclusao.h"
 #include "desk/lancamento.h"
+#include "desk/liquidacao.h"
 #include "ui/guard.h"
 
 #include <QPointer>
@@ -48,6 +49,14 @@ void instalaEventos(Servicos& servicos, TFLancamento* lancamento) {
     servico.beforeDelete.add([](Table&) {
         if (!exclusaoEmCurso())
             throw Error(kExclusaoSemRegra);
+    });
+    // No agreement ticket is saved for the placeholder: its charge would reach no client.
+    servico.beforePost.add([desk](Table& t) {
+        if (t.text(data::col::TIPO) != QLatin1String("C") || Liquidacao::clienteEscolhido(t))
+            return;
+        if (desk)
+            desk->exigeCliente();
+        throw Abort();
     });
     servico.beforePost.add([desk](Table& t) {
         if (!RegistroIncompleto(t))

@@ -40,10 +40,14 @@ using ui::Prompt;
 
 namespace {
 
-const QString kIncompleto = QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
-                                           "Cancele o registro atual antes de realizar esta operação.");
+const QString kIncompleto =
+    QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
+                   "Cancele o registro atual antes de realizar esta operação.");
 const QString kEstacionados = QStringLiteral("DataSaida is null ");
 const QString kNaoExiste = QStringLiteral("Esta entrada não existe, ou foi deletada.");
+const QString kSemCliente = QStringLiteral(
+    "Uma entrada de convênio precisa de um cliente cadastrado.\rNa caixa Cliente, F4 abre a lista: "
+    "escolha o cliente e grave (F3).\rSe o carro não é de convênio, escolha Particular (Ctrl+1).");
 
 } // namespace
 
@@ -102,7 +106,8 @@ void TFLancamento::ligaAcoes() {
 
     connect(m_t.Edit1, &QLineEdit::textChanged, this, [this] { executa([this] { Edit1Change(); }); });
     connect(m_t.Edit2, &QLineEdit::textChanged, this, [this] { executa([this] { Edit2Change(); }); });
-    connect(m_t.edt_NumSaida, &QLineEdit::textChanged, this, [this] { executa([this] { edt_NumSaidaChange(); }); });
+    connect(m_t.edt_NumSaida, &QLineEdit::textChanged, this,
+            [this] { executa([this] { edt_NumSaidaChange(); }); });
     connect(m_t.selecao, &QButtonGroup::idClicked, this, [this] {
         if (!executa([this] { RadioGroup2Click(); }))
             setRadioGroup2Index(m_servico.filtered() && m_servico.filter() == kEstacionados ? 0 : 1);
@@ -111,7 +116,8 @@ void TFLancamento::ligaAcoes() {
             [this](int i) { executa([this, i] { DBRadioGroup2Click(i); }); });
     m_t.ComboConvenio->aoAbrir = [this] { executa([this] { ComboConvenioDropDown(); }); };
     m_t.ComboConvenio->view()->installEventFilter(this);
-    connect(m_t.ComboConvenio, &QComboBox::activated, this, [this] { executa([this] { ComboConvenioChange(); }); });
+    connect(m_t.ComboConvenio, &QComboBox::activated, this,
+            [this] { executa([this] { ComboConvenioChange(); }); });
     connect(&m_servico, &Table::dataChanged, this, [this] { mostraCliente(); });
     connect(&m_servico, &Table::fieldChanged, this, [this] { mostraCliente(); });
 
@@ -171,7 +177,8 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
         executa([this, indice] { escolheTipo(indice); });
         return true;
     }
-    if (foco == m_t.ComboConvenio && !funcao && key->key() != Qt::Key_Escape)
+    // The client box's own keys act on the box (F4 opens its list, as in every list box).
+    if (foco == m_t.ComboConvenio && ((!funcao && key->key() != Qt::Key_Escape) || key->key() == Qt::Key_F4))
         return false;
     // The receipt again, also from the cash box: the money is taken while it prints.
     if (key->key() == Qt::Key_P && key->modifiers() == Qt::ControlModifier) {
@@ -223,10 +230,11 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_End: {
-        static const QHash<int, void (TFLancamento::*)()> navegacao{{Qt::Key_Home, &TFLancamento::btnPrimeiroClick},
-                                                                    {Qt::Key_PageUp, &TFLancamento::btnVoltarClick},
-                                                                    {Qt::Key_PageDown, &TFLancamento::btnAvancarClick},
-                                                                    {Qt::Key_End, &TFLancamento::btnUltimoClick}};
+        static const QHash<int, void (TFLancamento::*)()> navegacao{
+            {Qt::Key_Home, &TFLancamento::btnPrimeiroClick},
+            {Qt::Key_PageUp, &TFLancamento::btnVoltarClick},
+            {Qt::Key_PageDown, &TFLancamento::btnAvancarClick},
+            {Qt::Key_End, &TFLancamento::btnUltimoClick}};
         acaoDoAtendente(navegacao.value(key->key()));
         // The grid would move its cursor a second time, by a whole page.
         return foco == m_t.DBGrid1;
@@ -287,6 +295,7 @@ void TFLancamento::focoEntrou(QWidget* w) {
 
 void TFLancamento::limpaDinheiro() {
     m_t.EditDinheiro->clear();
+    m_t.EditDinheiro->setPlaceholderText({});
     m_t.LBTroco->clear();
     mostraQrPix(m_t.LBQrPix, {});
 }
@@ -472,7 +481,9 @@ void TFLancamento::habilitaGravaCancela(bool on) {
         b->setEnabled(on);
 }
 
-int TFLancamento::RadioGroup2Index() const { return m_t.selecao->checkedId(); }
+int TFLancamento::RadioGroup2Index() const {
+    return m_t.selecao->checkedId();
+}
 
 void TFLancamento::setRadioGroup2Index(int index) {
     if (QAbstractButton* b = m_t.selecao->button(index))
@@ -488,7 +499,8 @@ bool TFLancamento::numeroInteiro(const QString& text, qint64& numero) {
 void TFLancamento::ErroCampo() {
     const bool completo = m_servico.active() && !m_servico.isNull(c::VEICULO) && !m_servico.isNull(c::PLACA);
     if (!completo && editando()) {
-        Prompt::message(kIncompleto, QStringLiteral("Placa ou Veículo não preenchidos."), Prompt::Icon::Error);
+        Prompt::message(kIncompleto, QStringLiteral("Placa ou Veículo não preenchidos."),
+                        Prompt::Icon::Error);
         if (m_t.EditPlaca->text().isEmpty())
             m_t.EditPlaca->setFocus();
         else if (m_t.EditVeiculo->currentText().isEmpty())
@@ -565,9 +577,11 @@ void TFLancamento::escolheTipo(int indice) {
         if (QWidget* botao = m_t.DBRadioGroup2->findChild<QWidget*>(QStringLiteral("TIPO_%1").arg(indice)))
             botao->setFocus(Qt::OtherFocusReason);
     m_t.DBRadioGroup2->setItemIndex(indice);
-    // An agreement ticket needs its client next.
-    if (indice == 1 && m_t.ComboConvenio->isEnabled())
+    // An agreement ticket needs its client next, also one saved earlier without it.
+    if (indice == 1) {
+        m_t.ComboConvenio->setEnabled(true);
         m_t.ComboConvenio->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TFLancamento::BtnDeletaClick() {
@@ -610,10 +624,18 @@ void TFLancamento::navega(void (Table::*mover)()) {
     (m_servico.*mover)();
 }
 
-void TFLancamento::btnPrimeiroClick() { navega(&Table::first); }
-void TFLancamento::btnVoltarClick() { navega(&Table::prior); }
-void TFLancamento::btnAvancarClick() { navega(&Table::next); }
-void TFLancamento::btnUltimoClick() { navega(&Table::last); }
+void TFLancamento::btnPrimeiroClick() {
+    navega(&Table::first);
+}
+void TFLancamento::btnVoltarClick() {
+    navega(&Table::prior);
+}
+void TFLancamento::btnAvancarClick() {
+    navega(&Table::next);
+}
+void TFLancamento::btnUltimoClick() {
+    navega(&Table::last);
+}
 
 void TFLancamento::RadioGroup2Click() {
     // A pending ticket is saved as any move would save it; closing would drop it.
@@ -666,7 +688,8 @@ void TFLancamento::Edit2Change() {
 
 void TFLancamento::edt_NumSaidaChange() {
     qint64 numero = 0;
-    if (m_t.edt_NumSaida->text().isEmpty() || FaltaPlacaVeiculo() || !numeroInteiro(m_t.edt_NumSaida->text(), numero))
+    if (m_t.edt_NumSaida->text().isEmpty() || FaltaPlacaVeiculo() ||
+        !numeroInteiro(m_t.edt_NumSaida->text(), numero))
         return;
     m_servico.locate(c::ENTRADAN, numero);
 }
@@ -682,7 +705,8 @@ void TFLancamento::edt_NumSaidaExit() {
 
 void TFLancamento::LocalizarEntrada() {
     QString texto;
-    if (!Prompt::input(QStringLiteral("Digite o número da entrada."), QStringLiteral("Localizar Entrada"), texto))
+    if (!Prompt::input(QStringLiteral("Digite o número da entrada."), QStringLiteral("Localizar Entrada"),
+                       texto))
         return;
     qint64 numero = 0;
     if (!numeroInteiro(texto, numero) || !localizaNaLista(numero))
@@ -698,8 +722,9 @@ void TFLancamento::EditPlacaExit() {
     ui::sempre(
         [&] {
             q.close();
-            q.setSql(QStringLiteral("select first 1 EntradaN from TbServico where Placa = :PLACA and DataSaida is null "
-                                    "and EntradaN is distinct from :ENTRADAN"));
+            q.setSql(QStringLiteral(
+                "select first 1 EntradaN from TbServico where Placa = :PLACA and DataSaida is null "
+                "and EntradaN is distinct from :ENTRADAN"));
             q.setParam(QStringLiteral("PLACA"), m_t.EditPlaca->text());
             q.setParam(QStringLiteral("ENTRADAN"), m_servico.value(c::ENTRADAN));
             q.open();
@@ -707,9 +732,10 @@ void TFLancamento::EditPlacaExit() {
         },
         [&] { q.close(); });
     if (estacionado) {
-        Prompt::message(QStringLiteral("O veículo com este número de placa já encontra-se estacionado.\rVerifique se a "
-                                       "digitação está correta."),
-                        QStringLiteral("Atenção"), Prompt::Icon::Warning);
+        Prompt::message(
+            QStringLiteral("O veículo com este número de placa já encontra-se estacionado.\rVerifique se a "
+                           "digitação está correta."),
+            QStringLiteral("Atenção"), Prompt::Icon::Warning);
         m_t.EditPlaca->setFocus();
     }
 }
@@ -738,6 +764,15 @@ void TFLancamento::mostraCliente() {
         m_t.ComboConvenio->addItem(nome);
         m_t.ComboConvenio->link()->refresh();
     }
+}
+
+void TFLancamento::exigeCliente() {
+    m_t.PageControl2->setCurrentIndex(1);
+    m_t.ComboConvenio->setVisible(true);
+    m_t.ComboConvenio->setEnabled(true);
+    Prompt::message(kSemCliente, QStringLiteral("Cliente do convênio"));
+    m_t.ComboConvenio->setFocus(Qt::OtherFocusReason);
+    throw Abort();
 }
 
 void TFLancamento::ComboConvenioDropDown() {

@@ -57,6 +57,8 @@ public:
 
     // Refuses the current command while a ticket is pending; always stops.
     [[noreturn]] void ErroCampo();
+    // An agreement ticket without a registered client: says what to press, the client box ready; stops.
+    [[noreturn]] void exigeCliente();
     // The current row lacks plate or make (also true on an empty selection).
     bool FaltaPlacaVeiculo() const;
 
@@ -74,8 +76,10 @@ public:
     void EntraPago();             // prepaid entry: prices the period, sets the due moment, receipt
     void FechaPago();             // prepaid closing, with the renewal ticket when overdue
     void ImprimeCupomEntrada();
-    // The payment receipt; `rodape` replaces the first non-empty comment when given.
-    void ImprimeCupomSaida(const QString& rodape = {});
+    // The payment receipt, saying how it was paid; `rodape` replaces the first non-empty comment
+    // when given; `codigoPix` is printed for a PIX payment; a reprint says "2ª via".
+    void ImprimeCupomSaida(const QString& rodape = {}, const QByteArray& codigoPix = {},
+                           bool segundaVia = false);
     void EditDinheiroEnter(); // shows the change for the cash tendered
     // The customer type by its key (0 Particular, 1 Convênio, 2 Pré-Pago), as a click on it.
     void escolheTipo(int indice);
@@ -130,6 +134,9 @@ private:
 
     // Exit flow helpers.
     bool teclaDinheiro(QKeyEvent* key);
+    // The current ticket is paid at the desk (a closed private ticket with something to pay, a paid
+    // prepaid entry): only then does the cash box take cash.
+    bool pagaNoBalcao() const;
     void trocoAoDigitar(); // the change follows the box, quietly while the text is no amount
     void limpaDinheiro();
     void DBRadioGroup3Click(int index);
@@ -140,8 +147,18 @@ private:
     // Prints with the dataset holding only that ticket, then releases it; the printer's failure is returned.
     std::exception_ptr imprimeSo(qint64 entradaN, const std::function<void()>& imprime);
     void restauraLista(const QString& placa);
-    void mostraFechado(qint64 entradaN);
-    void confirmaFechamento(); // asks, naming the ticket; stops on "Não"
+    // The closed ticket in front with what was taken (cash and change, or the PIX code) until the
+    // next ticket; the focus on the exit-number box.
+    void mostraFechado(qint64 entradaN, const std::optional<pagamento::Pagamento>& pago,
+                       const QByteArray& codigoPix);
+    void mostraPago(const std::optional<pagamento::Pagamento>& pago, const QByteArray& codigoPix);
+    // The closing question, naming the ticket and the amount due; for a payment at the desk it takes
+    // the method and the cash tendered. Stops on "Não".
+    std::optional<pagamento::Pagamento> confirmaFechamento(Money devido, bool noBalcao);
+    // After the commit: the receipt printed (for PIX, once the PIX step has its code).
+    void entregaRecibo(qint64 entradaN, qint64 recebimento, const std::optional<pagamento::Pagamento>& pago);
+    // How the ticket's latest receipt was paid, as stored; nothing without a receipt.
+    std::optional<pagamento::Pagamento> pagamentoGravado(qint64 entradaN);
     data::Table& valores();
 
     Servicos& m_servicos;
@@ -149,9 +166,9 @@ private:
     Liquidacao m_liquidacao;
     TelaLancamento m_t;
     ui::KeyPreview* m_teclas;
-    int m_emAcao = 0;          // actions running (executa)
-    bool m_recarregar = false; // another window was in front: re-read when the desk comes back
-    QString m_assinatura;      // newest entry and parked count when last read
+    int m_emAcao = 0;           // actions running (executa)
+    bool m_recarregar = false;  // another window was in front: re-read when the desk comes back
+    QString m_assinatura;       // newest entry and parked count when last read
     qint64 m_ultimoFechado = 0; // the ticket last closed at this desk, what Reimprime prints
 
     // Beside another booth (cabines.cpp).

@@ -31,7 +31,9 @@ void maiusculas(QLineEdit* edit) {
     });
 }
 
-QLabel* rotulo(const QString& texto, QWidget* parent) { return new QLabel(texto, parent); }
+QLabel* rotulo(const QString& texto, QWidget* parent) {
+    return new QLabel(texto, parent);
+}
 
 QPushButton* botao(QWidget* janela, const char* nome, const QString& texto, const QString& dica) {
     auto* b = new QPushButton(QString(texto).replace(QLatin1Char('\r'), QLatin1Char('\n')), janela);
@@ -74,8 +76,8 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     BtnDeleta = botao(janela, "BtnDeleta", QStringLiteral("E&xclui\rF7"), {});
     BtnReimprime = botao(janela, "BtnReimprime", QStringLiteral("Reim&prime\rCtrl+P"),
                          QStringLiteral("Imprime de novo o recibo da conta fechada"));
-    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar, btnimprimir,
-                           BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime})
+    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar,
+                           btnimprimir, BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime})
         barra->addWidget(b);
 
     RadioGroup2 = new QGroupBox(QStringLiteral("Veículos <F8>"), janela);
@@ -174,11 +176,11 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     ficha->addWidget(PageControl2, 3, 0, 1, 3);
 
     auto* layItens = new QHBoxLayout(itens);
-    DBRadioGroup3 = new ui::DbRadioGroup(servico, QStringLiteral("ITENS"), QStringLiteral("Itens de Limpeza"),
-                                         {QStringLiteral("Interna"), QStringLiteral("Externa"), QStringLiteral("Completa "),
-                                          QStringLiteral("Lavação...")},
-                                         {QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("L")},
-                                         itens);
+    DBRadioGroup3 = new ui::DbRadioGroup(
+        servico, QStringLiteral("ITENS"), QStringLiteral("Itens de Limpeza"),
+        {QStringLiteral("Interna"), QStringLiteral("Externa"), QStringLiteral("Completa "),
+         QStringLiteral("Lavação...")},
+        {QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("L")}, itens);
     DBRadioGroup3->setObjectName(QStringLiteral("DBRadioGroup3"));
     auto* complemento = new QGroupBox(QStringLiteral("Complemento"), itens);
     complemento->setObjectName(QStringLiteral("GroupComplemento"));
@@ -212,9 +214,10 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
                                          {QStringLiteral("Hora"), QStringLiteral("Diária")},
                                          {QStringLiteral("H"), QStringLiteral("D")}, selecaoPag);
     DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup2 = new ui::DbRadioGroup(servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
-                                         {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
-                                         {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
+    DBRadioGroup2 = new ui::DbRadioGroup(
+        servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
+        {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
+        {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
     DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
     for (int i = 0; i < 3; ++i)
         if (auto* b = DBRadioGroup2->findChild<QRadioButton*>(QStringLiteral("TIPO_%1").arg(i)))
@@ -318,7 +321,14 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     EditDinheiro->setObjectName(QStringLiteral("EditDinheiro"));
     LBTroco = new QLabel(janela);
     LBTroco->setObjectName(QStringLiteral("LBTroco"));
-    LBTroco->setMinimumWidth(110);
+    LBTroco->setMinimumWidth(140);
+    {
+        // The change is read from a step away: large and bold.
+        QFont f = LBTroco->font();
+        f.setPointSizeF(f.pointSizeF() * 1.6);
+        f.setBold(true);
+        LBTroco->setFont(f);
+    }
     for (QWidget* w :
          QList<QWidget*>{BtGrava, BtCancela, BtImprime, rotulo(QStringLiteral("Pago até"), janela), DBText1,
                          rotulo(QStringLiteral("Dinheiro"), janela), EditDinheiro,
@@ -335,7 +345,8 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
     rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);
 
-    for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
+    for (QPushButton* b :
+         {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
         b->setEnabled(false);
 }
 

@@ -87,16 +87,18 @@ void Servicos::ImprimeCodigoBarras() {
         QByteArray::number(servico->integer(QStringLiteral("ENTRADAN"))).rightJustified(6, '0'));
 }
 
-void Servicos::ImprimeQrPix() {
-    data::Table* servico = m_modulo.TBServico;
-    if (!m_qrPix || !servico->active() || servico->isEmpty() ||
-        servico->text(QStringLiteral("TIPO")) != QLatin1String("P") ||
-        servico->isNull(QStringLiteral("TOTAL")))
+void Servicos::ImprimeQrPix(const QByteArray& codigo) {
+    if (m_qrPix && !codigo.isEmpty())
+        m_printer.imprimeQrCode(codigo);
+}
+
+void Servicos::cobraPix(const pagamento::PixPedido& pedido,
+                        std::function<void(const pagamento::ResultadoPix&)> imprime) {
+    if (m_etapaPix) {
+        m_etapaPix(pedido, std::move(imprime));
         return;
-    const Money total = servico->value(QStringLiteral("TOTAL")).value<Money>();
-    if (total <= Money())
-        return;
-    m_printer.imprimeQrCode(payloadPix(servico->integer(QStringLiteral("ENTRADAN")), total));
+    }
+    imprime({payloadPix(pedido.entradaN, pedido.valor), false});
 }
 
 QDateTime Servicos::agora() const {

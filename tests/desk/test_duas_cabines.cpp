@@ -28,13 +28,16 @@ using tarvona::ui::Prompt;
 namespace {
 
 const QString kValores = QStringLiteral(
-    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, VRCERA, "
+    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, "
+    "VRCERA, "
     "VRMOTOR, VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, VRHORAFIMDESEMANA, VRHORAFIMDESEMANAFRACAO, "
     "QTDHORAINICIALFINALSEMANA, VRHORAFERIADO, VRHORAFERIADOFRACAO, QTDHORAINICIALFERIADO, TIPODIA) VALUES "
-    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, 2, 1, "
+    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, "
+    "2, 1, "
     "8, 3, 2, 10, 4, 3, 'D')");
 
-const QString kJaFechada = QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação.");
+const QString kJaFechada =
+    QStringLiteral("Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação.");
 
 // One booth: its own data folder and tarv.ini naming the server database, its own printer line.
 struct Cabine {
@@ -147,7 +150,8 @@ private slots:
     // The second booth starts while the first is open: no conflict, and its printer settings read.
     void segundaCabineInicia() {
         abre(A, QStringLiteral("a"));
-        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(), QStringLiteral("U"));
+        QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(),
+                 QStringLiteral("U"));
         // The first booth is typing a ticket when the second starts.
         novo(A, QStringLiteral("AAA0001"));
         abre(B, QStringLiteral("b"));
@@ -192,8 +196,12 @@ private slots:
         fechaConta(A, 1);
         Prompt::clear();
         fechaConta(B, 1, true);
-        QCOMPARE(mensagens(), (QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"),
-                                           kJaFechada}));
+        QCOMPARE(
+            mensagens(),
+            (QStringList{
+                QStringLiteral(
+                    "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal a pagar: R$ 5,00"),
+                kJaFechada}));
         QCOMPARE(Prompt::asked().last().title, QStringLiteral("Conta já fechada."));
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         QVERIFY(B.pty->available().isEmpty());
@@ -260,7 +268,8 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Yes);
         QTest::keyClick(B.d->tela().edt_NumSaida, Qt::Key_Return);
         QCOMPARE(mensagens(),
-                 QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa AAA0001")});
+                 QStringList{QStringLiteral(
+                     "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa AAA0001\rTotal a pagar: R$ 5,00")});
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), 1);
     }
@@ -272,7 +281,8 @@ private slots:
         QTest::addColumn<QString>("aMao"); // type set by hand for Saturday, empty for none
         QTest::addColumn<QString>("tipo");
         QTest::addRow("derived") << QString() << "D";
-        QTest::addRow("set by hand") << "F" << "F";
+        QTest::addRow("set by hand") << "F"
+                                     << "F";
     }
     void tipoDoDiaSegueORelogio() {
         QFETCH(QString, aMao);

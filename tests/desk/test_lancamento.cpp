@@ -43,22 +43,27 @@ namespace {
 
 const QString kPendente =
     QStringLiteral("Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação.");
-const QString kIncompleto = QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
-                                           "Cancele o registro atual antes de realizar esta operação.");
+const QString kIncompleto =
+    QStringLiteral("O(s) campo(s) Placa ou Veículo não foram preenchidos.\rPreecha-o(s) ou "
+                   "Cancele o registro atual antes de realizar esta operação.");
 const QString kEstacionado = QStringLiteral(
     "O veículo com este número de placa já encontra-se estacionado.\rVerifique se a digitação está correta.");
 
 // A ticket row; exit "" means still parked.
 QString ticket(int n, const QString& placa, const QString& veiculo = QStringLiteral("GOL"),
                const QString& saida = {}, const QString& tipo = QStringLiteral("P")) {
-    return QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, DATAENTRADA, "
-                          "HORAENTRADA, DATASAIDA) VALUES (%1, '%2', '%3', '%4', 'H', 'Particular', '2026-12-14', "
-                          "'08:00:00', %5)")
+    return QStringLiteral(
+               "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, DATAENTRADA, "
+               "HORAENTRADA, DATASAIDA) VALUES (%1, '%2', '%3', '%4', 'H', 'Particular', '2026-12-14', "
+               "'08:00:00', %5)")
         .arg(n)
-        .arg(placa, veiculo, tipo, saida.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + saida + QLatin1Char('\''));
+        .arg(placa, veiculo, tipo,
+             saida.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + saida + QLatin1Char('\''));
 }
 
-QWidget* foco() { return QApplication::focusWidget(); }
+QWidget* foco() {
+    return QApplication::focusWidget();
+}
 
 } // namespace
 
@@ -76,7 +81,8 @@ class TestLancamento : public QObject {
     // One start of the program on a fresh data folder holding the rows given.
     void abre(const QStringList& linhas = {}) {
         const QString pasta = m_dir.filePath(QString::number(++m_n));
-        d = teste::abreBalcao(m_modelo, pasta, linhas, QStringLiteral("file:") + QDir(pasta).filePath("cupons.txt"), m, m_servicos,
+        d = teste::abreBalcao(m_modelo, pasta, linhas,
+                              QStringLiteral("file:") + QDir(pasta).filePath("cupons.txt"), m, m_servicos,
                               m_principal);
         QVERIFY(d);
         ativa(d);
@@ -133,8 +139,8 @@ private slots:
         for (int i = 1; i <= 7; ++i)
             sete << ticket(i, QStringLiteral("AAA000%1").arg(i));
         QTest::addRow("after tickets 1 to 7") << sete << 8;
-        QTest::addRow("after tickets 1 and 9") << QStringList{ticket(1, "AAA0001"), ticket(9, "AAA0009", "UNO", "2026-12-14")}
-                                               << 10;
+        QTest::addRow("after tickets 1 and 9")
+            << QStringList{ticket(1, "AAA0001"), ticket(9, "AAA0009", "UNO", "2026-12-14")} << 10;
     }
     void newTicketNumberAndSave() {
         QFETCH(QStringList, linhas);
@@ -157,11 +163,13 @@ private slots:
         digita("fusca");
         tecla(Qt::Key_F3);
         QCOMPARE(servico().state(), DsState::Browse);
-        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = %1 AND PLACA = 'ABC1D23' AND "
-                                      "VEICULO = 'FUSCA' AND DATASAIDA IS NULL")
+        QCOMPARE(conta(QStringLiteral(
+                           "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = %1 AND PLACA = 'ABC1D23' AND "
+                           "VEICULO = 'FUSCA' AND DATASAIDA IS NULL")
                            .arg(numero)),
                  1);
-        QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled() && !d->tela().BtGrava->isEnabled());
+        QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled() &&
+                !d->tela().BtGrava->isEnabled());
         QVERIFY(Prompt::asked().isEmpty());
     }
 
@@ -200,11 +208,14 @@ private slots:
         digita("uno");
         mostraSelecao();
         Prompt::queueAnswer(Prompt::Answer::No); // leaving the make box offers the entry receipt
-        clica("ESPECIE_1"); // leaving the make box for another control of the ticket
+        clica("ESPECIE_1");                      // leaving the make box for another control of the ticket
         QCOMPARE(mensagens(), QStringList{"Deseja mesmo imprimir esta entrada?"});
         tecla(Qt::Key_F2);
         QCOMPARE(servico().integer("ENTRADAN"), 3);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'BBB2222' AND ESPECIE = 'D'"), 1);
+        QCOMPARE(
+            conta(
+                "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'BBB2222' AND ESPECIE = 'D'"),
+            1);
     }
 
     void focusKeysAndTheirGuards_data() {
@@ -374,7 +385,8 @@ private slots:
         tecla(Qt::Key_Tab);
         QVERIFY(d->tela().edt_NumSaida->text().isEmpty());
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        // The cash was taken by the closing question: the box is ready for the next car.
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
     }
 
     void findEntryByLabel() {
@@ -462,7 +474,8 @@ private slots:
         digita("abc1234");
         mostraSelecao();
         clica("TIPO_1");
-        QVERIFY(d->tela().ComboConvenio->isVisible() && d->tela().ComboConvenio->isEnabled() && d->tela().LbCliente->isVisible());
+        QVERIFY(d->tela().ComboConvenio->isVisible() && d->tela().ComboConvenio->isEnabled() &&
+                d->tela().LbCliente->isVisible());
         QCOMPARE(servico().text("TIPO"), QStringLiteral("C"));
         QCOMPARE(servico().text("CONVENIO"), QStringLiteral("Convenio"));
 
@@ -483,8 +496,24 @@ private slots:
         clica("TIPO_1");
         d->tela().EditVeiculo->setFocus();
         digita("gol");
+        // Not saved for the placeholder: the message says what to press, the client box is ready.
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F3);
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().contains("F4 abre a lista"), qPrintable(mensagens().first()));
+        QCOMPARE(foco(), d->tela().ComboConvenio);
+        Prompt::clear();
+        // F4 in the client box opens its list (it used to print the entry receipt).
+        tecla(Qt::Key_F4);
+        QTRY_VERIFY(lista->isVisible());
+        lista->setCurrentIndex(lista->model()->index(d->tela().ComboConvenio->findText("BANCO"), 0));
+        QTest::keyClick(lista, Qt::Key_Return);
+        QCOMPARE(servico().text("CONVENIO"), QStringLiteral("BANCO"));
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'ABC1234'"), 0);
         tecla(Qt::Key_F3);
         QCOMPARE(servico().state(), DsState::Browse);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'ABC1234' AND CODCLIENTE = 6"), 1);
         QVERIFY(d->tela().ComboConvenio->isVisible() && !d->tela().ComboConvenio->isEnabled());
 
         tecla(Qt::Key_F9); // to the private ticket: the client box is hidden
@@ -588,7 +617,8 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         d->tela().ComboConvenio->showPopup();
         d->tela().ComboConvenio->hidePopup();
-        QCOMPARE(mensagens(), QStringList{QStringLiteral("Não existe nenhum Cliente cadastrado.\rCadastre-o em \"Cadastros\".")});
+        QCOMPARE(mensagens(), QStringList{QStringLiteral(
+                                  "Não existe nenhum Cliente cadastrado.\rCadastre-o em \"Cadastros\".")});
         QCOMPARE(d->tela().ComboConvenio->count(), 1);
     }
 
@@ -598,8 +628,11 @@ private slots:
         abre({ticket(1, "AAA0001")});
         d->tela().EditDinheiro->setFocus();
         Prompt::queueAnswer(Prompt::Answer::Ok);
-        tecla(Qt::Key_Return); // the change of nothing typed: refused, the box keeps the focus
-        QCOMPARE(mensagens(), QStringList{"'' não é um valor válido."});
+        tecla(
+            Qt::Key_Return); // a parked ticket pays nothing at the desk yet: refused, the box keeps the focus
+        QCOMPARE(mensagens(),
+                 QStringList{"A Entrada Nº 1 não tem pagamento no balcão: o caixa recebe dinheiro só de "
+                             "uma entrada particular fechada ou de um pré-pago."});
         QCOMPARE(foco(), d->tela().EditDinheiro);
         tecla(Qt::Key_F2);
         QCOMPARE(servico().state(), DsState::Insert);
@@ -619,11 +652,14 @@ private slots:
 
     void navigationAndButtonStates() {
         abre();
-        for (QPushButton* b : {d->tela().btnPrimeiro, d->tela().btnVoltar, d->tela().btnAvancar, d->tela().btnUltimo, d->tela().btngravar,
-                               d->tela().btncancelar, d->tela().BtGrava, d->tela().BtCancela})
+        for (QPushButton* b :
+             {d->tela().btnPrimeiro, d->tela().btnVoltar, d->tela().btnAvancar, d->tela().btnUltimo,
+              d->tela().btngravar, d->tela().btncancelar, d->tela().BtGrava, d->tela().BtCancela})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(!d->tela().CkCera->isEnabled() && !d->tela().CkMotor->isEnabled() && !d->tela().CkServico->isEnabled());
-        QVERIFY(d->tela().btnnovo->isEnabled() && d->tela().BtnFechar->isEnabled() && d->tela().BtnDeleta->isEnabled());
+        QVERIFY(!d->tela().CkCera->isEnabled() && !d->tela().CkMotor->isEnabled() &&
+                !d->tela().CkServico->isEnabled());
+        QVERIFY(d->tela().btnnovo->isEnabled() && d->tela().BtnFechar->isEnabled() &&
+                d->tela().BtnDeleta->isEnabled());
 
         m_principal.reset();
         m_servicos.reset();
@@ -634,7 +670,8 @@ private slots:
         QVERIFY(!d->tela().btnAvancar->isEnabled() && !d->tela().btnUltimo->isEnabled());
         tecla(Qt::Key_Home);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
-        QVERIFY(!d->tela().btnPrimeiro->isEnabled() && !d->tela().btnVoltar->isEnabled() && d->tela().btnAvancar->isEnabled());
+        QVERIFY(!d->tela().btnPrimeiro->isEnabled() && !d->tela().btnVoltar->isEnabled() &&
+                d->tela().btnAvancar->isEnabled());
         tecla(Qt::Key_PageDown);
         QCOMPARE(servico().integer("ENTRADAN"), 2);
         QVERIFY(d->tela().btnPrimeiro->isEnabled() && d->tela().btnUltimo->isEnabled());
@@ -923,7 +960,8 @@ private slots:
                        "AND HORAEXCLUSAO = '09:15:30' AND VALOR = 12.50 AND VEICULO = 'CIVIC' AND PLACA = "
                        "'ZZZ0007'"),
                  1);
-        QCOMPARE(m->db().scalar("SELECT JUSTIFICATIVA FROM TBEXCLUSOES").toString(), QStringLiteral("placa digitada errada"));
+        QCOMPARE(m->db().scalar("SELECT JUSTIFICATIVA FROM TBEXCLUSOES").toString(),
+                 QStringLiteral("placa digitada errada"));
         // The ticket's receipt goes, though the closing's condition hid nothing of it.
         QCOMPARE(
             m->db()
@@ -1049,7 +1087,9 @@ private slots:
         QCOMPARE(servico().state(), DsState::Insert);
         QCOMPARE(servico().integer("ENTRADAN"), 3);
         m->db().rollback();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO = 'GOL'"), 1);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO "
+                       "= 'GOL'"),
+                 1);
     }
 
     void programNotClosedWhileTicketTyped_data() {
@@ -1084,7 +1124,8 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Yes);
         fecha();
         QVERIFY(!m_principal->isVisible());
-        QCOMPARE(mensagens(), QStringList({"Você deverá gravar ou cancelar, para sair", "Fechar o programa?"}));
+        QCOMPARE(mensagens(),
+                 QStringList({"Você deverá gravar ou cancelar, para sair", "Fechar o programa?"}));
         QApplication::setQuitOnLastWindowClosed(true);
     }
 
@@ -1092,9 +1133,12 @@ private slots:
         QTest::addColumn<QString>("placa");
         QTest::addColumn<QString>("marca");
         QTest::addColumn<bool>("grava");
-        QTest::addRow("complete, the make still in its box") << "NEW1234" << "GOL" << true;
-        QTest::addRow("without make") << "NEW1234" << "" << false;
-        QTest::addRow("without plate") << "" << "GOL" << false;
+        QTest::addRow("complete, the make still in its box") << "NEW1234"
+                                                             << "GOL" << true;
+        QTest::addRow("without make") << "NEW1234"
+                                      << "" << false;
+        QTest::addRow("without plate") << ""
+                                       << "GOL" << false;
     }
     void terminationSavesOrDrops() {
         QFETCH(QString, placa);
@@ -1110,7 +1154,8 @@ private slots:
         QCOMPARE(servico().state(), DsState::Browse);
         QVERIFY(d->close()); // nothing left to refuse the end of the program
         m->db().rollback();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO = 'GOL'"),
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO "
+                       "= 'GOL'"),
                  grava ? 1 : 0);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), grava ? 2 : 1);
     }

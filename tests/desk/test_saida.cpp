@@ -1,6 +1,7 @@
 #include "app/principal.h"
 #include "core/clock.h"
 #include "core/money.h"
+#include "core/pagamento.h"
 #include "core/pix.h"
 #include "data/inifile.h"
 #include "data/paths.h"
@@ -42,21 +43,26 @@ using tarvona::ui::Prompt;
 namespace {
 
 const QString kValores = QStringLiteral(
-    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, VRCERA, "
+    "INSERT INTO TBVALOR (NOME, ENDERECO, FONE, EMAIL, COMENTARIO2, VRINTERNA, VREXTERNA, VRCOMPLETA, "
+    "VRCERA, "
     "VRMOTOR, VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, VRHORAFIMDESEMANA, VRHORAFIMDESEMANAFRACAO, "
     "QTDHORAINICIALFINALSEMANA, VRHORAFERIADO, VRHORAFERIADOFRACAO, QTDHORAINICIALFERIADO, TIPODIA) VALUES "
-    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, 2, 1, "
+    "('ESTACIONAMENTO CENTRAL', 'RUA A, 1', '5555-0101', 'a@b.c', 'Volte sempre', 15, 20, 25, 10, 12, 5, 30, "
+    "2, 1, "
     "8, 3, 2, 10, 4, 3, 'U')");
 
 QString ticket(int n, const QString& placa, const QString& tipo, const QString& extra = {}) {
-    return QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, DATAENTRADA, "
-                          "HORAENTRADA%4) VALUES (%1, '%2', 'GOL', '%3', 'H', 'Particular', '2026-12-14', '08:00:30'%5)")
+    return QStringLiteral(
+               "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, DATAENTRADA, "
+               "HORAENTRADA%4) VALUES (%1, '%2', 'GOL', '%3', 'H', 'Particular', '2026-12-14', '08:00:30'%5)")
         .arg(n)
         .arg(placa, tipo, extra.isEmpty() ? QString() : QStringLiteral(", ") + extra.section('=', 0, 0),
              extra.isEmpty() ? QString() : QStringLiteral(", ") + extra.section('=', 1));
 }
 
-QWidget* foco() { return QApplication::focusWidget(); }
+QWidget* foco() {
+    return QApplication::focusWidget();
+}
 
 } // namespace
 
@@ -84,8 +90,8 @@ class TestSaida : public QObject {
     }
     void abre(const QStringList& linhas) {
         m_pty = std::make_unique<Pty>();
-        d = teste::abreBalcao(m_modelo, m_dir.filePath(QString::number(++m_n)), QStringList{kValores} + linhas,
-                              m_pty->path(), m, m_servicos, m_principal);
+        d = teste::abreBalcao(m_modelo, m_dir.filePath(QString::number(++m_n)),
+                              QStringList{kValores} + linhas, m_pty->path(), m, m_servicos, m_principal);
         QVERIFY(d);
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d));
@@ -159,30 +165,36 @@ private slots:
         abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50"),
               "INSERT INTO TBRECEBIMENTOS (CODIGO, VALOR) VALUES (41, 1)"});
         fecha(1);
-        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"});
+        QCOMPARE(mensagens(),
+                 QStringList{
+                     "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal a pagar: R$ 19,50"});
         // 08:00:30 to 10:05:10: 124 minutes, one further hour over the first.
         QCOMPARE(campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").toDate(), QDate(2026, 12, 14));
         QCOMPARE(campo("SELECT HORASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").toTime(), QTime(10, 5, 10));
         QCOMPARE(campo("SELECT QTDHORA FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 204);
         QCOMPARE(campo("SELECT VRHORA FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 700);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 1950);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 42 AND ENTRADAN = 1 AND "
-                       "DATA = '2026-12-14 00:00:00' AND CLIENTE = 'Particular' AND NATUREZA = 'Particular' AND "
-                       "VALOR = 19.50 AND FECHADO IS NULL"),
-                 1);
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 42 AND ENTRADAN = 1 AND "
+                  "DATA = '2026-12-14 00:00:00' AND CLIENTE = 'Particular' AND NATUREZA = 'Particular' AND "
+                  "VALOR = 19.50 AND FECHADO IS NULL"),
+            1);
         const QByteArray cupom = m_pty->available();
         QVERIFY(cupom.startsWith("\x1b@\x0f"));
         for (const char* linha : {"COMPROVANTE DE PAGAMENTO", "  Tipo Cliente: Particular\n",
                                   "  Data Saida:   14/12/2026 as 10:05:10\n", "  Permanencia:  2:04 hs\n",
                                   "  Terceiro:          R$ 12,50\n", "  Hora:              R$ 7,00\n",
-                                  "  \x1b\x0e\x0fTotal: R$ 19,50\x1b\x14\n", "  Volte sempre\n"})
+                                  "  \x1b\x0e\x0fTotal: R$ 19,50\x1b\x14\n", "  Volte sempre\n",
+                                  "  Pago em:           Dinheiro\n", "  Recebido:          R$ 19,50\n",
+                                  "  Troco:             R$ 0,00\n"})
             QVERIFY2(cupom.contains(linha), linha);
-        // Committed, the list on every ticket, the closed one current and the cash box ready.
+        // Committed, the list on every ticket, the closed one current and the exit box ready.
         QCOMPARE(d->RadioGroup2Index(), 1);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
         QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled());
 
+        d->tela().EditDinheiro->setFocus();
         QTest::keyClicks(d->tela().EditDinheiro, "5a0.");
         QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("50"));
         QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Return);
@@ -227,14 +239,17 @@ private slots:
               "UPDATE TBSERVICO SET CONVENIO = 'ACME', CODCLIENTE = 3, DESCONTO = 1"});
         fecha(1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER R JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN WHERE "
-                       "R.CODIGO = 1 AND R.SITUACAO IS NULL AND R.DATA = '2026-12-14' AND R.CODCLIENTE = 3 AND "
-                       "R.FANTASIA = 'ACME' AND R.VEICULO = S.VEICULO AND R.PLACA = S.PLACA AND "
-                       "R.ITENS IS NOT DISTINCT FROM S.ITENS AND R.DATAENTRADA = S.DATAENTRADA AND "
-                       "R.HORAENTRADA = S.HORAENTRADA AND R.DATASAIDA = S.DATASAIDA AND R.HORASAIDA = S.HORASAIDA AND "
-                       "R.VRHORA = S.VRHORA AND R.VRCERA = S.VRCERA AND R.QTDHORA = S.QTDHORA AND "
-                       "R.SUBTOTAL = S.SUBTOTAL AND R.DESCONTO = S.DESCONTO AND R.TOTAL = S.TOTAL AND R.TOTAL = 16"),
-                 1);
+        QCOMPARE(
+            conta(
+                "SELECT COUNT(*) FROM TBRECEBER R JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN WHERE "
+                "R.CODIGO = 1 AND R.SITUACAO IS NULL AND R.DATA = '2026-12-14' AND R.CODCLIENTE = 3 AND "
+                "R.FANTASIA = 'ACME' AND R.VEICULO = S.VEICULO AND R.PLACA = S.PLACA AND "
+                "R.ITENS IS NOT DISTINCT FROM S.ITENS AND R.DATAENTRADA = S.DATAENTRADA AND "
+                "R.HORAENTRADA = S.HORAENTRADA AND R.DATASAIDA = S.DATASAIDA AND R.HORASAIDA = S.HORASAIDA "
+                "AND "
+                "R.VRHORA = S.VRHORA AND R.VRCERA = S.VRCERA AND R.QTDHORA = S.QTDHORA AND "
+                "R.SUBTOTAL = S.SUBTOTAL AND R.DESCONTO = S.DESCONTO AND R.TOTAL = S.TOTAL AND R.TOTAL = 16"),
+            1);
         QVERIFY(m_pty->available().contains("  Convenio:     ACME\n"));
     }
 
@@ -244,17 +259,22 @@ private slots:
         QTest::addColumn<QString>("convenio");
         QTest::addColumn<bool>("falhaNoRecibo");
         QTest::addColumn<bool>("falhaNaEdicao");
-        QTest::addRow("agreement on the private placeholder") << "C" << "Particular" << false << false;
-        QTest::addRow("agreement whose client was never chosen") << "C" << "Convenio" << false << false;
-        QTest::addRow("database error in the cash receipt") << "P" << "Particular" << true << false;
-        QTest::addRow("database error starting the edit") << "P" << "Particular" << false << true;
+        QTest::addRow("agreement on the private placeholder") << "C"
+                                                              << "Particular" << false << false;
+        QTest::addRow("agreement whose client was never chosen") << "C"
+                                                                 << "Convenio" << false << false;
+        QTest::addRow("database error in the cash receipt") << "P"
+                                                            << "Particular" << true << false;
+        QTest::addRow("database error starting the edit") << "P"
+                                                          << "Particular" << false << true;
     }
     void stoppedClosingCanBeClosedAgain() {
         QFETCH(QString, tipo);
         QFETCH(QString, convenio);
         QFETCH(bool, falhaNoRecibo);
         QFETCH(bool, falhaNaEdicao);
-        abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (3, 'ACME')", ticket(1, "ABC1234", tipo),
+        abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (3, 'ACME')",
+              ticket(1, "ABC1234", tipo),
               QStringLiteral("UPDATE TBSERVICO SET CONVENIO = '%1'").arg(convenio)});
         bool falha = falhaNoRecibo || falhaNaEdicao;
         m->TBRecebimentos->beforePost.add([&falha](Table&) {
@@ -266,15 +286,22 @@ private slots:
                 throw DbError(QStringLiteral("registro bloqueado"));
         });
         QVERIFY(servico().locate("ENTRADAN", 1));
-        if (falha)
+        // A failure in the cash receipt comes after the question; one in the edit, before it (the
+        // bill is made first, to name the amount).
+        if (falhaNoRecibo)
             Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_F5);
         // The failure is the one message after the question, and it stops the closing.
-        QCOMPARE(mensagens().mid(falha ? 1 : 0),
-                 QStringList{falhaNaEdicao ? QStringLiteral("registro bloqueado")
-                             : falhaNoRecibo ? QStringLiteral("disco cheio")
-                                             : QStringLiteral("Selecione o Cliente, antes de Fechar.")});
+        QCOMPARE(mensagens().size(), falhaNoRecibo ? 2 : 1);
+        const QString erro = mensagens().last();
+        if (falhaNaEdicao || falhaNoRecibo)
+            QCOMPARE(erro,
+                     falhaNaEdicao ? QStringLiteral("registro bloqueado") : QStringLiteral("disco cheio"));
+        else
+            QVERIFY2(erro.startsWith("Uma entrada de convênio precisa de um cliente cadastrado.") &&
+                         erro.contains("F4 abre a lista"),
+                     qPrintable(erro));
         // As it was: no exit stamped, nothing pending, nothing written, nothing printed.
         QCOMPARE(servico().state(), DsState::Browse);
         QVERIFY(servico().isNull("DATASAIDA") && servico().isNull("TOTAL"));
@@ -298,11 +325,15 @@ private slots:
         Prompt::clear();
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
-        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"});
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith(
+                     "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal"),
+                 qPrintable(mensagens().first()));
         m->db().rollback(); // what a crash would leave
         QVERIFY(!campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
         if (tipo == QLatin1String("C"))
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = 1 AND CODCLIENTE = 3 AND FANTASIA = 'ACME' "
+            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = 1 AND CODCLIENTE = 3 AND "
+                           "FANTASIA = 'ACME' "
                            "AND TOTAL = (SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1)"),
                      1);
         else
@@ -311,19 +342,27 @@ private slots:
 
     void cashBoxEmptiedByAnyMove() {
         abre({ticket(1, "ABC1234", "P"), ticket(2, "XYZ0001", "P")});
-        fecha(1);
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queuePayment(pagamento::Metodo::Dinheiro, "10");
+        tecla(Qt::Key_F5);
+        // What the closing took stays in sight, the focus ready for the next car.
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
+        QCOMPARE(d->tela().EditDinheiro->placeholderText(), QStringLiteral("10,00"));
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$ 3,00"));
+        d->tela().EditDinheiro->setFocus();
         QTest::keyClicks(d->tela().EditDinheiro, "50");
         QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Return);
         QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$   43,00"));
         QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Insert); // Novo, from the cash box
         QCOMPARE(servico().state(), DsState::Insert);
-        QVERIFY(d->tela().EditDinheiro->text().isEmpty());
+        QVERIFY(d->tela().EditDinheiro->text().isEmpty() &&
+                d->tela().EditDinheiro->placeholderText().isEmpty());
         QVERIFY(d->tela().LBTroco->text().isEmpty());
         d->tela().btncancelar->click();
 
         // The next closing starts from an empty box.
         fecha(2);
+        d->tela().EditDinheiro->setFocus();
         QTest::keyClicks(d->tela().EditDinheiro, "20");
         QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("20"));
     }
@@ -360,7 +399,7 @@ private slots:
         QCOMPARE(d->RadioGroup2Index(), 1);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         QCOMPARE(d->tela().EditTotal->text(), QStringLiteral("7,00"));
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
         if (!impressoraFalha)
             return;
 
@@ -373,7 +412,7 @@ private slots:
         const QByteArray cupom = m_pty->available();
         QVERIFY(cupom.contains("COMPROVANTE DE PAGAMENTO"));
         QVERIFY(cupom.contains("Total: R$ 7,00"));
-        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo da Entrada Nº 1 - Placa ABC1234?"});
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo (2ª via) da Entrada Nº 1 - Placa ABC1234?"});
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1); // printing again writes nothing
 
@@ -382,7 +421,7 @@ private slots:
         Prompt::clear();
         Prompt::queueAnswer(Prompt::Answer::No);
         d->tela().BtnReimprime->click();
-        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo da Entrada Nº 1 - Placa ABC1234?"});
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo (2ª via) da Entrada Nº 1 - Placa ABC1234?"});
         QVERIFY(m_pty->available().isEmpty());
     }
 
@@ -399,9 +438,13 @@ private slots:
     void exitNumberClosesOnlyItsTicket_data() {
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("mensagem");
-        QTest::addRow("a number of no ticket") << "99" << "Esta entrada não existe, ou foi deletada.";
-        QTest::addRow("not a number") << "1A" << "Esta entrada não existe, ou foi deletada.";
-        QTest::addRow("the number of a parked ticket") << "1" << "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234";
+        QTest::addRow("a number of no ticket") << "99"
+                                               << "Esta entrada não existe, ou foi deletada.";
+        QTest::addRow("not a number") << "1A"
+                                      << "Esta entrada não existe, ou foi deletada.";
+        QTest::addRow("the number of a parked ticket")
+            << "1"
+            << "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal a pagar: R$ 7,00";
     }
     void exitNumberClosesOnlyItsTicket() {
         QFETCH(QString, numero);
@@ -431,8 +474,15 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
         QVERIFY(servico().locate("ENTRADAN", 7));
+        Prompt::queuePayment(pagamento::Metodo::Dinheiro, "20");
         respondeDialogo(true);
         d->tela().btnimprimir->click();
+        // The question named the amount to collect; the receipt says what was received and the change.
+        QCOMPARE(
+            mensagens().first(),
+            QStringLiteral(
+                "Registrar o pagamento do pré-pago?\rEntrada Nº 7 - Placa PRE0001\rTotal a pagar: R$ 15,00"));
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$ 5,00"));
         QCOMPARE(campo("SELECT VENCPAGO FROM TBSERVICO WHERE ENTRADAN = 7").toDate(), QDate(2026, 12, 14));
         QCOMPARE(campo("SELECT HORAVENCPAGO FROM TBSERVICO WHERE ENTRADAN = 7").toTime(), QTime(13, 0));
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
@@ -445,6 +495,10 @@ private slots:
         QVERIFY(recibo.contains("  Vencimento:  14/12/2026 as 13:00\n"));
         QCOMPARE(d->tela().DBText1->text(), QStringLiteral("14/12/2026 13:00")); // "Pago até"
         QVERIFY(recibo.contains("  Volte sempre\n")); // the comment picked in the dialog
+        QVERIFY(recibo.contains("  Recebido:          R$ 20,00\n") &&
+                recibo.contains("  Troco:             R$ 5,00\n"));
+        QCOMPARE(campo("SELECT RECEBIDO FROM TBRECEBIMENTOS WHERE ENTRADAN = 7").value<Money>().cents(),
+                 2000);
         QCOMPARE(d->RadioGroup2Index(), 0);
         QCOMPARE(servico().integer("ENTRADAN"), 7);
 
@@ -470,15 +524,20 @@ private slots:
             return;
         }
         // The extra time, 13:00 to 15:30, is a private ticket closed at once at the working-day rates.
-        QCOMPARE(mensagens(), (QStringList{"Deseja registrar Fechamento?\rEntrada Nº 7 - Placa PRE0001",
-                                           "Deseja registrar Fechamento?\rEntrada Nº 8 - Placa PRE0001"}));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 8 AND PLACA = 'PRE0001' AND TIPO = 'P' AND "
-                       "ESPECIE = 'H' AND DATAENTRADA = '2026-12-14' AND HORAENTRADA = '13:00:00' AND "
-                       "HORASAIDA = '15:30:00' AND QTDHORA = 2.30 AND VRHORA = 7 AND TOTAL = 7"),
-                 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 8 AND NATUREZA = 'Particular' AND "
-                       "VALOR = 7"),
-                 1);
+        QCOMPARE(mensagens(),
+                 (QStringList{
+                     "Deseja registrar Fechamento?\rEntrada Nº 7 - Placa PRE0001",
+                     "Deseja registrar Fechamento?\rEntrada Nº 8 - Placa PRE0001\rTotal a pagar: R$ 7,00"}));
+        QCOMPARE(
+            conta(
+                "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 8 AND PLACA = 'PRE0001' AND TIPO = 'P' AND "
+                "ESPECIE = 'H' AND DATAENTRADA = '2026-12-14' AND HORAENTRADA = '13:00:00' AND "
+                "HORASAIDA = '15:30:00' AND QTDHORA = 2.30 AND VRHORA = 7 AND TOTAL = 7"),
+            1);
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 8 AND NATUREZA = 'Particular' AND "
+                  "VALOR = 7"),
+            1);
         QVERIFY(m_pty->available().contains("COMPROVANTE DE PAGAMENTO"));
     }
 
@@ -493,8 +552,9 @@ private slots:
         // Closing it before its entry routine is refused too.
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_F5);
-        QCOMPARE(mensagens().last(), QStringLiteral("Não foi efetuado a rotina de entrada do veículo.\rIsto é "
-                                                    "necessário para efetuar o fechamento."));
+        QCOMPARE(mensagens().last(),
+                 QStringLiteral("Não foi efetuado a rotina de entrada do veículo.\rIsto é "
+                                "necessário para efetuar o fechamento."));
         QVERIFY(servico().isNull("DATASAIDA"));
     }
 
@@ -502,20 +562,23 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
         QVERIFY(servico().locate("ENTRADAN", 7));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         respondeDialogo(false);
         tecla(Qt::Key_F4);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago'"),
                  1);
-        QVERIFY(Prompt::asked().isEmpty());
+        QCOMPARE(Prompt::asked().size(), 1); // the payment question
+        Prompt::clear();
 
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d));
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QVERIFY(servico().locate("ENTRADAN", 7));
         tecla(Qt::Key_F4);
-        QCOMPARE(mensagens(), QStringList{"Esta entrada pré-paga já foi paga até 14/12/2026 13:00:00.\rPara mais "
-                                          "tempo, feche a conta e abra uma nova."});
+        QCOMPARE(mensagens(),
+                 QStringList{"Esta entrada pré-paga já foi paga até 14/12/2026 13:00:00.\rPara mais "
+                             "tempo, feche a conta e abra uma nova."});
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         QVERIFY(m_pty->available().isEmpty());
@@ -530,20 +593,23 @@ private slots:
         QTest::addColumn<QDateTime>("saida");
         QTest::addColumn<qint64>("qtdDias");
         QTest::addColumn<qint64>("qtdHora"); // hundredths; -1 when empty
-        const auto wall = [](int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); };
-        // São Paulo skipped from 00:00 to 01:00 on 4 November 2018; New York repeated 01:00-02:00 on 1 November 2026.
+        const auto wall = [](int y, int mo, int d, int h, int mi) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+        };
+        // São Paulo skipped from 00:00 to 01:00 on 4 November 2018; New York repeated 01:00-02:00 on 1
+        // November 2026.
         QTest::addRow("48 h by the day over a skipped hour")
-            << QByteArray("America/Sao_Paulo") << "D" << wall(2018, 11, 3, 10, 0) << wall(2018, 11, 5, 10, 0) << qint64(2)
-            << qint64(-1);
+            << QByteArray("America/Sao_Paulo") << "D" << wall(2018, 11, 3, 10, 0) << wall(2018, 11, 5, 10, 0)
+            << qint64(2) << qint64(-1);
         QTest::addRow("48 h by the day over a repeated hour")
-            << QByteArray("America/New_York") << "D" << wall(2026, 10, 31, 10, 0) << wall(2026, 11, 2, 10, 0) << qint64(2)
-            << qint64(-1);
+            << QByteArray("America/New_York") << "D" << wall(2026, 10, 31, 10, 0) << wall(2026, 11, 2, 10, 0)
+            << qint64(2) << qint64(-1);
         QTest::addRow("by the hour across a skipped midnight")
             << QByteArray("America/Sao_Paulo") << "H" << wall(2018, 11, 3, 23, 30) << wall(2018, 11, 4, 1, 10)
             << qint64(-1) << qint64(140);
         QTest::addRow("closed on a day whose midnight does not exist")
-            << QByteArray("America/Sao_Paulo") << "H" << wall(2018, 11, 4, 8, 0) << wall(2018, 11, 4, 10, 5) << qint64(-1)
-            << qint64(205);
+            << QByteArray("America/Sao_Paulo") << "H" << wall(2018, 11, 4, 8, 0) << wall(2018, 11, 4, 10, 5)
+            << qint64(-1) << qint64(205);
     }
     void staysAcrossDaylightSavingChanges() {
         QFETCH(QByteArray, zona);
@@ -567,10 +633,13 @@ private slots:
         const QVariant horas = campo("SELECT QTDHORA FROM TBSERVICO WHERE ENTRADAN = 1");
         QCOMPARE(dias.isNull() ? -1 : dias.toLongLong(), qtdDias);
         QCOMPARE(horas.isNull() ? -1 : horas.value<Money>().cents(), qtdHora);
-        QCOMPARE(campo("SELECT DATA FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").toDateTime().date(), saida.date());
-        QCOMPARE(campo("SELECT DATA FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").toDateTime().time(), QTime(0, 0));
-        QVERIFY(m_pty->available().contains(
-            QStringLiteral("  Data Saida:   %1 as %2\n").arg(saida.toString("dd/MM/yyyy"), saida.toString("hh:mm:ss")).toLatin1()));
+        QCOMPARE(campo("SELECT DATA FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").toDateTime().date(),
+                 saida.date());
+        QCOMPARE(campo("SELECT DATA FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").toDateTime().time(),
+                 QTime(0, 0));
+        QVERIFY(m_pty->available().contains(QStringLiteral("  Data Saida:   %1 as %2\n")
+                                                .arg(saida.toString("dd/MM/yyyy"), saida.toString("hh:mm:ss"))
+                                                .toLatin1()));
     }
 
     // The amount tendered is corrected with the usual editing keys, and the change follows each key
@@ -602,7 +671,10 @@ private slots:
         QFETCH(QStringList, teclas);
         QFETCH(QString, caixa);
         QFETCH(QString, troco);
-        abre({ticket(1, "ABC1234", "P", "TOTAL=19.50")});
+        // A closed ticket: the cash box takes cash only for a payment at the desk.
+        abre({ticket(1, "ABC1234", "P", "TOTAL=19.50"), "UPDATE TBSERVICO SET DATASAIDA = '2026-12-14'"});
+        d->setRadioGroup2Index(1);
+        QVERIFY(d->executa([this] { d->RadioGroup2Click(); }));
         QVERIFY(servico().locate("ENTRADAN", 1));
         QLineEdit* dinheiro = d->tela().EditDinheiro;
         dinheiro->setFocus(Qt::TabFocusReason);
@@ -675,7 +747,8 @@ private slots:
         QCOMPARE(servico().value("VRITENS").value<Money>().cents(), 2500);
         d->tela().DBRadioGroup3->setItemIndex(0);
         QCOMPARE(servico().value("VRITENS").value<Money>().cents(), 1500);
-        QVERIFY(!d->tela().CkCera->isEnabled() && !d->tela().CkMotor->isEnabled() && !d->tela().CkServico->isEnabled());
+        QVERIFY(!d->tela().CkCera->isEnabled() && !d->tela().CkMotor->isEnabled() &&
+                !d->tela().CkServico->isEnabled());
         // A washed car inside 2 h 10 parks free.
         Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 10, 30)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
@@ -706,25 +779,31 @@ private slots:
     // With the codes on: the entry number as a barcode right under the header, the PIX charge as a QR
     // code at the foot of a private customer's payment receipt and under the desk's vehicle list.
     void receiptCodes() {
-        abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50")},
-             {{"Impressora/CodigoBarras", "S"},
-              {"Impressora/QrPix", "S"},
-              {"Pix/Chave", "529.982.247-25"},
-              {"Pix/Nome", "Estacionamento Central"},
-              {"Pix/Cidade", "São Gonçalo"}});
+        abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50")}, {{"Impressora/CodigoBarras", "S"},
+                                                               {"Impressora/QrPix", "S"},
+                                                               {"Pix/Chave", "529.982.247-25"},
+                                                               {"Pix/Nome", "Estacionamento Central"},
+                                                               {"Pix/Cidade", "São Gonçalo"}});
         QVERIFY(servico().locate("ENTRADAN", 1));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F4);
         const QByteArray entrada = m_pty->available();
         const QByteArray regra = "  " + QByteArray(6, ' ') + QByteArray(34, '-') + QByteArray(6, ' ') + "\n";
-        const QByteArray barras = QByteArray("\x1b" "a\x01\x1dH\x02\x1dh\x50\x1dw\x02\x1dk\x49\x08{B000001\n\x1b" "a\x00", 28);
-        const int numero = entrada.indexOf("Entrada n*:  1" + QByteArray(5, ' ') + "\x1b\x14\n" + regra + barras);
+        const QByteArray barras = QByteArray("\x1b"
+                                             "a\x01\x1dH\x02\x1dh\x50\x1dw\x02\x1dk\x49\x08{B000001\n\x1b"
+                                             "a\x00",
+                                             28);
+        const int numero =
+            entrada.indexOf("Entrada n*:  1" + QByteArray(5, ' ') + "\x1b\x14\n" + regra + barras);
         QVERIFY2(numero > 0, entrada.toHex(' ').constData());
         QVERIFY(entrada.indexOf("COMPROVANTE DE ESTACIONAMENTO") > numero);
         QVERIFY(!d->tela().LBQrPix->isVisible());
 
-        fecha(1);
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queuePayment(pagamento::Metodo::Pix);
+        tecla(Qt::Key_F5);
         const QByteArray saida = m_pty->available();
+        QVERIFY(saida.contains("  Pago em:           PIX\n"));
         const QByteArray payload =
             pix::payload({"52998224725", "Estacionamento Central", "Sao Goncalo", Money::fromCents(1950), 1});
         QVERIFY(payload.contains("540519.50") && payload.contains("6011Sao Goncalo"));
@@ -732,7 +811,11 @@ private slots:
         const QByteArray guarda = QByteArray("\x1d(k", 3) + char(n % 256) + char(n / 256) + "1P0" + payload;
         const int qr = saida.indexOf(guarda);
         QVERIFY2(qr > saida.indexOf("  Volte sempre\n"), saida.toHex(' ').constData());
-        QVERIFY(saida.endsWith(QByteArray("\x1d(k\x03\x00" "1Q0\n\x1b" "a\x00", 12) + QByteArray(" \n").repeated(10)));
+        QVERIFY(saida.endsWith(QByteArray("\x1d(k\x03\x00"
+                                          "1Q0\n\x1b"
+                                          "a\x00",
+                                          12) +
+                               QByteArray(" \n").repeated(10)));
 
         // On the desk, under the vehicle list: read back from the screen by a QR decoder.
         QVERIFY(d->tela().LBQrPix->isVisible());
@@ -755,8 +838,28 @@ private slots:
         zbar.start("zbarimg", {"--raw", "-q", png});
         QVERIFY(zbar.waitForFinished(30000));
         QCOMPARE(zbar.readAllStandardOutput().trimmed(), payload);
-        tecla(Qt::Key_Tab); // the next vehicle: the charge goes with the change
+        tecla(Qt::Key_F2); // the next vehicle: the charge goes
         QVERIFY(!d->tela().LBQrPix->isVisible());
+        d->tela().btncancelar->click();
+    }
+
+    // Paid in cash, the receipt carries no PIX code and the desk shows none.
+    void cashReceiptHasNoPixCode() {
+        abre({ticket(1, "ABC1234", "P")}, {{"Impressora/QrPix", "S"},
+                                           {"Pix/Chave", "529.982.247-25"},
+                                           {"Pix/Nome", "Central"},
+                                           {"Pix/Cidade", "Recife"}});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queuePayment(pagamento::Metodo::Dinheiro, "10");
+        tecla(Qt::Key_F5);
+        const QByteArray saida = m_pty->available();
+        QVERIFY2(!saida.contains("\x1d(k"), saida.toHex(' ').constData());
+        QVERIFY(saida.contains("  Pago em:           Dinheiro\n") &&
+                saida.contains("  Troco:             R$ 3,00\n"));
+        QVERIFY(!d->tela().LBQrPix->isVisible());
+        QCOMPARE(campo("SELECT FORMA FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), QVariant());
+        QCOMPARE(campo("SELECT RECEBIDO FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").value<Money>().cents(),
+                 1000);
     }
 
     // A code switched on without what it needs refuses the receipt, naming the setting, rather than
@@ -766,8 +869,12 @@ private slots:
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<bool>("qrNaTela");
-        QTest::addRow("barcode unreadable") << "Impressora/CodigoBarras" << "talvez" << "CodigoBarras" << true;
-        QTest::addRow("qr without a valid key") << "Pix/Chave" << "529.982.247-26" << "CPF" << false;
+        QTest::addRow("barcode unreadable") << "Impressora/CodigoBarras"
+                                            << "talvez"
+                                            << "CodigoBarras" << true;
+        QTest::addRow("qr without a valid key") << "Pix/Chave"
+                                                << "529.982.247-26"
+                                                << "CPF" << false;
     }
     void receiptCodeSettingsRefused() {
         QFETCH(QString, chave);
@@ -780,7 +887,10 @@ private slots:
                                                {"Pix/Cidade", "Recife"}};
         ini.append({chave, valor});
         abre({ticket(1, "ABC1234", "P")}, ini);
-        fecha(1, {Prompt::Answer::Ok});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queuePayment(pagamento::Metodo::Pix);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F5);
         QVERIFY2(mensagens().join(' ').contains(mensagem), qPrintable(mensagens().join(" | ")));
         QVERIFY(m_pty->available().isEmpty());
         QVERIFY(!campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
@@ -828,11 +938,13 @@ private slots:
             QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 0);
             return;
         }
-        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 2 - Placa XYZ0001"});
+        QCOMPARE(mensagens(),
+                 QStringList{
+                     "Deseja registrar Fechamento?\rEntrada Nº 2 - Placa XYZ0001\rTotal a pagar: R$ 7,00"});
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DATASAIDA IS NOT NULL"), 1);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 1);
         QVERIFY(d->tela().Edit2->text().isEmpty()); // none of the digits landed where the focus was
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QCOMPARE(foco(), d->tela().edt_NumSaida);   // ready for the next scan
     }
 
     // At a private closing the cash box says how the customer paid: Dinheiro until '*' marks PIX,
@@ -841,7 +953,8 @@ private slots:
         abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50"), ticket(2, "XYZ0001", "P")});
         const QString forma = "SELECT COALESCE(FORMA, '-') FROM TBRECEBIMENTOS WHERE ENTRADAN = 1";
         fecha(1);
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        // A correction after the closing, from the cash box.
+        d->tela().EditDinheiro->setFocus(Qt::TabFocusReason);
         QLabel* rotulo = d->tela().LBFormaPagamento;
         QVERIFY(rotulo->isVisible());
         QVERIFY2(rotulo->text().startsWith("Pago em: Dinheiro"), qPrintable(rotulo->text()));
@@ -871,7 +984,8 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QTest::keyClick(foco(), Qt::Key_Asterisk);
         QCOMPARE(mensagens().size(), 2);
-        QVERIFY2(mensagens().last().startsWith("A forma de pagamento é marcada no caixa"), qPrintable(mensagens().last()));
+        QVERIFY2(mensagens().last().startsWith("A forma de pagamento é marcada no caixa"),
+                 qPrintable(mensagens().last()));
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FORMA IS NOT NULL"), 1);
 
         // Once the day's cash is closed the mark stays as counted.

@@ -44,20 +44,24 @@ using tarvona::ui::Prompt;
 namespace {
 
 QString cliente(int codigo, const QString& nome) {
-    return QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (%1, 'Empresa %1', '%2')")
+    return QStringLiteral(
+               "INSERT INTO TBCLIENTE (CODCLIENTE, NOME, NOMEFANTASIA) VALUES (%1, 'Empresa %1', '%2')")
         .arg(codigo)
         .arg(nome);
 }
 
 QString receber(int codigo, int cliente, const QString& fantasia, const QString& total, bool pago) {
-    return QStringLiteral("INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, TOTAL, SITUACAO) VALUES (%1, %2, '%3', "
-                          "%4, %5)")
+    return QStringLiteral(
+               "INSERT INTO TBRECEBER (CODIGO, CODCLIENTE, FANTASIA, TOTAL, SITUACAO) VALUES (%1, %2, '%3', "
+               "%4, %5)")
         .arg(codigo)
         .arg(cliente)
         .arg(fantasia, total, pago ? QStringLiteral("'OK'") : QStringLiteral("NULL"));
 }
 
-QWidget* foco() { return QApplication::focusWidget(); }
+QWidget* foco() {
+    return QApplication::focusWidget();
+}
 
 } // namespace
 
@@ -84,8 +88,9 @@ class TestCadastro : public QObject {
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(ini);
         }
-        d = teste::abreBalcao(m_modelo, m_pasta, linhas, QStringLiteral("file:") + QDir(m_pasta).filePath("cupons.txt"),
-                              m, m_servicos, m_principal);
+        d = teste::abreBalcao(m_modelo, m_pasta, linhas,
+                              QStringLiteral("file:") + QDir(m_pasta).filePath("cupons.txt"), m, m_servicos,
+                              m_principal);
         QVERIFY(d);
         abreCadastro();
     }
@@ -97,8 +102,7 @@ class TestCadastro : public QObject {
         c->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(c));
     }
-    template <class T = QWidget>
-    T* w(const char* nome) {
+    template <class T = QWidget> T* w(const char* nome) {
         T* x = c->findChild<T*>(QLatin1String(nome));
         if (!x)
             qFatal("sem controle %s", nome);
@@ -149,7 +153,8 @@ class TestCadastro : public QObject {
     bool navegacao(bool primeiroAnterior, bool proximoUltimo) {
         return botao("btnPrimeiro")->isEnabled() == primeiroAnterior &&
                botao("btnVoltar")->isEnabled() == primeiroAnterior &&
-               botao("btnAvancar")->isEnabled() == proximoUltimo && botao("btnUltimo")->isEnabled() == proximoUltimo;
+               botao("btnAvancar")->isEnabled() == proximoUltimo &&
+               botao("btnUltimo")->isEnabled() == proximoUltimo;
     }
     bool fechou() {
         QApplication::processEvents();
@@ -206,7 +211,8 @@ private slots:
         QVERIFY(navegacao(navega, navega));
         QVERIFY(!botao("btngravar")->isEnabled() && !botao("btncancelar")->isEnabled());
         QVERIFY(botao("btnnovo")->isEnabled() && botao("btnexcluir")->isEnabled());
-        QCOMPARE(edit("EditCliCodigo")->text(), linhas.isEmpty() ? QString() : QString::number(linhas.size()));
+        QCOMPARE(edit("EditCliCodigo")->text(),
+                 linhas.isEmpty() ? QString() : QString::number(linhas.size()));
     }
 
     void newClientCodes_data() {
@@ -316,12 +322,18 @@ private slots:
         QTest::addColumn<QString>("existente");
         QTest::addColumn<QString>("digitado");
         QTest::addColumn<bool>("recusa");
-        QTest::addRow("same letters") << "ACME" << "ACME" << true;
-        QTest::addRow("other case") << "ACME" << "acme" << true;
-        QTest::addRow("surrounding blanks") << "ACME" << "  Acme " << true;
-        QTest::addRow("accented, other case") << "JOSÉ" << "josé" << true;
-        QTest::addRow("a longer name") << "ACME" << "ACME 2" << false;
-        QTest::addRow("a quote in the name") << "D'ÁVILA" << "d'ávila" << true;
+        QTest::addRow("same letters") << "ACME"
+                                      << "ACME" << true;
+        QTest::addRow("other case") << "ACME"
+                                    << "acme" << true;
+        QTest::addRow("surrounding blanks") << "ACME"
+                                            << "  Acme " << true;
+        QTest::addRow("accented, other case") << "JOSÉ"
+                                              << "josé" << true;
+        QTest::addRow("a longer name") << "ACME"
+                                       << "ACME 2" << false;
+        QTest::addRow("a quote in the name") << "D'ÁVILA"
+                                             << "d'ávila" << true;
     }
     void shortNameTakenByAnotherClientIsRefused() {
         QFETCH(QString, existente);
@@ -356,7 +368,8 @@ private slots:
         QVERIFY(!fechou());
         preenche("EditCliNome", "OUTRO");
         tecla(Qt::Key_F2);
-        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'OUTRO'"), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'OUTRO'"),
+                 1);
     }
 
     void editingAClientKeepsItsOwnNameAndTrimsBlanks() {
@@ -366,7 +379,8 @@ private slots:
         tecla(Qt::Key_Tab);
         tecla(Qt::Key_F2);
         QVERIFY(Prompt::asked().isEmpty());
-        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'beta'"), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CODCLIENTE = 2 AND NOMEFANTASIA = 'beta'"),
+                 1);
     }
 
     void emptyShortName() {
@@ -493,18 +507,19 @@ private slots:
         QTest::addColumn<Prompt::Answer>("resposta"); // Ok: no question expected
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<int>("restam");
-        QTest::addRow("empty register") << QStringList{} << Prompt::Answer::Ok
-                                        << "Não existe nenhum dado a ser excluido." << 0;
-        QTest::addRow("two unpaid charges") << QStringList{cliente(1, "ACME"), receber(1, 1, "ACME", "10.25", false),
-                                                          receber(2, 1, "ACME", "20.25", false),
-                                                          receber(3, 1, "ACME", "99", true)}
-                                            << Prompt::Answer::Ok
-                                            << "Este cliente tem 2 cobrança(s) de convênio em aberto, no total de R$ "
-                                               "30,50.\nReceba-as antes de excluir o cliente."
-                                            << 1;
+        QTest::addRow("empty register")
+            << QStringList{} << Prompt::Answer::Ok << "Não existe nenhum dado a ser excluido." << 0;
+        QTest::addRow("two unpaid charges")
+            << QStringList{cliente(1, "ACME"), receber(1, 1, "ACME", "10.25", false),
+                           receber(2, 1, "ACME", "20.25", false), receber(3, 1, "ACME", "99", true)}
+            << Prompt::Answer::Ok
+            << "Este cliente tem 2 cobrança(s) de convênio em aberto, no total de R$ "
+               "30,50.\nReceba-as antes de excluir o cliente."
+            << 1;
         QTest::addRow("an unpaid charge without the client's code")
             << QStringList{cliente(1, "ACME"), receber(1, 0, "ACME", "5", false)} << Prompt::Answer::Ok
-            << "Este cliente tem 1 cobrança(s) de convênio em aberto, no total de R$ 5,00.\nReceba-as antes de "
+            << "Este cliente tem 1 cobrança(s) de convênio em aberto, no total de R$ 5,00.\nReceba-as antes "
+               "de "
                "excluir o cliente."
             << 1;
         QTest::addRow("charges all paid, Sim")
@@ -553,9 +568,10 @@ private slots:
         QCOMPARE(mensagens(),
                  QStringList{"Gravados: os valores (tipo do dia: útil), os dados do estacionamento para a "
                              "impressão e os comentários do rodapé."});
-        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRHORAFIMDESEMANA = 2500.75 AND "
-                          "QTDHORAINICIALFINALSEMANA = 3 AND VRMOTOR = 12 AND VRHORA = 1234.5 AND TIPODIA = 'U'"),
-                 1);
+        QCOMPARE(
+            gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRHORAFIMDESEMANA = 2500.75 AND "
+                     "QTDHORAINICIALFINALSEMANA = 3 AND VRMOTOR = 12 AND VRHORA = 1234.5 AND TIPODIA = 'U'"),
+            1);
         aba("TabValores");
         QCOMPARE(edit("EditVrMotor")->text(), QStringLiteral("12,00"));
     }
@@ -564,18 +580,21 @@ private slots:
         QTest::addColumn<QByteArray>("editor");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("mensagem");
-        QTest::addRow("letters") << QByteArray("EditVrHora") << "abc"
-                                 << "\"abc\" não é um número válido para Valor da Hora (Dia Útil).\nDigite o valor "
-                                    "como 1.234,56 ou 5,50.";
-        QTest::addRow("a dot for the decimals") << QByteArray("EditVrCompleta") << "12.5"
-                                                << "\"12.5\" não é um número válido para Limpeza Completa.\nDigite o "
-                                                   "valor como 1.234,56 ou 5,50.";
+        QTest::addRow("letters")
+            << QByteArray("EditVrHora") << "abc"
+            << "\"abc\" não é um número válido para Valor da Hora (Dia Útil).\nDigite o valor "
+               "como 1.234,56 ou 5,50.";
+        QTest::addRow("a dot for the decimals")
+            << QByteArray("EditVrCompleta") << "12.5"
+            << "\"12.5\" não é um número válido para Limpeza Completa.\nDigite o "
+               "valor como 1.234,56 ou 5,50.";
         QTest::addRow("three decimals") << QByteArray("EditVrCera") << "1,005"
                                         << "\"1,005\" não é um número válido para Cêra.\nDigite o valor como "
                                            "1.234,56 ou 5,50.";
-        QTest::addRow("hours in words") << QByteArray("EditQtdHoraInicialFeriado") << "duas"
-                                        << "\"duas\" não é um número válido para Qtd Hora Inicial (Feriado).\nDigite "
-                                           "as horas como 2 ou 1,5.";
+        QTest::addRow("hours in words")
+            << QByteArray("EditQtdHoraInicialFeriado") << "duas"
+            << "\"duas\" não é um número válido para Qtd Hora Inicial (Feriado).\nDigite "
+               "as horas como 2 ou 1,5.";
         QTest::addRow("a negative price") << QByteArray("EditVrHoraFracaoFeriado") << "-3,00"
                                           << "Valor da Hora Fracao (Feriado) não pode ser negativo.";
     }
@@ -680,8 +699,8 @@ private slots:
         aba("TabValores");
         QCOMPARE(c->RgTipoDiaIndex(), mostrado);
         if (escolhido >= 0)
-            QTest::mouseClick(w<QRadioButton>(escolhido == 1 ? "RgTipoDia_D" : "RgTipoDia_U"), Qt::LeftButton, {},
-                              QPoint(8, 8));
+            QTest::mouseClick(w<QRadioButton>(escolhido == 1 ? "RgTipoDia_D" : "RgTipoDia_U"), Qt::LeftButton,
+                              {}, QPoint(8, 8));
         Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         m->db().rollback();
@@ -699,9 +718,10 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarImpressao")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 6 AND NOME = 'ESTACIONAMENTO BOA VISTA' AND "
-                       "TIPODIA = 'U'"),
-                 1);
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 6 AND NOME = 'ESTACIONAMENTO BOA VISTA' AND "
+                  "TIPODIA = 'U'"),
+            1);
     }
 
     void multiLineTextsKeepEnter() {
@@ -760,23 +780,24 @@ private slots:
                              "terminal 002"});
         QCOMPARE(m_servicos->impressora().impressora().porta(), QStringLiteral("COM1")); // without a restart
         const QByteArray depois = arquivo(iniPath(m_pasta));
-        QCOMPARE(QString::fromLatin1(depois), QString::fromLatin1("; estação do caixa\r\n"
-                                                                  "[Banco]\r\n"
-                                                                  "Caminho=\r\n"
-                                                                  "Senha=segredo-do-banco\r\n"
-                                                                  "\r\n"
-                                                                  "[impressora]\r\n"
-                                                                  "Porta=COM1\r\n"
-                                                                  "Velocidade=9600\r\n"
-                                                                  "\r\n"
-                                                                  "[Vornex]\r\n"
-                                                                  "CaixaVornexNome=Caixa1\r\n"
-                                                                  "CaixaVornexLoja=01\r\n"
-                                                                  "CaixaVornexDrive=K\r\n"
-                                                                  "CaixaVornexCaminho=Vornex\\TodasEmpresas\\Recep\r\n"
-                                                                  "CaixaVornexTerminal=002\r\n"
-                                                                  "[Outra]\r\n"
-                                                                  "Chave=valor\r\n"));
+        QCOMPARE(QString::fromLatin1(depois),
+                 QString::fromLatin1("; estação do caixa\r\n"
+                                     "[Banco]\r\n"
+                                     "Caminho=\r\n"
+                                     "Senha=segredo-do-banco\r\n"
+                                     "\r\n"
+                                     "[impressora]\r\n"
+                                     "Porta=COM1\r\n"
+                                     "Velocidade=9600\r\n"
+                                     "\r\n"
+                                     "[Vornex]\r\n"
+                                     "CaixaVornexNome=Caixa1\r\n"
+                                     "CaixaVornexLoja=01\r\n"
+                                     "CaixaVornexDrive=K\r\n"
+                                     "CaixaVornexCaminho=Vornex\\TodasEmpresas\\Recep\r\n"
+                                     "CaixaVornexTerminal=002\r\n"
+                                     "[Outra]\r\n"
+                                     "Chave=valor\r\n"));
         // The running program takes them at once.
         QCOMPARE(m_servicos->estacao().Porta, QStringLiteral("COM1"));
         // The tab shows the file each time it is shown.
@@ -798,13 +819,16 @@ private slots:
                                     << "A Loja tem no máximo 3 caracteres (\"0001\" tem 4).";
         QTest::addRow("terminal of 4") << QByteArray("edt_TerminalVornex") << "T001"
                                        << "O Terminal tem no máximo 3 caracteres (\"T001\" tem 4).";
-        QTest::addRow("a parallel port") << QByteArray("edt_Porta") << "LPT1"
-                                         << "A porta da impressora \"LPT1\" não é válida.\nUse uma destas formas: COM1";
-        QTest::addRow("COM0") << QByteArray("edt_Porta") << "COM0" << "A porta da impressora \"COM0\" não é válida.";
+        QTest::addRow("a parallel port")
+            << QByteArray("edt_Porta") << "LPT1"
+            << "A porta da impressora \"LPT1\" não é válida.\nUse uma destas formas: COM1";
+        QTest::addRow("COM0") << QByteArray("edt_Porta") << "COM0"
+                              << "A porta da impressora \"COM0\" não é válida.";
         QTest::addRow("a file without a name") << QByteArray("edt_Porta") << "file:"
                                                << "A porta da impressora \"file:\" não é válida.";
-        QTest::addRow("a network port out of range") << QByteArray("edt_Porta") << "impressora:70000"
-                                                     << "A porta da impressora \"impressora:70000\" não é válida.";
+        QTest::addRow("a network port out of range")
+            << QByteArray("edt_Porta") << "impressora:70000"
+            << "A porta da impressora \"impressora:70000\" não é válida.";
     }
     void parametersThatBreakTheExportAreRefused() {
         QFETCH(QByteArray, editor);
@@ -860,14 +884,18 @@ private slots:
         QTest::addColumn<bool>("qr");
         QTest::addColumn<QByteArray>("editor");
         QTest::addColumn<QString>("inicio");
-        QTest::addRow("cpf check digits") << "529.982.247-52" << "Sol" << false << QByteArray("edt_PixChave")
+        QTest::addRow("cpf check digits") << "529.982.247-52"
+                                          << "Sol" << false << QByteArray("edt_PixChave")
                                           << "A chave PIX '529.982.247-52' não é um CPF válido";
-        QTest::addRow("phone without +55") << "21998765432" << "Sol" << false << QByteArray("edt_PixChave")
+        QTest::addRow("phone without +55") << "21998765432"
+                                           << "Sol" << false << QByteArray("edt_PixChave")
                                            << "A chave PIX '21998765432' não é um CPF válido";
-        QTest::addRow("qr without a key") << "" << "Sol" << true << QByteArray("edt_PixChave")
-                                          << "A chave PIX está vazia.";
-        QTest::addRow("key without a name") << "pix@sol.com.br" << "  " << false << QByteArray("edt_PixNome")
-                                            << "Informe o nome de quem recebe o PIX";
+        QTest::addRow("qr without a key")
+            << ""
+            << "Sol" << true << QByteArray("edt_PixChave") << "A chave PIX está vazia.";
+        QTest::addRow("key without a name")
+            << "pix@sol.com.br"
+            << "  " << false << QByteArray("edt_PixNome") << "Informe o nome de quem recebe o PIX";
     }
     void pixParametersRefused() {
         QFETCH(QString, chave);
@@ -917,9 +945,11 @@ private slots:
         const Estacao e = leEstacao(iniPath(m_pasta));
         QCOMPARE(e.Porta, QStringLiteral("file:cupons.txt"));
         QCOMPARE(e.CaixaVornexTerminal, QString());
-        QCOMPARE(arquivo(iniPath(m_pasta)),
-                 QByteArray("[Impressora]\r\nPorta=file:cupons.txt\r\n[Vornex]\r\nCaixaVornexNome=\r\n"
-                            "CaixaVornexDrive=\r\nCaixaVornexCaminho=\r\nCaixaVornexLoja=\r\nCaixaVornexTerminal=\r\n"));
+        QCOMPARE(
+            arquivo(iniPath(m_pasta)),
+            QByteArray(
+                "[Impressora]\r\nPorta=file:cupons.txt\r\n[Vornex]\r\nCaixaVornexNome=\r\n"
+                "CaixaVornexDrive=\r\nCaixaVornexCaminho=\r\nCaixaVornexLoja=\r\nCaixaVornexTerminal=\r\n"));
     }
 
     void anUnwritableFileIsReportedByName() {
@@ -1325,12 +1355,14 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(10, 5, 10)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
-        QCOMPARE(mensagens().last(), QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1D23"));
+        QCOMPARE(mensagens().last(),
+                 QStringLiteral(
+                     "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1D23\rTotal a pagar: R$ 7,00"));
         // 2 h 04 min: the first hour's block and one further hour.
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND VALOR = 7"), 1);
         const QByteArray cupom = arquivo(cupons);
-        for (const char* linha : {"ESTACIONAMENTO BOA VISTA", "RUA DAS ACACIAS, 10", "COMPROVANTE DE PAGAMENTO",
-                                  "Total: R$ 7,00", "  Volte sempre\n"})
+        for (const char* linha : {"ESTACIONAMENTO BOA VISTA", "RUA DAS ACACIAS, 10",
+                                  "COMPROVANTE DE PAGAMENTO", "Total: R$ 7,00", "  Volte sempre\n"})
             QVERIFY2(cupom.contains(linha), linha);
     }
 
@@ -1345,9 +1377,11 @@ private slots:
 
     // Added, changed and deleted in the grid, the makes are what the desk offers once the tab is left.
     void makesEditedHereAreOfferedByTheDesk() {
-        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')", "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')",
+              "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
         auto* grade = w<QTableView>("DBGridVeiculos");
-        QAbstractItemModelTester tester(grade->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(grade->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         auto* navegador = w<ui::DbNavigator>("DBNavigatorVeiculos");
         Table& veiculos = *m->TbVeiculo;
         QCOMPARE(marcasDoBalcao(), (QStringList{"GOL", "UNO"}));
@@ -1355,15 +1389,16 @@ private slots:
         navegador->button("insert")->click();
         QCOMPARE(veiculos.state(), DsState::Insert);
         grade->setFocus();
-        digita("FUSCA"); // typing starts the cell
-        tecla(Qt::Key_Return); // ends it, in the grid and not among the window's fields
+        digita("FUSCA");               // typing starts the cell
+        tecla(Qt::Key_Return);         // ends it, in the grid and not among the window's fields
         QApplication::processEvents(); // the cell closes a moment later
         QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("FUSCA"));
         QCOMPARE(foco(), grade);
         // Another row: the new make is posted first.
         grade->setCurrentIndex(grade->model()->index(grade->model()->rowCount() - 1, 0));
         QVERIFY(grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").size() == 1);
-        const QModelIndex uno = grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").first();
+        const QModelIndex uno =
+            grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").first();
         grade->setCurrentIndex(uno);
         QCOMPARE(veiculos.state(), DsState::Browse);
         QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("UNO"));
@@ -1379,7 +1414,8 @@ private slots:
 
         aba("TabVeiculos");
         QCOMPARE(grade->model()->rowCount(), 3);
-        grade->setCurrentIndex(grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "GOL").first());
+        grade->setCurrentIndex(
+            grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "GOL").first());
         Prompt::queueAnswer(Prompt::Answer::Yes);
         navegador->button("delete")->click();
         navegador->button("insert")->click(); // a row left blank is no make
@@ -1390,9 +1426,11 @@ private slots:
     }
 
     void makesGridModelIsConsistent() {
-        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')", "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')",
+              "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
         auto* grade = w<QTableView>("DBGridVeiculos");
-        QAbstractItemModelTester tester(grade->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(grade->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(grade->model()->rowCount(), 2);
         QCOMPARE(grade->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Veículo"));
         QCOMPARE(grade->model()->index(1, 0).data().toString(), QStringLiteral("UNO"));

@@ -129,7 +129,7 @@ QStringList corpoCupomEntrada(const Campos& t, const Campos& valores) {
     return l;
 }
 
-QStringList corpoCupomSaida(const Campos& t, const Campos& valores) {
+QStringList corpoCupomSaida(const Campos& t, const Campos& valores, const QStringList& pagamento) {
     const QString tipo = t(QStringLiteral("TIPO")).toString();
     QStringList l{titulo(tipo == QLatin1String("P") ? QStringLiteral("COMPROVANTE DE PAGAMENTO")
                                                     : QStringLiteral("COMPROVANTE DE SERVICOS")),
@@ -149,6 +149,8 @@ QStringList corpoCupomSaida(const Campos& t, const Campos& valores) {
     l << regua();
     l += cupomServicos(t);
     l << regua();
+    if (!pagamento.isEmpty())
+        l << pagamento << regua();
     if (const Breakdown calculo = loadBreakdown(t(QStringLiteral("CALCULO")).toString());
         !calculo.isEmpty()) {
         l << QStringLiteral("  Cálculo do valor:");
