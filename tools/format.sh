@@ -24,9 +24,7 @@ if [ -z "$tool" ]; then
     exit 1
 fi
 
-# Folders being restructured are formatted when that lands.
-skip='^(src/(data|desk|cash|services|export|registry|reports)|tests/(data|desk|cash|export|registry|reports))/'
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h' | grep -Ev "$skip")
+mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
 
 if [ "$check" -eq 0 ]; then
     "$tool" -i -- "${files[@]}"

@@ -1,8 +1,10 @@
+#include "app/inicio.h"
 #include "app/principal.h"
 #include "backup/instancia.h"
 #include "backup/tfbackup.h"
 #include "backup/troca.h"
 #include "cash/caixa.h"
+#include "core/versao.h"
 #include "data/paths.h"
 #include "desk/eventos.h"
 #include "desk/lancamento.h"
@@ -18,6 +20,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -58,6 +62,18 @@ void quitOnTermination(QApplication& app, int fd, std::function<void()> encerra)
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before Qt looks for a display: a package check or a script has none.
+    if (respondeVersao(argc, argv, "tarvona"))
+        return 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs("uso: tarvona [--data-dir PASTA]\n"
+                       "     tarvona --version\n"
+                       "Abre o balcão do estacionamento com a pasta de dados PASTA (padrão: a variável\n"
+                       "TARVONA_DATA_DIR, ou ~/.local/share/Tarvona/Arquivos). Veja man tarvona.\n",
+                       stdout);
+            return 0;
+        }
     const int termFd = blockTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvona"));
@@ -105,6 +121,9 @@ int main(int argc, char** argv) {
                                 recuperacao.kind == troca::Outcome::Failed ? ui::Prompt::Icon::Error
                                                                            : ui::Prompt::Icon::Information);
         });
+    // A nightly backup that failed is told until one succeeds.
+    if (!terminar)
+        ui::guarded([&] { app::avisaBackupFalho(dir); });
 
     std::unique_ptr<app::TFrmPrincipal> principal;
     desk::TFLancamento* lancamento = nullptr;

@@ -66,14 +66,23 @@ std::shared_ptr<FolderLock> FolderLock::take(const QString& folder, QString* why
     const QString path = folderLockPath(folder);
     const QByteArray name = QFile::encodeName(path);
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    const int createError = fd < 0 ? errno : 0;
+    const bool refused = createError == EACCES || createError == EROFS || createError == EPERM;
+    if (refused)
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        const int error = errno;
+        // When the read-only try finds no file, the cause is the refused creation, not the missing file.
+        const int error = refused && errno == ENOENT ? createError : errno;
         if (absentOk && error != ELOOP && !QFileInfo::exists(path) && QFileInfo(folder).isDir())
             return std::shared_ptr<FolderLock>(new FolderLock);
         if (why)
-            *why = QStringLiteral("não foi possível criar a trava %1: %2").arg(path, systemText(error));
+            *why = refused && errno == ENOENT
+                       ? QStringLiteral("a pasta %1 não permite gravar (%2): o Tarvona precisa criar nela a "
+                                        "trava %3; dê ao usuário permissão de escrita na pasta ou use outra "
+                                        "pasta de dados")
+                             .arg(QDir::toNativeSeparators(folder), systemText(error),
+                                  QLatin1String(kFolderLockName))
+                       : QStringLiteral("não foi possível criar a trava %1: %2").arg(path, systemText(error));
         return nullptr;
     }
     struct stat st;

@@ -32,8 +32,6 @@ using ui::Prompt;
 
 namespace {
 
-const QString kSecao = QStringLiteral("Backup");
-
 QString semBarra(const QString& dir) {
     return QDir::cleanPath(QDir(dir).absolutePath());
 }
@@ -60,25 +58,6 @@ private:
 };
 
 } // namespace
-
-QString pastaAutomatica(const QString& dataDir) {
-    const QString pasta =
-        data::IniFile(data::iniPath(dataDir)).read(kSecao, QStringLiteral("Pasta")).trimmed();
-    if (!pasta.isEmpty())
-        return semBarra(pasta);
-    QDir d(semBarra(dataDir));
-    d.cdUp();
-    return d.absolutePath();
-}
-
-qint32 tamanhoVolume(const QString& dataDir) {
-    bool ok = false;
-    const qint32 n = data::IniFile(data::iniPath(dataDir))
-                         .read(kSecao, QStringLiteral("TamanhoVolume"))
-                         .trimmed()
-                         .toInt(&ok);
-    return ok && n > 0 ? std::max(n, archive::kMinVolumeSize) : 0;
-}
 
 TFBackup::TFBackup(Servicos& servicos, QWidget* parent) : QDialog(parent), m_servicos(servicos) {
     setObjectName(QStringLiteral("FBackup"));

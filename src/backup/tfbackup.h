@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/automatico.h"
 #include "backup/backupfile.h"
 #include "backup/troca.h"
 #include "services/servicos.h"
@@ -16,11 +17,6 @@ namespace tarvona::backup {
 
 // Name of the automatic archive, written and read under this one spelling.
 inline constexpr char kArquivoAutomatico[] = "tabs_Bak.bck";
-
-// Where the automatic archive lives and how large its volumes are: [Backup] Pasta and
-// TamanhoVolume of tarv.ini; the data folder's parent and one file (0) when not set.
-QString pastaAutomatica(const QString& dataDir);
-qint32 tamanhoVolume(const QString& dataDir);
 
 // The backup and restore window. The data folder is archived and restored with the database file
 // released; a restore is written into a new folder beside the data folder, validated, and swapped

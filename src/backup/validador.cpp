@@ -18,10 +18,12 @@ QString programaValidador() {
     if (!chosen.isEmpty())
         return chosen;
     if (QCoreApplication::instance()) {
-        const QString beside =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarvona-validar"));
-        if (QFileInfo(beside).isExecutable())
-            return beside;
+        // Beside the program in a build, in the package's own folder of helpers when installed.
+        const QDir dir(QCoreApplication::applicationDirPath());
+        for (const QString& candidate : {dir.filePath(QStringLiteral("tarvona-validar")),
+                                         dir.filePath(QStringLiteral("../libexec/tarvona/tarvona-validar"))})
+            if (QFileInfo(candidate).isExecutable())
+                return QDir::cleanPath(candidate);
     }
     return QStringLiteral(TARVONA_VALIDADOR_PADRAO);
 }

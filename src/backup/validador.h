@@ -12,8 +12,8 @@ struct Validacao {
 };
 Validacao validaBanco(const QString& databaseFile);
 
-// The child program: beside the running program when installed, else where the build put it;
-// TARVONA_VALIDADOR overrides both.
+// The child program: beside the running program, or in ../libexec/tarvona/ from it (installed),
+// else where the build put it; TARVONA_VALIDADOR overrides them.
 QString programaValidador();
 
 } // namespace tarvona::backup

@@ -317,8 +317,8 @@ void TFCaixa::BtnImprimeClick() {
 void TFCaixa::ImprimeCaixa(const QDate& dia) {
     // The figures first: the grid then shows the receipts printed.
     QList<qint64> caixasDoDia;
-    for (const QString& c :
-         m_modulo.db().column(QStringLiteral("SELECT CODIGO FROM TBCAIXA WHERE ") + condicao::caixas(dia, dia)))
+    for (const QString& c : m_modulo.db().column(QStringLiteral("SELECT CODIGO FROM TBCAIXA WHERE ") +
+                                                 condicao::caixas(dia, dia)))
         caixasDoDia << c.toLongLong();
     aplica(condicao::fechados(dia, caixasDoDia));
     const ResumoCaixa resumo = resumoDe(m_modulo.TBRecebimentos->aggregate(expressoesResumo(dia)));

@@ -100,7 +100,7 @@ quint16 crc16(const QByteArray& dados) {
     return crc;
 }
 
-QByteArray payload(const Cobranca& cobranca) {
+QByteArray payload(const Cobranca& cobranca, const QString& referencia) {
     const std::optional<Chave> chave = validaChave(cobranca.chave);
     const QByteArray nome = reduzTexto(cobranca.nome, kNomeMax).toLatin1();
     const QByteArray cidade = reduzTexto(cobranca.cidade, kCidadeMax).toLatin1();
@@ -119,7 +119,15 @@ QByteArray payload(const Cobranca& cobranca) {
     p += campo("59", nome);
     p += campo("60", cidade);
     // The transaction id allows letters and digits only, up to 25.
-    p += campo("62", campo("05", QByteArray::number(cobranca.entradaN).right(25)));
+    QByteArray id = QByteArray::number(cobranca.entradaN).right(25);
+    if (!referencia.isEmpty()) {
+        id.clear();
+        for (const QChar c : referencia)
+            if (c.isLetterOrNumber() && c.unicode() < 0x80)
+                id += char(c.unicode());
+        id = id.left(25);
+    }
+    p += campo("62", campo("05", id));
     p += "6304";
     p += QByteArray::number(crc16(p), 16).toUpper().rightJustified(4, '0');
     return p;

@@ -41,8 +41,9 @@ struct Cobranca {
 };
 
 // The static BR Code of a charge: merchant-presented EMV fields, the transaction id made of the ticket
-// number, the CRC over the whole text. Empty when the key is not valid or the name or city is empty
+// number (or `referencia`, its letters and digits cut to the 25 the field holds, when given), the CRC
+// over the whole text. Empty when the key is not valid or the name or city is empty
 // after reduction.
-QByteArray payload(const Cobranca& cobranca);
+QByteArray payload(const Cobranca& cobranca, const QString& referencia = {});
 
 } // namespace tarvona::pix

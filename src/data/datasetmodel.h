@@ -19,8 +19,8 @@ public:
         QString field;
         QString title;
         std::function<QString(const QVariant&)> format; // optional display format
-        Qt::Alignment alignment = {};                    // empty: numbers right, the rest left
-        bool readOnly = false;                           // kept from editing in an editable grid
+        Qt::Alignment alignment = {};                   // empty: numbers right, the rest left
+        bool readOnly = false;                          // kept from editing in an editable grid
     };
     // Text colour of a row, from the values the dataset holds for it (window row index); an invalid
     // colour keeps the view's own.

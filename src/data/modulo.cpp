@@ -20,8 +20,9 @@ TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(
                  qPrintable(m_semChaveUnica.join(QStringLiteral(", "))));
     buildDayTotals(*m_db);
 
-    TBServico = new Table(*m_db, QStringLiteral("TBSERVICO"),
-                          {QStringLiteral("PLACA"), QStringLiteral("DATAENTRADA"), QStringLiteral("ENTRADAN")}, this);
+    TBServico =
+        new Table(*m_db, QStringLiteral("TBSERVICO"),
+                  {QStringLiteral("PLACA"), QStringLiteral("DATAENTRADA"), QStringLiteral("ENTRADAN")}, this);
     TBValores = new Table(*m_db, QStringLiteral("TBVALOR"), {}, this);
     TBCliente = new Table(*m_db, QStringLiteral("TBCLIENTE"), {QStringLiteral("CODCLIENTE")}, this);
     TBReceber = new Table(*m_db, QStringLiteral("TBRECEBER"), {QStringLiteral("CODIGO")}, this);
@@ -59,7 +60,8 @@ void TModulo::ConfirmaTransacao() {
     } catch (const DbError& e) {
         m_db->rollback();
         throw DbError(QStringLiteral("A gravação falhou e as alterações pendentes foram desfeitas.\n") +
-                      e.message(), e.codes(), e.systemError());
+                          e.message(),
+                      e.codes(), e.systemError());
     }
 }
 

@@ -47,6 +47,10 @@ public:
     // The client short names, in order, for the client choosers.
     QStringList nomesClientes();
 
+    // This booth's name, recorded on the receipts and drawer movements it writes (empty: none).
+    const QString& estacao() const { return m_estacao; }
+    void setEstacao(const QString& nome) { m_estacao = nome; }
+
     Table* TBServico;
     Table* TBValores;
     Table* TBCliente;
@@ -64,6 +68,7 @@ private:
     std::unique_ptr<Query> m_query1;
     bool m_created = false;
     QStringList m_semChaveUnica;
+    QString m_estacao;
 };
 
 } // namespace tarvona::data

@@ -36,7 +36,9 @@ QString databasePath(const QString& dir) {
     return d.filePath(name);
 }
 
-QString iniPath(const QString& dir) { return QDir(dir).filePath(QStringLiteral("tarv.ini")); }
+QString iniPath(const QString& dir) {
+    return QDir(dir).filePath(QStringLiteral("tarv.ini"));
+}
 
 ConnectionSettings connectionSettings(const QString& dir) {
     const IniFile ini(iniPath(dir));
@@ -53,7 +55,8 @@ ConnectionSettings connectionSettings(const QString& dir) {
         s.database = databasePath(dir);
     // Seconds a server has to answer; a slow link may need more than the default.
     bool tempoOk = false;
-    const int tempo = ini.read(QStringLiteral("Banco"), QStringLiteral("TempoConexao")).trimmed().toInt(&tempoOk);
+    const int tempo =
+        ini.read(QStringLiteral("Banco"), QStringLiteral("TempoConexao")).trimmed().toInt(&tempoOk);
     if (tempoOk && tempo > 0)
         s.connectTimeout = tempo;
     // Seconds a call may wait on a connected server before it is ended; 0 waits as long as it takes.

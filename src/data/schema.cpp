@@ -90,6 +90,8 @@ const IndexDef kIndexes[] = {
     {"IX_RECEBER_ENTRADAN", "CREATE INDEX IX_RECEBER_ENTRADAN ON TBRECEBER (ENTRADAN)"},
     {"IX_RECEBIMENTOS_CODCAIXA", "CREATE INDEX IX_RECEBIMENTOS_CODCAIXA ON TBRECEBIMENTOS (CODCAIXA)"},
     {"IX_EXCLUSOES_ENTRADAN_D", "CREATE DESCENDING INDEX IX_EXCLUSOES_ENTRADAN_D ON TBEXCLUSOES (ENTRADAN)"},
+    {"IX_MOVIMENTOS_CODIGO_D", "CREATE DESCENDING INDEX IX_MOVIMENTOS_CODIGO_D ON TBMOVIMENTOS (CODIGO)"},
+    {"IX_MOVIMENTOS_CODCAIXA", "CREATE INDEX IX_MOVIMENTOS_CODCAIXA ON TBMOVIMENTOS (CODCAIXA)"},
     // A PIX received found by its txid; one payment never confirms two receipts.
     {"IX_RECEBIMENTOS_TXID", "CREATE INDEX IX_RECEBIMENTOS_TXID ON TBRECEBIMENTOS (TXID)"},
     {"IX_RECEBIMENTOS_ENDTOENDID",
@@ -102,6 +104,11 @@ const char* const kLateTables[][2] = {
     // The point-of-sale export's log; PENDENTE 'S' while a delivery's outcome is not known.
     {"TBEXPORTACAO", "CREATE TABLE TBEXPORTACAO (ENTRADAN INTEGER NOT NULL, MOMENTO TIMESTAMP NOT NULL, "
                      "ARQUIVO VARCHAR(200) NOT NULL, PENDENTE CHAR(1))"},
+    // Cash put into (TIPO 'S') or taken out of (TIPO 'R') a booth's drawer; CODCAIXA is the closing
+    // that took it, NULL while open.
+    {"TBMOVIMENTOS", "CREATE TABLE TBMOVIMENTOS (CODIGO INTEGER NOT NULL, MOMENTO TIMESTAMP NOT NULL, "
+                     "TIPO CHAR(1) NOT NULL, VALOR NUMERIC(18,2) NOT NULL, MOTIVO VARCHAR(100), "
+                     "ESTACAO VARCHAR(30), ATENDENTE VARCHAR(40), CODCAIXA INTEGER)"},
 };
 
 // Columns added after the first release, as (table, column, type).
@@ -136,6 +143,17 @@ const char* const kColumns[][3] = {
     {"TBVALOR", "VAGAS", "INTEGER"},
     // How the closing reached the ticket's total, as the desk and the receipt show it.
     {"TBSERVICO", "CALCULO", "VARCHAR(1000)"},
+    // The booth that took a receipt; NULL on receipts from before, which any booth's closing takes.
+    {"TBRECEBIMENTOS", "ESTACAO", "VARCHAR(30)"},
+    // The drawer of a closing: float put in, cash taken out, the cash that should be there and, when
+    // counted blind, the count and the difference (count minus expected). NULL on older closings.
+    {"TBCAIXA", "SUPRIMENTO", "NUMERIC(18,2)"},
+    {"TBCAIXA", "SANGRIAS", "NUMERIC(18,2)"},
+    {"TBCAIXA", "ESPERADO", "NUMERIC(18,2)"},
+    {"TBCAIXA", "CONTADO", "NUMERIC(18,2)"},
+    {"TBCAIXA", "DIFERENCA", "NUMERIC(18,2)"},
+    {"TBCAIXA", "ESTACAO", "VARCHAR(30)"},
+    {"TBCAIXA", "ATENDENTE", "VARCHAR(40)"},
     // A PIX charge made through the institution: its txid, stored before it is asked for, and once the
     // institution says paid, the payment's end-to-end id and the moment it was confirmed.
     {"TBRECEBIMENTOS", "TXID", "VARCHAR(35)"},
@@ -169,7 +187,7 @@ struct UniqueKey {
 const UniqueKey kUniqueKeys[] = {
     {"UQ_SERVICO_ENTRADAN", "TBSERVICO", "ENTRADAN"}, {"UQ_RECEBIMENTOS_CODIGO", "TBRECEBIMENTOS", "CODIGO"},
     {"UQ_RECEBER_CODIGO", "TBRECEBER", "CODIGO"},     {"UQ_EXCLUSOES_CODIGO", "TBEXCLUSOES", "CODIGO"},
-    {"UQ_CAIXA_CODIGO", "TBCAIXA", "CODIGO"},
+    {"UQ_CAIXA_CODIGO", "TBCAIXA", "CODIGO"},         {"UQ_MOVIMENTOS_CODIGO", "TBMOVIMENTOS", "CODIGO"},
 };
 
 } // namespace
@@ -190,8 +208,8 @@ QStringList addUniqueKeys(Database& db) {
             continue;
         }
         try {
-            db.executeImmediate(
-                QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(k.index, table, column));
+            db.executeImmediate(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                                    .arg(QLatin1String(k.index), table, column));
             db.commit();
         } catch (const DbError& e) {
             // Another desk holding the table, or a repeat saved meanwhile: the next start tries again.
@@ -223,7 +241,8 @@ void upgradeSchema(Database& db) {
         db.commit();
     for (const auto& c : kColumns)
         if (!columnExists(db, c[0], c[1])) {
-            db.executeImmediate(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(c[0], c[1], c[2]));
+            db.executeImmediate(QStringLiteral("ALTER TABLE %1 ADD %2 %3")
+                                    .arg(QLatin1String(c[0]), QLatin1String(c[1]), QLatin1String(c[2])));
             changed = true;
         }
     if (changed)

@@ -1,13 +1,13 @@
 #include "data/senha.h"
 
 #include "core/errors.h"
+#include "core/gravacao.h"
 #include "data/inifile.h"
 #include "data/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <vector>
@@ -34,12 +34,8 @@ QByteArray bloco(qsizetype bytes) {
 }
 
 void gravaChave(const QString& caminho, const QByteArray& chave) {
-    QSaveFile f(caminho);
     // Owner only before a byte is written: the pad is never readable by others, not even briefly.
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kSoDono) || f.write(chave) != chave.size() ||
-        !f.commit())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo de chave %1: %2")
-                        .arg(caminho, f.errorString()));
+    gravaArquivo(caminho, chave, kSoDono);
 }
 
 } // namespace

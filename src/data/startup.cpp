@@ -69,6 +69,19 @@ QString creationPath(const QString& database) {
 
 std::unique_ptr<Database> openOrCreate(const ConnectionSettings& settings, bool* created) {
     *created = false;
+    if (!isServerPath(settings.database)) {
+        // A folder or a FIFO under the database's name is a wrong setting, not a damaged database
+        // (and a FIFO would block the engine's open).
+        struct stat st;
+        if (::stat(QFile::encodeName(settings.database).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw DbError(
+                QStringLiteral("O banco de dados %1 não é um arquivo: é %2. Corrija o caminho do banco "
+                               "([Banco] Caminho em tarv.ini) ou ponha ali o arquivo do banco de dados.")
+                    .arg(QDir::toNativeSeparators(settings.database),
+                         S_ISDIR(st.st_mode)    ? QStringLiteral("uma pasta")
+                         : S_ISFIFO(st.st_mode) ? QStringLiteral("um FIFO")
+                                                : QStringLiteral("um dispositivo ou soquete")));
+    }
     if (isServerPath(settings.database) || QFileInfo::exists(settings.database))
         return Database::open(settings, false);
     // A configured path that is gone (a moved disk, a typing error) must not become an empty desk.

@@ -28,7 +28,8 @@ namespace {
 
 HourRates taxasHora(const Table& v, const char* bloco, const char* preco, const char* fracao) {
     const std::optional<Money> b = dinheiro(v, QLatin1String(bloco));
-    return {b ? OptQty(b->cents()) : OptQty(), dinheiro(v, QLatin1String(preco)), dinheiro(v, QLatin1String(fracao))};
+    return {b ? OptQty(b->cents()) : OptQty(), dinheiro(v, QLatin1String(preco)),
+            dinheiro(v, QLatin1String(fracao))};
 }
 
 OptQty quantidade(const Table& t) {
@@ -37,7 +38,8 @@ OptQty quantidade(const Table& t) {
 }
 
 qint64 segundosDaEstada(const Table& servico) {
-    return momento(servico, c::DATAENTRADA, c::HORAENTRADA).secsTo(momento(servico, c::DATASAIDA, c::HORASAIDA));
+    return momento(servico, c::DATAENTRADA, c::HORAENTRADA)
+        .secsTo(momento(servico, c::DATASAIDA, c::HORASAIDA));
 }
 
 } // namespace
@@ -95,7 +97,8 @@ void FechaDia(Table& servico, const Table& valores) {
 
 void Lavacao(Table& servico, const Table& valores) {
     const WashStay w = washStay(segundosDaEstada(servico), quantidade(servico), dinheiro(valores, c::VRHORA));
-    gravaDinheiro(servico, c::QTDHORA, w.qtdHora ? std::optional<Money>(Money::fromCents(*w.qtdHora)) : std::nullopt);
+    gravaDinheiro(servico, c::QTDHORA,
+                  w.qtdHora ? std::optional<Money>(Money::fromCents(*w.qtdHora)) : std::nullopt);
     gravaDinheiro(servico, c::VRHORA, w.vrHora);
 }
 

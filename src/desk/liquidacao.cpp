@@ -27,6 +27,8 @@ qint64 Liquidacao::gravaRecebimento(const QString& maxSql, const QString& nature
     r.setValue(c::CLIENTE, QStringLiteral("Particular"));
     r.setValue(c::NATUREZA, natureza);
     r.setValue(c::VALOR, m_servico.value(c::TOTAL));
+    if (!m_modulo.estacao().isEmpty())
+        r.setValue(QStringLiteral("ESTACAO"), m_modulo.estacao());
     if (pago && pago->metodo == pagamento::Metodo::Pix)
         r.setValue(QStringLiteral("FORMA"), QString(QLatin1Char(pagamento::kFormaPix)));
     else if (pago)

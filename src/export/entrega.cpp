@@ -195,9 +195,9 @@ Resultado apura(const QString& falha, const QString& nome, qint64 entrada, const
     case Estado::Entregue:
         return {Estado::Entregue, falha};
     case Estado::NaoEntregue:
-        return {Estado::NaoEntregue, c.detalhe.isEmpty() || falha.contains(QLatin1String("já existe"))
+        return {Estado::NaoEntregue, c.detalhe.isEmpty() || falha.contains(QStringLiteral("já existe"))
                                          ? falha
-                                         : falha + "; " + c.detalhe};
+                                         : falha + QStringLiteral("; ") + c.detalhe};
     case Estado::Incerto:
         break;
     }

@@ -67,13 +67,13 @@ Movimento registros(const QString& loja, const QString& terminal, const Venda& v
     }
     const QString N = n.leftJustified(kLarguraEntrada, QLatin1Char(' '));
     const QChar b = QLatin1Char(' ');
-    const QString c = QStringLiteral("C,") + L + ',' + N + ',' + QStringLiteral("0").leftJustified(10, b) +
-                      ',' + A.rightJustified(15, b) + ',' + QStringLiteral("0").rightJustified(15, b) + ',' +
-                      A.rightJustified(15, b) + ',' + R + QStringLiteral("\r\n");
-    const QString p = QStringLiteral("P,") + L + ',' + N + ',' + QStringLiteral("001").leftJustified(14, b) +
-                      ',' + QStringLiteral("1").rightJustified(14, b) + ',' +
-                      A.rightJustified(kLarguraValorP, b) + ',' + QStringLiteral("0").rightJustified(14, b) +
-                      ',' + R + QStringLiteral("\r\n");
+    const QString c = QStringLiteral("C,") + L + u',' + N + u',' + QStringLiteral("0").leftJustified(10, b) +
+                      u',' + A.rightJustified(15, b) + u',' + QStringLiteral("0").rightJustified(15, b) +
+                      u',' + A.rightJustified(15, b) + u',' + R + QStringLiteral("\r\n");
+    const QString p = QStringLiteral("P,") + L + u',' + N + u',' +
+                      QStringLiteral("001").leftJustified(14, b) + u',' +
+                      QStringLiteral("1").rightJustified(14, b) + u',' + A.rightJustified(kLarguraValorP, b) +
+                      u',' + QStringLiteral("0").rightJustified(14, b) + u',' + R + QStringLiteral("\r\n");
     m.conteudo = encode(c + p);
     return m;
 }
@@ -109,7 +109,7 @@ qint64 entradaDoMovimento(const QByteArray& conteudo) {
 }
 
 QString pastaRecolha(const QString& nome, const QString& drive, const QString& caminho) {
-    QString f = (QStringLiteral("\\\\") + nome + '\\' + drive + '\\' + caminho).toUpper();
+    QString f = (QStringLiteral("\\\\") + nome + u'\\' + drive + u'\\' + caminho).toUpper();
     if (!f.endsWith(QLatin1Char('\\')))
         f += QLatin1Char('\\');
     return f;

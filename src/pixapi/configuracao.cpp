@@ -97,7 +97,7 @@ QString erroConfiguracao(const Configuracao& c) {
         return QStringLiteral("O campo Client secret do PIX está vazio.");
     if (c.validade < 60 || c.validade > 86400)
         return QStringLiteral("O campo Validade da cobrança aceita de 60 a 86400 segundos.");
-    if (c.intervalo < 1 || c.intervalo > 60)
+    if (c.intervaloMs < 1000 || c.intervaloMs > 60000)
         return QStringLiteral("O campo Intervalo de consulta aceita de 1 a 60 segundos.");
     QString erro;
     if (!tls(c, &erro))

@@ -14,12 +14,12 @@ struct Configuracao {
     QUrl token; // the OAuth 2 token address, https
     QString clienteId;
     QString segredo;
-    QString certificado; // client certificate (PEM) for mutual TLS
-    QString chave;       // its private key (PEM, not protected by a passphrase)
-    QString ca;          // CA certificates (PEM) to trust; empty: the system's store
-    int validade = 600;  // the charge's lifetime, seconds
-    int intervalo = 2;   // between two questions about a charge, seconds
-    int limite = 5000;   // bound on one exchange with the institution, milliseconds
+    QString certificado;    // client certificate (PEM) for mutual TLS
+    QString chave;          // its private key (PEM, not protected by a passphrase)
+    QString ca;             // CA certificates (PEM) to trust; empty: the system's store
+    int validade = 600;     // the charge's lifetime, seconds
+    int intervaloMs = 2000; // between two questions about a charge
+    int limite = 5000;      // bound on one exchange with the institution, milliseconds
 };
 
 // Whether the PIX charge is set up at all: without an API address the desk uses the static code.

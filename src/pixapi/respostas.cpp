@@ -72,9 +72,12 @@ bool lePagamento(const QJsonValue& v, const QString& onde, Pagamento* p, QString
     p->endToEndId = o.value(QStringLiteral("endToEndId")).toString();
     const QJsonValue tx = o.value(QStringLiteral("txid"));
     if (!tx.isUndefined() && !tx.isNull()) {
-        if (!tx.isString() || (!tx.toString().isEmpty() && !txidValido(tx.toString())))
-            return falta(erro, onde + QStringLiteral(".txid"), QStringLiteral("de 26 a 35 letras e dígitos"));
-        p->txid = tx.toString();
+        if (!tx.isString())
+            return falta(erro, onde + QStringLiteral(".txid"), QStringLiteral("um texto"));
+        // A static code carries up to 25 characters, a charge 26 to 35; any other form is none of ours.
+        static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9]{1,35}$"));
+        if (forma.match(tx.toString()).hasMatch())
+            p->txid = tx.toString();
     }
     const std::optional<Money> valor = leValor(o.value(QStringLiteral("valor")).toString());
     if (!o.value(QStringLiteral("valor")).isString() || !valor)

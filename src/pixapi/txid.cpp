@@ -21,6 +21,18 @@ QString txidDe(const QString& estacao, qint64 recebimento, const QDateTime& mome
     return txid.left(kTxidMax);
 }
 
+QString referenciaEstatica(const QString& txid) {
+    return txid.left(kReferenciaMax);
+}
+
+QDateTime momentoDoTxid(const QString& txid) {
+    if (txid.size() < 32 || !txid.startsWith(QLatin1String("TV")))
+        return {};
+    QDateTime m = QDateTime::fromString(txid.right(14), QStringLiteral("yyyyMMddHHmmss"));
+    m.setTimeSpec(Qt::UTC); // a wall-clock value, as the clock service gives it
+    return m;
+}
+
 bool txidValido(const QString& txid) {
     static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9]{26,35}$"));
     return forma.match(txid).hasMatch();

@@ -27,6 +27,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -271,12 +272,25 @@ bool configuraSerial(int fd) {
 
 std::unique_ptr<PrinterPort> openFd(const PortTarget& target, const QString& porta) {
     const QByteArray path = QFile::encodeName(target.path);
-    const bool arquivo = target.kind == PortTarget::Kind::File;
-    const int flags = arquivo ? O_WRONLY | O_CREAT | O_APPEND : O_WRONLY | O_NOCTTY | O_NONBLOCK;
+    bool arquivo = target.kind == PortTarget::Kind::File;
+    // Never a blocking open: a FIFO that nobody reads would hold the desk in open(2) for ever.
+    const int flags = (arquivo ? O_WRONLY | O_CREAT | O_APPEND : O_WRONLY | O_NOCTTY) | O_NONBLOCK;
     const int fd = ::open(path.constData(), flags | O_CLOEXEC, 0644);
+    if (fd < 0 && arquivo && errno == ENXIO)
+        throw PrinterError(
+            QStringLiteral("Não foi possível abrir a porta da impressora \"%1\": é um FIFO que "
+                           "nenhum programa está lendo.")
+                .arg(porta));
     if (fd < 0)
         throw PrinterError(QStringLiteral("Não foi possível abrir a porta da impressora \"%1\": %2.")
                                .arg(porta, motivo(errno)));
+    struct stat st;
+    if (arquivo && ::fstat(fd, &st) == 0) {
+        if (S_ISREG(st.st_mode))
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        else
+            arquivo = false; // a FIFO or device named as a file: written with the device's bound
+    }
     const bool serial = ::isatty(fd) == 1;
     if (serial && !configuraSerial(fd)) {
         const int err = errno;

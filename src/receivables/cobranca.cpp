@@ -126,14 +126,16 @@ Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, co
         return p;
     p.cobrancas = cobrancas(db, cond);
 
-    data::Statement& ins = db.statement(QStringLiteral(
-        "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES (?, ?, ?, ?, ?)"));
+    data::Statement& ins = db.statement(QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, "
+                                                       "CLIENTE, VALOR, ESTACAO) VALUES (?, ?, ?, ?, ?, ?)"));
     p.codigo = data::gravaNumerado(
         db, QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO"),
         modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos")),
         [&](qint64 codigo) {
-            ins.bind({codigo, hoje, kNatureza.toString(), nome,
-                      QVariant::fromValue(p.valor)}); // a day, never a local midnight
+            ins.bind({codigo, hoje, kNatureza.toString(), nome, QVariant::fromValue(p.valor),
+                      modulo.estacao().isEmpty()
+                          ? QVariant()
+                          : QVariant(modulo.estacao())}); // a day, never a local midnight
             ins.execute();
         });
 

@@ -1,6 +1,7 @@
 #include "registry/avancado.h"
 
 #include "backup/archive.h"
+#include "backup/automatico.h"
 #include "data/database.h"
 #include "data/inifile.h"
 #include "data/paths.h"
@@ -92,6 +93,11 @@ AbaAvancado::AbaAvancado(Servicos& servicos, QWidget* parent) : QWidget(parent),
     b->addRow(QStringLiteral("Tamanho do &volume (bytes)"),
               campo("edt_TamanhoVolume", kBackup, "TamanhoVolume", QStringLiteral("Tamanho do volume"),
                     QStringLiteral("%1 ou mais; vazio ou 0: um arquivo só").arg(archive::kMinVolumeSize)));
+    b->addRow(QStringLiteral("Back-ups noturnos &mantidos"),
+              campo("edt_ManterBackup", kBackup, "Manter", QStringLiteral("Back-ups noturnos mantidos"),
+                    QStringLiteral("1 a %1 (tarvona-backup.timer); vazio: %2")
+                        .arg(backup::kMaxManter)
+                        .arg(backup::kManterPadrao)));
     lay->addWidget(backup);
 
     auto* banco = new QGroupBox(QStringLiteral("Banco de dados (vale no próximo início do programa)"), this);
@@ -226,6 +232,13 @@ void AbaAvancado::valida() {
                    .arg(t)
                    .arg(archive::kMinVolumeSize)
                    .arg(std::numeric_limits<qint32>::max()));
+    if (!inteiroOuVazio(valor("Manter"), 1, backup::kMaxManter))
+        recusa("Manter",
+               QStringLiteral("\"%1\" não vale. Digite quantos back-ups noturnos guardar, de 1 a %2, ou "
+                              "deixe vazio para %3.")
+                   .arg(valor("Manter"))
+                   .arg(backup::kMaxManter)
+                   .arg(backup::kManterPadrao));
     if (const QString caminho = valor("Caminho"); !caminho.isEmpty() && !data::isServerPath(caminho)) {
         if (!QDir::isAbsolutePath(caminho) || caminho.indexOf(QLatin1Char(':')) > 1)
             recusa("Caminho",
@@ -301,7 +314,8 @@ void AbaAvancado::grava() {
     QString texto =
         QStringLiteral(
             "Gravados no tarv.ini:\nEntrega ao Caixa Vornex, já em uso: credenciais %1, porta %2, "
-            "limite de tempo %3 s, pasta local %4\nBackup, já em uso: pasta %5, %6\nBanco de dados, "
+            "limite de tempo %3 s, pasta local %4\nBackup, já em uso: pasta %5, %6, os %10 últimos "
+            "back-ups noturnos\nBanco de dados, "
             "vale no próximo início do programa: caminho %7, usuário %8, tempo de conexão %9 s, ")
             .arg(ou(valor("CaixaVornexCredenciais"), QStringLiteral("(nenhum)")),
                  ou(valor("CaixaVornexPorta"), QStringLiteral("padrão (%1)").arg(kPortaPadrao)),
@@ -312,7 +326,8 @@ void AbaAvancado::grava() {
                             : QStringLiteral("um arquivo só"),
                  ou(valor("Caminho"), QStringLiteral("(o banco da pasta de dados)")),
                  ou(valor("Usuario"), QStringLiteral("SYSDBA")),
-                 ou(valor("TempoConexao"), QString::number(kConexaoPadrao))) +
+                 ou(valor("TempoConexao"), QString::number(kConexaoPadrao)))
+            .arg(ou(valor("Manter"), QString::number(backup::kManterPadrao))) +
         QStringLiteral("senha %1.").arg(senha);
     if (!qEnvironmentVariableIsEmpty("TARVONA_DB_PASSWORD"))
         texto += QStringLiteral(

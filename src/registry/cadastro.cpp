@@ -58,7 +58,9 @@ TFCadastro::TFCadastro(Servicos& servicos, QWidget* parent)
     qApp->installEventFilter(this);
 }
 
-TFCadastro::~TFCadastro() { qApp->removeEventFilter(this); }
+TFCadastro::~TFCadastro() {
+    qApp->removeEventFilter(this);
+}
 
 bool TFCadastro::executa(const std::function<void()>& acao) {
     return ui::guarded(acao);

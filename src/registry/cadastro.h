@@ -89,7 +89,8 @@ private:
     QWidget* montaParametros();
     QWidget* montaVeiculos();
     QLineEdit* editor(QWidget* pai, const char* nome, data::Table* tabela, const QString& campo);
-    QLineEdit* numero(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo, bool horas);
+    QLineEdit* numero(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo,
+                      bool horas);
     QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, const QString& dica,
                        void (TFCadastro::*comando)());
     void abre();
@@ -101,10 +102,10 @@ private:
     void habilitaGravaCancela(bool on);
     void navegacao(bool primeiroAnterior, bool proximoUltimo);
     bool editandoCliente() const;
-    void validaCliente();      // refuses a client that cannot be posted, typing kept
-    void gravaCliente();       // validates, posts and commits a client being typed
-    void validaValores();      // writes the typed numbers into the settings row, refusing bad ones
-    void postaVeiculo();       // the make being typed: posted, or dropped when empty
+    void validaCliente(); // refuses a client that cannot be posted, typing kept
+    void gravaCliente();  // validates, posts and commits a client being typed
+    void validaValores(); // writes the typed numbers into the settings row, refusing bad ones
+    void postaVeiculo();  // the make being typed: posted, or dropped when empty
 
     Servicos& m_servicos;
     data::TModulo& m_modulo;

@@ -25,7 +25,9 @@ namespace tarvona::registry {
 
 namespace {
 
-QLabel* rotulo(const QString& texto, QWidget* pai) { return new QLabel(texto, pai); }
+QLabel* rotulo(const QString& texto, QWidget* pai) {
+    return new QLabel(texto, pai);
+}
 
 // "&Gravar" and "&Sair" at the foot of a settings tab.
 QHBoxLayout* rodape(QPushButton* gravar, QPushButton* sair) {
@@ -46,7 +48,8 @@ QPushButton* TFCadastro::botao(QWidget* pai, const char* nome, const QString& te
     b->setToolTip(dica);
     b->setAutoDefault(false);
     if (comando)
-        connect(b, &QPushButton::clicked, this, [this, comando] { executa([this, comando] { (this->*comando)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, comando] { executa([this, comando] { (this->*comando)(); }); });
     else // "&Sair": closing does the rest
         connect(b, &QPushButton::clicked, this, &QWidget::close);
     return b;
@@ -115,10 +118,10 @@ void TFCadastro::montaTela() {
     m_abas->addTab(m_abaAvancado, QStringLiteral("Avançado"));
     m_abaVeiculos = montaVeiculos();
     m_abas->addTab(m_abaVeiculos, QStringLiteral("Tabela de Veículos"));
-    const QStringList nomes{"TabConvenios",  "TabValores",  "TabImpressao", "TabMensagens",
-                            "TabParametros", "TabAvancado", "TabVeiculos"};
+    const char* const nomes[] = {"TabConvenios",  "TabValores",  "TabImpressao", "TabMensagens",
+                                 "TabParametros", "TabAvancado", "TabVeiculos"};
     for (int i = 0; i < m_abas->count(); ++i)
-        m_abas->widget(i)->setObjectName(nomes[i]);
+        m_abas->widget(i)->setObjectName(QLatin1String(nomes[i]));
     resize(720, 520);
 }
 
@@ -135,12 +138,14 @@ QWidget* TFCadastro::montaConvenios() {
                       &TFCadastro::btnAvancarClick);
     m_ultimo = botao(aba, "btnUltimo", QStringLiteral(">|"), QStringLiteral("Último Registro(End)"),
                      &TFCadastro::btnUltimoClick);
-    auto* novo = botao(aba, "btnnovo", QStringLiteral("&Novo"), QStringLiteral("Insert"), &TFCadastro::btnnovoClick);
-    m_gravar = botao(aba, "btngravar", QStringLiteral("&Grava"), QStringLiteral("F2"), &TFCadastro::btngravarClick);
-    m_cancelar =
-        botao(aba, "btncancelar", QStringLiteral("&Cancela"), QStringLiteral("Alt+C"), &TFCadastro::btncancelarClick);
-    auto* exclui =
-        botao(aba, "btnexcluir", QStringLiteral("&Exclui"), QStringLiteral("Alt+A"), &TFCadastro::btnexcluirClick);
+    auto* novo =
+        botao(aba, "btnnovo", QStringLiteral("&Novo"), QStringLiteral("Insert"), &TFCadastro::btnnovoClick);
+    m_gravar =
+        botao(aba, "btngravar", QStringLiteral("&Grava"), QStringLiteral("F2"), &TFCadastro::btngravarClick);
+    m_cancelar = botao(aba, "btncancelar", QStringLiteral("&Cancela"), QStringLiteral("Alt+C"),
+                       &TFCadastro::btncancelarClick);
+    auto* exclui = botao(aba, "btnexcluir", QStringLiteral("&Exclui"), QStringLiteral("Alt+A"),
+                         &TFCadastro::btnexcluirClick);
     for (QPushButton* b : {m_primeiro, m_voltar, m_avancar, m_ultimo, novo, m_gravar, m_cancelar, exclui})
         barra->addWidget(b);
     barra->addStretch();
@@ -184,8 +189,9 @@ QWidget* TFCadastro::montaConvenios() {
                         return {};
                     const QDate d = fmt::parseDate(e->text());
                     if (!d.isValid())
-                        throw Error(QStringLiteral("\"%1\" não é uma data válida. Digite a data como dd/mm/aaaa.")
-                                        .arg(e->text().trimmed()));
+                        throw Error(
+                            QStringLiteral("\"%1\" não é uma data válida. Digite a data como dd/mm/aaaa.")
+                                .arg(e->text().trimmed()));
                     return d; // a day: some days have no local midnight
                 },
                 [e](const QVariant& v) { e->setText(v.isNull() ? QString() : fmt::date(v.toDate())); });
@@ -214,8 +220,8 @@ QWidget* TFCadastro::montaValores() {
 
     auto* dia = new QGroupBox(QStringLiteral("Dia"), estacionamento);
     auto* diaLay = new QFormLayout(dia);
-    diaLay->addRow(QStringLiteral("Valor da Diária"),
-                   numero(dia, "EditVrDiaria", QStringLiteral("VRDIARIA"), QStringLiteral("Valor da Diária"), false));
+    diaLay->addRow(QStringLiteral("Valor da Diária"), numero(dia, "EditVrDiaria", QStringLiteral("VRDIARIA"),
+                                                             QStringLiteral("Valor da Diária"), false));
     est->addWidget(dia, 0, 0);
 
     struct Grupo {
@@ -241,8 +247,9 @@ QWidget* TFCadastro::montaValores() {
         f->addRow(QStringLiteral("Qtd Hora Inicial"),
                   numero(box, nome("EditQtdHoraInicial").constData(), QLatin1String(g.qtd),
                          QStringLiteral("Qtd Hora Inicial (%1)").arg(titulo), true));
-        f->addRow(QStringLiteral("Valor da Hora"), numero(box, nome("EditVrHora").constData(), QLatin1String(g.hora),
-                                                          QStringLiteral("Valor da Hora (%1)").arg(titulo), false));
+        f->addRow(QStringLiteral("Valor da Hora"),
+                  numero(box, nome("EditVrHora").constData(), QLatin1String(g.hora),
+                         QStringLiteral("Valor da Hora (%1)").arg(titulo), false));
         f->addRow(QStringLiteral("Valor da Hora Fracao"),
                   numero(box, nome("EditVrHoraFracao").constData(), QLatin1String(g.fracao),
                          QStringLiteral("Valor da Hora Fracao (%1)").arg(titulo), false));
@@ -272,7 +279,8 @@ QWidget* TFCadastro::montaValores() {
     m_tipoDia->setObjectName(QStringLiteral("RgTipoDia"));
     m_tipoDiaBotoes = new QButtonGroup(m_tipoDia);
     auto* tipoLay = new QVBoxLayout(m_tipoDia);
-    const QStringList tipos{QStringLiteral("U=Útil"), QStringLiteral("D=Final de Semana"), QStringLiteral("F=Feriado")};
+    const QStringList tipos{QStringLiteral("U=Útil"), QStringLiteral("D=Final de Semana"),
+                            QStringLiteral("F=Feriado")};
     for (int i = 0; i < tipos.size(); ++i) {
         auto* r = new QRadioButton(tipos[i], m_tipoDia);
         r->setObjectName(QStringLiteral("RgTipoDia_%1").arg(tipos[i].left(1)));
@@ -282,8 +290,9 @@ QWidget* TFCadastro::montaValores() {
     baixo->addWidget(m_tipoDia);
     lay->addLayout(baixo);
     lay->addStretch();
-    lay->addLayout(rodape(botao(aba, "btnGravarValores", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),
-                          botao(aba, "btnSairValores", QStringLiteral("&Sair"), {}, nullptr)));
+    lay->addLayout(
+        rodape(botao(aba, "btnGravarValores", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),
+               botao(aba, "btnSairValores", QStringLiteral("&Sair"), {}, nullptr)));
     return aba;
 }
 
@@ -291,11 +300,14 @@ QWidget* TFCadastro::montaImpressao() {
     auto* aba = new QWidget;
     auto* lay = new QVBoxLayout(aba);
     auto* f = new QFormLayout;
-    f->addRow(QStringLiteral("Nome do estacionamento"), editor(aba, "EditNomeEstacionamento", &m_valores, QStringLiteral("NOME")));
+    f->addRow(QStringLiteral("Nome do estacionamento"),
+              editor(aba, "EditNomeEstacionamento", &m_valores, QStringLiteral("NOME")));
     f->addRow(QStringLiteral("Endereço do estacionamento"),
               editor(aba, "EditEnderecoEstacionamento", &m_valores, QStringLiteral("ENDERECO")));
-    f->addRow(QStringLiteral("Telefones/fax"), editor(aba, "EditFoneEstacionamento", &m_valores, QStringLiteral("FONE")));
-    f->addRow(QStringLiteral("Email"), editor(aba, "EditEmailEstacionamento", &m_valores, QStringLiteral("EMAIL")));
+    f->addRow(QStringLiteral("Telefones/fax"),
+              editor(aba, "EditFoneEstacionamento", &m_valores, QStringLiteral("FONE")));
+    f->addRow(QStringLiteral("Email"),
+              editor(aba, "EditEmailEstacionamento", &m_valores, QStringLiteral("EMAIL")));
     lay->addLayout(f);
     lay->addWidget(rotulo(QStringLiteral("Cláusula do Seguro"), aba));
     auto* clausula = new ui::DbMemo(&m_valores, QStringLiteral("CLAUSULA"), aba);

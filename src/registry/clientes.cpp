@@ -123,7 +123,8 @@ void TFCadastro::btnnovoClick() {
     gravaCliente(); // the client being typed goes first
     habilitaGravaCancela(true);
     m_cliente.refresh();
-    const qint64 codigo = m_modulo.proximoCodigo(QStringLiteral("select max(CodCliente) as codigo from tbcliente"));
+    const qint64 codigo =
+        m_modulo.proximoCodigo(QStringLiteral("select max(CodCliente) as codigo from tbcliente"));
     m_cliente.append();
     m_cliente.setValue(kCodigo, static_cast<double>(codigo));
     if (codigo > 1)
@@ -150,13 +151,15 @@ void TFCadastro::btnexcluirClick() {
         // Unpaid charges would be left with no client to head their statement.
         const Pendencias p = pendencias(m_modulo.db(), m_cliente.value(kCodigo));
         if (p.quantidade > 0)
-            ui::refuse(QStringLiteral("Este cliente tem %1 cobrança(s) de convênio em aberto, no total de %2.\n"
-                                      "Receba-as antes de excluir o cliente.")
-                           .arg(p.quantidade)
-                           .arg(fmt::currency(p.total)));
+            ui::refuse(
+                QStringLiteral("Este cliente tem %1 cobrança(s) de convênio em aberto, no total de %2.\n"
+                               "Receba-as antes de excluir o cliente.")
+                    .arg(p.quantidade)
+                    .arg(fmt::currency(p.total)));
     }
-    const bool sim = Prompt::message(QStringLiteral("Deseja excluir o Registro deste Cliente? "), QStringLiteral("Confirme"),
-                                     Prompt::Icon::Question, Prompt::Buttons::YesNo) == Prompt::Answer::Yes;
+    const bool sim = Prompt::message(QStringLiteral("Deseja excluir o Registro deste Cliente? "),
+                                     QStringLiteral("Confirme"), Prompt::Icon::Question,
+                                     Prompt::Buttons::YesNo) == Prompt::Answer::Yes;
     if (sim) {
         if (m_cliente.state() == DsState::Insert)
             m_cliente.cancel();

@@ -22,7 +22,9 @@ namespace tarvona::registry {
 
 using data::DsState;
 
-int TFCadastro::RgTipoDiaIndex() const { return m_tipoDiaBotoes->checkedId(); }
+int TFCadastro::RgTipoDiaIndex() const {
+    return m_tipoDiaBotoes->checkedId();
+}
 
 void TFCadastro::setRgTipoDiaIndex(int index) {
     if (QAbstractButton* b = m_tipoDiaBotoes->button(index))
@@ -91,7 +93,9 @@ void TFCadastro::GravarParametrosClick() {
     const Recusa r = erroParametros(e);
     if (!r.mensagem.isEmpty()) {
         const std::pair<QString Estacao::*, QLineEdit*> editores[] = {
-            {&Estacao::Porta, m_porta}, {&Estacao::CaixaVornexLoja, m_loja}, {&Estacao::CaixaVornexTerminal, m_terminal}};
+            {&Estacao::Porta, m_porta},
+            {&Estacao::CaixaVornexLoja, m_loja},
+            {&Estacao::CaixaVornexTerminal, m_terminal}};
         for (const auto& [campo, editor] : editores)
             if (campo == r.campo) {
                 editor->setFocus(Qt::OtherFocusReason);

@@ -66,11 +66,14 @@ QString nomeFiltro(Filtro filtro) {
     return QStringLiteral("Seleção atual");
 }
 
-QString condicaoExclusoes(const QDate& de, const QDate& ate) { return sql::period(QStringLiteral("DataExclusao"), de, ate); }
+QString condicaoExclusoes(const QDate& de, const QDate& ate) {
+    return sql::period(QStringLiteral("DataExclusao"), de, ate);
+}
 
 QStringList expressoesTotais() {
     return {
-        QStringLiteral("COALESCE(SUM(COALESCE(VRITENS, 0) + COALESCE(VRCERA, 0) + COALESCE(VRTERCEIRO, 0)), 0)"),
+        QStringLiteral(
+            "COALESCE(SUM(COALESCE(VRITENS, 0) + COALESCE(VRCERA, 0) + COALESCE(VRTERCEIRO, 0)), 0)"),
         QStringLiteral("COALESCE(SUM(CASE ESPECIE WHEN 'H' THEN VRHORA WHEN 'D' THEN VRDIARIA END), 0)"),
         QStringLiteral("COALESCE(SUM(DESCONTO), 0)"),
         QStringLiteral("COALESCE(SUM(TOTAL), 0)"),
@@ -119,7 +122,10 @@ QString qtdHora(const QVariant& v) {
         return {};
     const qint64 c = v.value<Money>().cents();
     const qint64 a = c < 0 ? -c : c;
-    return QStringLiteral("%1%2:%3").arg(c < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2:%3")
+        .arg(c < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace tarvona::reports

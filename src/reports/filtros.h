@@ -29,8 +29,8 @@ struct Totais {
     Money lavador;        // wash items, wax and outside services (engine wash left out)
     Money estacionamento; // hourly or daily charge, as the species says
     Money desconto;
-    Money total;          // lavador + estacionamento - desconto
-    Money cobrado;        // what the tickets actually charged (sum of TOTAL)
+    Money total;   // lavador + estacionamento - desconto
+    Money cobrado; // what the tickets actually charged (sum of TOTAL)
     qint64 tickets = 0;
 };
 

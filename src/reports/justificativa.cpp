@@ -21,7 +21,8 @@
 namespace tarvona::reports {
 
 TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_exclusoes(*servicos.modulo().TBExclusoes) {
     setObjectName(QStringLiteral("FJustificativa"));
     setWindowTitle(QStringLiteral("Relação de Exclusões"));
@@ -66,14 +67,15 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
     }
 
     using Col = data::DatasetModel::Column;
-    auto* grade = new ui::DbGrid(&m_exclusoes,
-                                 {Col{QStringLiteral("CODIGO"), QStringLiteral("Código"), {}, {}},
-                                  Col{QStringLiteral("DATAEXCLUSAO"), QStringLiteral("Data Exclusão"), {}, {}},
-                                  Col{QStringLiteral("HORAEXCLUSAO"), QStringLiteral("Hora Exclusão"), {}, {}},
-                                  Col{QStringLiteral("VALOR"), QStringLiteral("VALOR"), {}, {}},
-                                  Col{QStringLiteral("VEICULO"), QStringLiteral("VEICULO"), {}, {}},
-                                  Col{QStringLiteral("PLACA"), QStringLiteral("PLACA"), {}, {}}},
-                                 this);
+    auto* grade =
+        new ui::DbGrid(&m_exclusoes,
+                       {Col{QStringLiteral("CODIGO"), QStringLiteral("Código"), {}, {}},
+                        Col{QStringLiteral("DATAEXCLUSAO"), QStringLiteral("Data Exclusão"), {}, {}},
+                        Col{QStringLiteral("HORAEXCLUSAO"), QStringLiteral("Hora Exclusão"), {}, {}},
+                        Col{QStringLiteral("VALOR"), QStringLiteral("VALOR"), {}, {}},
+                        Col{QStringLiteral("VEICULO"), QStringLiteral("VEICULO"), {}, {}},
+                        Col{QStringLiteral("PLACA"), QStringLiteral("PLACA"), {}, {}}},
+                       this);
     grade->setObjectName(QStringLiteral("DBGrid1"));
     QFont titulos = grade->horizontalHeader()->font();
     titulos.setBold(true);

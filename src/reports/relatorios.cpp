@@ -148,7 +148,8 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
 
     // The totals of the last "Analítico"; the last one is what the tickets actually charged.
     auto* rodape = new QGridLayout;
-    auto valor = [this, rodape](int col, const char* nome, const QString& titulo, const QColor& cor = {}, int pixels = 0) {
+    auto valor = [this, rodape](int col, const char* nome, const QString& titulo, const QColor& cor = {},
+                                int pixels = 0) {
         auto* t = new QLabel(titulo, this);
         estilo(t, true, {}, 0, true);
         t->setAlignment(Qt::AlignRight);
@@ -231,11 +232,21 @@ void TFrmRelatorios::aplica(Filtro filtro) {
     m_ate = ate;
 }
 
-void TFrmRelatorios::SpeedButton3Click() { aplica(Filtro::Convenios); }
-void TFrmRelatorios::SpeedButton1Click() { aplica(Filtro::Particular); }
-void TFrmRelatorios::SpeedButton6Click() { aplica(Filtro::Lavacao); }
-void TFrmRelatorios::BtCarroEstClick() { aplica(Filtro::Estacionados); }
-void TFrmRelatorios::BtCancelaFiltroClick() { aplica(Filtro::Nenhum); }
+void TFrmRelatorios::SpeedButton3Click() {
+    aplica(Filtro::Convenios);
+}
+void TFrmRelatorios::SpeedButton1Click() {
+    aplica(Filtro::Particular);
+}
+void TFrmRelatorios::SpeedButton6Click() {
+    aplica(Filtro::Lavacao);
+}
+void TFrmRelatorios::BtCarroEstClick() {
+    aplica(Filtro::Estacionados);
+}
+void TFrmRelatorios::BtCancelaFiltroClick() {
+    aplica(Filtro::Nenhum);
+}
 
 void TFrmRelatorios::SpeedButton7Click() {
     // Emptied first: after a failure no figure of an earlier run may pass for this one.
@@ -258,23 +269,33 @@ void TFrmRelatorios::BTExcluidosClick() {
     janela.exec();
 }
 
-void TFrmRelatorios::BtCaixaClick() { m_servicos.abre(Servicos::Janela::Caixa); }
-void TFrmRelatorios::SpeedButton8Click() { m_servicos.abre(Servicos::Janela::Convenio); }
+void TFrmRelatorios::BtCaixaClick() {
+    m_servicos.abre(Servicos::Janela::Caixa);
+}
+void TFrmRelatorios::SpeedButton8Click() {
+    m_servicos.abre(Servicos::Janela::Convenio);
+}
 
-void TFrmRelatorios::exportaCsv() { exporta(false); }
-void TFrmRelatorios::exportaPdf() { exporta(true); }
+void TFrmRelatorios::exportaCsv() {
+    exporta(false);
+}
+void TFrmRelatorios::exportaPdf() {
+    exporta(true);
+}
 
 void TFrmRelatorios::exporta(bool pdf) {
     const QString ext = pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
     QString nome = QStringLiteral("movimento-") + semAcentos(nomeFiltro(m_filtro));
     if (temPeriodo(m_filtro))
-        nome += QStringLiteral("-%1-%2").arg(m_de.toString(QStringLiteral("ddMMyyyy")), m_ate.toString(QStringLiteral("ddMMyyyy")));
+        nome += QStringLiteral("-%1-%2").arg(m_de.toString(QStringLiteral("ddMMyyyy")),
+                                             m_ate.toString(QStringLiteral("ddMMyyyy")));
     QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (pasta.isEmpty())
         pasta = QDir::homePath();
-    QString caminho = ui::Prompt::saveFile(pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"),
-                                           QDir(pasta).filePath(nome + QLatin1Char('.') + ext),
-                                           pdf ? QStringLiteral("Arquivos PDF (*.pdf)") : QStringLiteral("Arquivos CSV (*.csv)"));
+    QString caminho = ui::Prompt::saveFile(
+        pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"),
+        QDir(pasta).filePath(nome + QLatin1Char('.') + ext),
+        pdf ? QStringLiteral("Arquivos PDF (*.pdf)") : QStringLiteral("Arquivos CSV (*.csv)"));
     if (caminho.isEmpty())
         return;
     if (QFileInfo(caminho).suffix().isEmpty())
@@ -291,10 +312,13 @@ void TFrmRelatorios::exporta(bool pdf) {
                                 sel.totais.tickets);
         const Progresso passo = [&](qint64 linhas) { return progresso.passo(linhas); };
         data::Database& db = m_servicos.modulo().db();
-        feito = pdf ? reports::exportaPdf(db, sel, caminho, passo) : reports::exportaCsv(db, sel, caminho, passo);
+        feito =
+            pdf ? reports::exportaPdf(db, sel, caminho, passo) : reports::exportaCsv(db, sel, caminho, passo);
     }
     if (feito)
-        ui::Prompt::info(QStringLiteral("%1 tickets exportados para\r%2").arg(sel.totais.tickets).arg(QDir::toNativeSeparators(caminho)),
+        ui::Prompt::info(QStringLiteral("%1 tickets exportados para\r%2")
+                             .arg(sel.totais.tickets)
+                             .arg(QDir::toNativeSeparators(caminho)),
                          QStringLiteral("Exportação"));
 }
 

@@ -13,6 +13,11 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <zlib.h>
 
 using namespace testutil;
@@ -486,6 +491,43 @@ private slots:
             QVERIFY(!QFile::exists(path("data.restaurando")));
             QVERIFY(!QFile::exists(path("data.anterior")));
         }
+    }
+
+    // A data folder the user may not write: the lock's message gives the real cause (the refused
+    // creation), not the "no such file" of the read-only retry. Run as another user when root, whom
+    // no permission stops.
+    void readOnlyFolderSaysWhy() {
+        const QString dir = path("somente-leitura");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(m_tmp.path(), QFile::permissions(m_tmp.path()) | QFile::ExeOther));
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            QString why;
+            const auto lock = tarvona::FolderLock::take(dir, &why);
+            const QByteArray text = lock ? QByteArray("locked") : why.toUtf8();
+            (void)!::write(fds[1], text.constData(), size_t(text.size()));
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        QByteArray said;
+        char buf[1024];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            said.append(buf, qsizetype(n));
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QCOMPARE(WEXITSTATUS(status), 0);
+        const QString why = QString::fromUtf8(said);
+        QVERIFY2(why.contains("não permite gravar (" + QString::fromLocal8Bit(std::strerror(EACCES)) + ")") &&
+                     why.contains(dir),
+                 qPrintable(why));
     }
 
     void refusesBadUse_data() {

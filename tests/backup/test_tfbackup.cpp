@@ -8,6 +8,7 @@
 #include "data/paths.h"
 #include "data/senha.h"
 #include "services/servicos.h"
+#include "support/ajudantes.h"
 #include "testutil.h"
 #include "ui/prompt.h"
 
@@ -30,6 +31,9 @@ using namespace tarvona;
 using namespace testutil;
 using tarvona::backup::TFBackup;
 using tarvona::ui::Prompt;
+using teste::clica;
+using teste::conta;
+using teste::titulos;
 using Answer = Prompt::Answer;
 
 namespace {
@@ -92,20 +96,10 @@ class TestTFBackup : public QObject {
                 .arg(1000 + n));
         m->ConfirmaTransacao();
     }
-    qint64 conta(const QString& sql) { return m->db().scalar(sql).toLongLong(); }
     QStringList placas() {
         return m->db().column(QStringLiteral("SELECT PLACA FROM TBSERVICO ORDER BY ENTRADAN"));
     }
-    void clica(const char* botao) {
-        QTest::mouseClick(w->findChild<QPushButton*>(QLatin1String(botao)), Qt::LeftButton);
-    }
     void manual() { w->findChild<QRadioButton*>(QStringLiteral("RBManual"))->setChecked(true); }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.title;
-        return out;
-    }
     // A clean database file says nothing but its own summary; errors come as lines naming them
     // (gfix exits 0 either way). Nothing when gfix is not installed.
     std::optional<QString> valida(const QString& banco) {
@@ -121,8 +115,8 @@ class TestTFBackup : public QObject {
     void backupAutomatico() {
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
-        clica("BTBackup");
-        QCOMPARE(mensagens().last(), QStringLiteral("Back-up automático efetuado"));
+        clica(w.get(), "BTBackup");
+        QCOMPARE(titulos().last(), QStringLiteral("Back-up automático efetuado"));
         Prompt::clear();
     }
 
@@ -146,7 +140,7 @@ private slots:
     // Backed up and restored while the program holds the database: the restored data are those of
     // the backup, start-up's settings come from the restored folder, and the program goes on
     // writing into the restored file.
-    void automaticoCopiaERestaura() {
+    void automaticBacksUpAndRestores() {
         abre();
         backupAutomatico();
         QVERIFY(QFile::exists(automatico()));
@@ -159,8 +153,8 @@ private slots:
 
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
-        clica("BtRestaura");
-        QCOMPARE(mensagens(), QStringList({"Restaurar Back-up automático?", "Back-up Restaurado"}));
+        clica(w.get(), "BtRestaura");
+        QCOMPARE(titulos(), QStringList({"Restaurar Back-up automático?", "Back-up Restaurado"}));
         QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
         QCOMPARE(m_servicos->estacao().Porta, QStringLiteral("file:/dev/null"));
         QCOMPARE(m->db().scalar("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("U"));
@@ -184,13 +178,13 @@ private slots:
             QSKIP("gfix (firebird3.0-utils) not installed: the restored file was not validated");
     }
 
-    void manualComArquivosEscolhidos() {
+    void manualWithChosenFiles() {
         abre();
         manual();
         Prompt::queueFile(path("copias/noite"));
         Prompt::queueAnswer(Answer::Ok);
-        clica("BTBackup");
-        QCOMPARE(mensagens(), QStringList({"Back-up", "Back-up efetuado"}));
+        clica(w.get(), "BTBackup");
+        QCOMPARE(titulos(), QStringList({"Back-up", "Back-up efetuado"}));
         QVERIFY(QFile::exists(path("copias/noite.bck")));
         QVERIFY(!QFile::exists(automatico()));
 
@@ -199,21 +193,21 @@ private slots:
         Prompt::queueFile(path("copias/noite.bck"));
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
-        clica("BtRestaura");
-        QCOMPARE(mensagens(),
+        clica(w.get(), "BtRestaura");
+        QCOMPARE(titulos(),
                  QStringList({"Restaurando Back-up", "Restaurando Back-up", "Back-up Restaurado"}));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 3);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 3);
     }
 
     // A restore is asked as a restore, and Enter on the question (or on the one about another
     // station's settings) keeps the data: Não is the default of every question that destroys.
-    void enterNaoRestaura_data() {
+    void enterDoesNotRestore_data() {
         QTest::addColumn<bool>("automatico");
         QTest::addColumn<QString>("titulo");
         QTest::newRow("automático") << true << "Restaurar Back-up automático?";
         QTest::newRow("manual") << false << "Restaurando Back-up";
     }
-    void enterNaoRestaura() {
+    void enterDoesNotRestore() {
         QFETCH(bool, automatico);
         QFETCH(QString, titulo);
         abre();
@@ -224,40 +218,40 @@ private slots:
             Prompt::queueFile(this->automatico());
         }
         Prompt::queueEnter();
-        clica("BtRestaura");
+        clica(w.get(), "BtRestaura");
         const Prompt::Asked pergunta = Prompt::asked().last();
         QCOMPARE(pergunta.title, titulo);
         QVERIFY2(pergunta.text.startsWith(QStringLiteral("Restaurar o Banco de Dados")),
                  qPrintable(pergunta.text));
         QCOMPARE(pergunta.padrao, Prompt::Default::No);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 4);
     }
 
     // The manual backup's dialog opens in the documents folder, then where the last archive went;
     // the restore's dialog opens there too.
-    void dialogoAbreNaUltimaPasta() {
+    void dialogOpensInTheLastFolder() {
         abre();
         manual();
         const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         Prompt::queueFile(path("copias/noite.bck"));
         Prompt::queueAnswer(Answer::Ok);
-        clica("BTBackup");
+        clica(w.get(), "BTBackup");
         QCOMPARE(Prompt::asked().first().text, QDir(documentos).filePath("tarvona-20261215.bck"));
         Prompt::clear();
         Prompt::queueFile(QString());
-        clica("BtRestaura");
+        clica(w.get(), "BtRestaura");
         QCOMPARE(Prompt::asked().first().kind, QStringLiteral("open"));
         QCOMPARE(Prompt::asked().first().text, path("copias"));
     }
 
     // The question names the archive and its date and time, and says that what was saved after it
     // goes; "Não" leaves everything.
-    void perguntaDizDeQuandoEOQueSePerde_data() {
+    void questionSaysWhenAndWhatIsLost_data() {
         QTest::addColumn<bool>("automatico");
         QTest::newRow("automático") << true;
         QTest::newRow("manual") << false;
     }
-    void perguntaDizDeQuandoEOQueSePerde() {
+    void questionSaysWhenAndWhatIsLost() {
         QFETCH(bool, automatico);
         abre();
         backupAutomatico();
@@ -270,23 +264,23 @@ private slots:
             Prompt::queueFile(arquivo);
         }
         Prompt::queueAnswer(Answer::No);
-        clica("BtRestaura");
+        clica(w.get(), "BtRestaura");
         const Prompt::Asked pergunta = Prompt::asked().last();
         QCOMPARE(pergunta.buttons, Prompt::Buttons::YesNo);
         QVERIFY2(pergunta.text.contains("14/12/2026 22:30:10") && pergunta.text.contains(arquivo) &&
                      pergunta.text.contains("será perdido"),
                  qPrintable(pergunta.text));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 4);
     }
 
     // An archive from another store or terminal says so before this workstation's settings are
     // replaced: Não keeps this workstation's tarv.ini, Sim takes the archive's.
-    void configuracoesDeOutraEstacao_data() {
+    void anotherWorkstationsSettings_data() {
         QTest::addColumn<bool>("substitui");
         QTest::newRow("Não: ficam as desta estação") << false;
         QTest::newRow("Sim: vêm as do back-up") << true;
     }
-    void configuracoesDeOutraEstacao() {
+    void anotherWorkstationsSettings() {
         QFETCH(bool, substitui);
         abre(QStringLiteral("[Impressora]\r\nPorta=file:/dev/null\r\n[Vornex]\r\nCaixaVornexLoja=07\r\n"
                             "CaixaVornexTerminal=2\r\n"));
@@ -299,9 +293,9 @@ private slots:
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(substitui ? Answer::Yes : Answer::No);
         Prompt::queueAnswer(Answer::Ok);
-        clica("BtRestaura");
-        QCOMPARE(mensagens(), QStringList({"Restaurar Back-up automático?", "Configurações de outra estação",
-                                           "Back-up Restaurado"}));
+        clica(w.get(), "BtRestaura");
+        QCOMPARE(titulos(), QStringList({"Restaurar Back-up automático?", "Configurações de outra estação",
+                                         "Back-up Restaurado"}));
         const QString texto = Prompt::asked()[1].text;
         QVERIFY2(texto.contains("loja \"07\", terminal \"2\"") &&
                      texto.contains("loja \"09\", terminal \"1\""),
@@ -319,7 +313,7 @@ private slots:
 
     // What the data folder holds and the archive does not (the export work folder, any
     // sub-folder, other files) is in the restored folder too.
-    void subpastasVaoJunto() {
+    void subfoldersGoAlong() {
         abre();
         backupAutomatico();
         writeFile(m_dados + "/Vornex/MOV0001.txt", "movimento");
@@ -328,8 +322,8 @@ private slots:
         QVERIFY(QFile::link(m_dados + "/relatorio.pdf", m_dados + "/ultimo.pdf"));
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
-        clica("BtRestaura");
-        QCOMPARE(mensagens().last(), QStringLiteral("Back-up Restaurado"));
+        clica(w.get(), "BtRestaura");
+        QCOMPARE(titulos().last(), QStringLiteral("Back-up Restaurado"));
         QCOMPARE(readFile(m_dados + "/Vornex/MOV0001.txt"), QByteArray("movimento"));
         QCOMPARE(readFile(m_dados + "/Vornex/enviados/MOV0000.txt"), QByteArray("enviado"));
         QCOMPARE(readFile(m_dados + "/relatorio.pdf"), QByteArray("pdf"));
@@ -339,7 +333,7 @@ private slots:
 
     // While a tarvona-backup works on the data folder (it holds the folder's lock) the window
     // neither copies nor restores it.
-    void pastaTravadaPorOutroProcesso() {
+    void folderLockedByAnotherProcess() {
         abre();
         backupAutomatico();
         const QByteArray antes = readFile(automatico());
@@ -353,19 +347,19 @@ private slots:
             Prompt::queueAnswer(Answer::Yes);
             Prompt::queueAnswer(Answer::Ok);
             Prompt::queueAnswer(Answer::Ok);
-            clica(botao);
+            clica(w.get(), botao);
             QVERIFY2(Prompt::asked()[1].text.contains(QStringLiteral("está aberto")),
                      qPrintable(Prompt::asked()[1].text));
         }
         outro.kill();
         outro.waitForFinished();
         QCOMPARE(readFile(automatico()), antes);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 4);
         QVERIFY(!QFile::exists(m_dados + ".restaurando"));
     }
 
     // "Não" or a cancelled dialog writes nothing and touches nothing.
-    void recusaNaoGravaNada_data() {
+    void refusalWritesNothing_data() {
         QTest::addColumn<bool>("automatico");
         QTest::addColumn<QString>("botao");
         QTest::newRow("backup automático, Não") << true << "BTBackup";
@@ -373,7 +367,7 @@ private slots:
         QTest::newRow("backup manual cancelado") << false << "BTBackup";
         QTest::newRow("restauração manual cancelada") << false << "BtRestaura";
     }
-    void recusaNaoGravaNada() {
+    void refusalWritesNothing() {
         QFETCH(bool, automatico);
         QFETCH(QString, botao);
         abre();
@@ -386,9 +380,9 @@ private slots:
             manual();
             Prompt::queueFile(QString());
         }
-        clica(qPrintable(botao));
+        clica(w.get(), qPrintable(botao));
         QCOMPARE(Prompt::asked().size(), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 4);
         // Only the database moved (the ticket above); no archive written or replaced.
         QStringList depois = checksums(m_tmp->path());
         QCOMPARE(depois.filter("tabs_Bak"), antes.filter("tabs_Bak"));
@@ -399,7 +393,7 @@ private slots:
 
     // A restore that cannot finish leaves the data folder byte for byte as it was, and the program
     // working on it.
-    void restauracaoQueFalhaNaoMexe_data() {
+    void failedRestoreTouchesNothing_data() {
         QTest::addColumn<QString>("dano");
         QTest::newRow("truncado") << "truncado";
         QTest::newRow("volumes trocados") << "trocados";
@@ -410,7 +404,7 @@ private slots:
         QTest::newRow("marca de fim cortada") << "fimcortado";
         QTest::newRow("total do cabeçalho não confere") << "total";
     }
-    void restauracaoQueFalhaNaoMexe() {
+    void failedRestoreTouchesNothing() {
         QFETCH(QString, dano);
         abre(QStringLiteral("[Impressora]\r\nPorta=file:/dev/null\r\n[Backup]\r\nTamanhoVolume=40000\r\n"));
         backupAutomatico();
@@ -463,20 +457,20 @@ private slots:
         Prompt::queueAnswer(Answer::Ok); // what went wrong
         if (dano != "recusado")
             Prompt::queueAnswer(Answer::Ok);
-        clica("BtRestaura");
-        QCOMPARE(mensagens().last(), QStringLiteral("A Restauração Falhou"));
+        clica(w.get(), "BtRestaura");
+        QCOMPARE(titulos().last(), QStringLiteral("A Restauração Falhou"));
         QCOMPARE(checksums(m_dados), antes);
         QVERIFY(!QFile::exists(m_dados + ".restaurando"));
         QVERIFY(!QFile::exists(m_dados + ".anterior"));
         m->db().reattach(data::connectionSettings(m_dados));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 4);
         ticket(9);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 5);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 5);
     }
 
     // The engine validates the restored database before it goes in place: an archive whose blocks
     // are sound but whose database is not leaves the data folder as it was.
-    void bancoDanificadoNaoEntra() {
+    void damagedDatabaseIsKeptOut() {
         abre();
         writeFile(path("outro/DbTarvona.fdb"), randomBytes(200000));
         TBackupFile b;
@@ -484,13 +478,13 @@ private slots:
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
         Prompt::queueAnswer(Answer::Ok);
-        clica("BtRestaura");
-        QCOMPARE(mensagens(),
+        clica(w.get(), "BtRestaura");
+        QCOMPARE(titulos(),
                  QStringList({"Restaurar Back-up automático?", "Atenção", "A Restauração Falhou"}));
         QVERIFY2(Prompt::asked()[1].text.contains("danificado"), qPrintable(Prompt::asked()[1].text));
         QCOMPARE(placas(), QStringList({"ABC1001", "ABC1002", "ABC1003"}));
         ticket(4);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 4);
         QVERIFY(!QFile::exists(m_dados + ".restaurando"));
         QVERIFY(!QFile::exists(m_dados + ".anterior"));
     }
@@ -498,7 +492,7 @@ private slots:
     // The program killed at each step of a restore's swap: its next start (the recovery it runs
     // first) has either the data it had or the restored data, never an empty folder, and the data
     // it had stay in ".anterior" once the restored folder is in place.
-    void mortoEmCadaEtapaDaTroca_data() {
+    void killedAtEachSwapStep_data() {
         QTest::addColumn<QString>("etapa");
         QTest::addColumn<bool>("exchange");
         QTest::newRow("arquivo restaurado, ainda sem marca") << "marca" << true;
@@ -508,7 +502,7 @@ private slots:
         QTest::newRow("duas renomeações: antes da primeira") << "renomeia-dados" << false;
         QTest::newRow("duas renomeações: entre elas") << "renomeia-nova" << false;
     }
-    void mortoEmCadaEtapaDaTroca() {
+    void killedAtEachSwapStep() {
 #ifndef TARVONA_TEST_HOOKS
         QSKIP("the program is built without TARVONA_TEST_HOOKS");
 #endif
@@ -540,16 +534,16 @@ private slots:
         QVERIFY(!QFile::exists(m_dados + ".restaurando"));
         m = std::make_unique<data::TModulo>(data::connectionSettings(m_dados));
         QVERIFY(!m->created());
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), restaurada ? 3 : 4);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), restaurada ? 3 : 4);
         if (restaurada) {
             m.reset();
             m = std::make_unique<data::TModulo>(data::connectionSettings(m_dados + ".anterior"));
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 4);
         }
     }
 
     // An automatic backup that fails keeps the last good archive.
-    void backupQueFalhaMantemOAnterior() {
+    void failedBackupKeepsThePrevious() {
         abre();
         backupAutomatico();
         const QByteArray antes = readFile(automatico());
@@ -559,17 +553,17 @@ private slots:
         QTimer::singleShot(0, w.get(), [&] { writeFile(cresce, "ab"); });
         Prompt::queueAnswer(Answer::Yes);
         Prompt::queueAnswer(Answer::Ok);
-        clica("BTBackup");
-        QCOMPARE(mensagens(), QStringList({"Back-up Automático", "Atenção"}));
+        clica(w.get(), "BTBackup");
+        QCOMPARE(titulos(), QStringList({"Back-up Automático", "Atenção"}));
         QVERIFY2(Prompt::asked().last().text.contains(cresce), qPrintable(Prompt::asked().last().text));
         QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"tabs_Bak.bck"}));
         QCOMPARE(readFile(automatico()), antes);
         // The program has its database back.
         ticket(6);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 4);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 4);
     }
 
-    void naoFechaDuranteAOperacao() {
+    void doesNotCloseDuringTheOperation() {
         abre();
         ticket(10);
         bool tentou = false;
@@ -582,9 +576,9 @@ private slots:
         Prompt::queueAnswer(Answer::Ok); // refusal of close()
         Prompt::queueAnswer(Answer::Ok); // refusal of reject()
         Prompt::queueAnswer(Answer::Ok);
-        clica("BTBackup");
+        clica(w.get(), "BTBackup");
         QVERIFY(tentou);
-        QCOMPARE(mensagens(),
+        QCOMPARE(titulos(),
                  QStringList({"Back-up Automático", "Atenção", "Atenção", "Back-up automático efetuado"}));
         QVERIFY(w->isVisible());
         QVERIFY(!w->ocupado());

@@ -47,7 +47,7 @@ quint16 crcReferencia(const QByteArray& d) {
 class TestPix : public QObject {
     Q_OBJECT
 private slots:
-    void crcConhecido() {
+    void knownCrc() {
         QCOMPARE(pix::crc16("123456789"), quint16(0x29B1));
         // A published static code; its last four characters are the CRC of everything before them.
         const QByteArray exemplo =
@@ -137,7 +137,29 @@ private slots:
         QCOMPARE(p.indexOf("6304"), p.size() - 8);
     }
 
-    void payloadRecusado_data() {
+    // A charge's txid in place of the ticket number: letters and digits only, cut to the field's 25.
+    void referencePayload_data() {
+        QTest::addColumn<QString>("referencia");
+        QTest::addColumn<QByteArray>("esperada");
+        QTest::addRow("a charge's txid of 32") << "TV0A1B2C00000000422027010415300"
+                                                << QByteArray("TV0A1B2C00000000422027010");
+        QTest::addRow("short, as it is") << "ABC123" << QByteArray("ABC123");
+        QTest::addRow("only letters and digits kept") << "TV-12 3*é" << QByteArray("TV123");
+    }
+    void referencePayload() {
+        QFETCH(QString, referencia);
+        QFETCH(QByteArray, esperada);
+        const QByteArray p =
+            pix::payload({QStringLiteral("lote@example.com"), QStringLiteral("LOTE"), QStringLiteral("SAO PAULO"),
+                          Money::fromCents(1250), 77},
+                         referencia);
+        const auto c = campos(p);
+        QVERIFY2(c, p.constData());
+        QCOMPARE(campos(c->at("62"))->at("05"), esperada);
+        QCOMPARE(c->at("63"), QByteArray::number(crcReferencia(p.chopped(4)), 16).toUpper().rightJustified(4, '0'));
+    }
+
+    void refusedPayload_data() {
         QTest::addColumn<QString>("chave");
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("cidade");
@@ -151,14 +173,14 @@ private slots:
                                     << "Sol"
                                     << "  ";
     }
-    void payloadRecusado() {
+    void refusedPayload() {
         QFETCH(QString, chave);
         QFETCH(QString, nome);
         QFETCH(QString, cidade);
         QVERIFY(pix::payload({chave, nome, cidade, Money::fromCents(100), 1}).isEmpty());
     }
 
-    void chaves_data() {
+    void keys_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<int>("tipo"); // -1: refused
         QTest::addColumn<QString>("valor");
@@ -192,7 +214,7 @@ private slots:
         QTest::addRow("empty") << "   " << -1 << "";
         QTest::addRow("words") << "minha chave" << -1 << "";
     }
-    void chaves() {
+    void keys() {
         QFETCH(QString, texto);
         QFETCH(int, tipo);
         QFETCH(QString, valor);

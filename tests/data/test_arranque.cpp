@@ -16,7 +16,9 @@
 
 #include <csignal>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+
 #include <unistd.h>
 
 using namespace tarvona;
@@ -205,6 +207,63 @@ private slots:
             QFAIL(qPrintable("the next start fails: " + e.message()));
         }
         QVERIFY(!QFileInfo::exists(temp));
+    }
+
+    // A database setting that names a folder or a FIFO is a wrong setting: the message says so and
+    // where to correct it, never that the database is damaged, and a FIFO does not block the start.
+    void databaseSettingThatIsNoFile_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a folder") << "folder"
+                                  << "não é um arquivo: é uma pasta";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "não é um arquivo: é um FIFO";
+    }
+    void databaseSettingThatIsNoFile() {
+        QFETCH(QString, shape);
+        QFETCH(QString, said);
+        const QString banco = m_dir->filePath("banco.fdb");
+        if (shape == "folder")
+            QVERIFY(QDir().mkpath(banco));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(banco).constData(), 0600), 0);
+        ConnectionSettings cs = connectionSettings(dados());
+        cs.database = banco;
+        cs.createIfMissing = false;
+        try {
+            TModulo m(cs);
+            QFAIL("opened");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(banco + " " + said) && e.message().contains("[Banco] Caminho") &&
+                         !e.message().contains("danificado"),
+                     qPrintable(e.message()));
+        }
+    }
+
+    // A first start on a full disk (a small file system mounted for the test) says so and leaves no
+    // half-made file behind.
+    void firstStartOnAFullDiskLeavesNothing() {
+        if (::geteuid() != 0)
+            QSKIP("a small file system is mounted only as root");
+        const QString cheio = m_dir->filePath("cheio");
+        QVERIFY(QDir().mkpath(cheio));
+        if (::mount("tmpfs", QFile::encodeName(cheio).constData(), "tmpfs", 0, "size=256k") != 0)
+            QSKIP("no file system could be mounted here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(cheio)};
+        const QString dir = cheio + "/dados";
+        QVERIFY(QDir().mkpath(dir));
+        QString message;
+        try {
+            TModulo m(connectionSettings(dir));
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("disco"), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(creationPath(databasePath(dir))));
+        QVERIFY(!QFileInfo::exists(databasePath(dir)));
     }
 
     // Beside the data folder, a restore's previous or new folder holds the shop's data: a missing

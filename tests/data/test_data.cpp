@@ -31,17 +31,18 @@ class TestData : public QObject {
 
     // Tickets through SQL, bypassing the dataset; duplicates and NULLs on purpose.
     void addTicket(int n, const QVariant& placa, const QVariant& entrada) {
-        Statement& s = m->db().statement(
-            QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, DATAENTRADA, VEICULO) VALUES (?, ?, ?, 'GOL')"));
+        Statement& s = m->db().statement(QStringLiteral(
+            "INSERT INTO TBSERVICO (ENTRADAN, PLACA, DATAENTRADA, VEICULO) VALUES (?, ?, ?, 'GOL')"));
         s.bind({n, placa, entrada});
         s.execute();
     }
 
     // What the dataset must show, in order: the server's own ORDER BY.
     QList<qint64> orderedEntries(const QString& where = {}) {
-        Statement& s = m->db().statement(QStringLiteral("SELECT ENTRADAN FROM TBSERVICO %1 ORDER BY PLACA, "
-                                                        "DATAENTRADA, ENTRADAN")
-                                             .arg(where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where));
+        Statement& s =
+            m->db().statement(QStringLiteral("SELECT ENTRADAN FROM TBSERVICO %1 ORDER BY PLACA, "
+                                             "DATAENTRADA, ENTRADAN")
+                                  .arg(where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where));
         s.bind({});
         s.open();
         QList<qint64> out;
@@ -113,14 +114,16 @@ private slots:
         QCOMPARE(v->state(), DsState::Insert);
         v->setValue(QStringLiteral("TIPODIA"), QStringLiteral("D"));
         v->setValue(QStringLiteral("VRHORA"), QVariant::fromValue(Money::fromCents(350)));
-        v->setValue(QStringLiteral("CLAUSULA"), QStringLiteral("Não nos responsabilizamos por objetos — “ação”"));
+        v->setValue(QStringLiteral("CLAUSULA"),
+                    QStringLiteral("Não nos responsabilizamos por objetos — “ação”"));
         v->post();
         v->close();
         v->open();
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TBVALOR")), 1);
         QCOMPARE(v->text(QStringLiteral("tipodia")), QStringLiteral("D"));
         QCOMPARE(v->value(QStringLiteral("VRHORA")).value<Money>().cents(), 350);
-        QCOMPARE(v->text(QStringLiteral("CLAUSULA")), QStringLiteral("Não nos responsabilizamos por objetos — “ação”"));
+        QCOMPARE(v->text(QStringLiteral("CLAUSULA")),
+                 QStringLiteral("Não nos responsabilizamos por objetos — “ação”"));
         v->edit(); // the one row is edited, never a second one inserted
         QCOMPARE(v->state(), DsState::Edit);
         v->setValue(QStringLiteral("TIPODIA"), QStringLiteral("U"));
@@ -146,7 +149,8 @@ private slots:
     }
 
     void quotedClientNameSelectsExactlyThatClient() {
-        for (const auto& [cod, nome] : {std::pair{1, "D'Ávila"}, {2, "D"}, {3, "DÁvila"}, {4, "D'Ávila Filho"}})
+        for (const auto& [cod, nome] :
+             {std::pair{1, "D'Ávila"}, {2, "D"}, {3, "DÁvila"}, {4, "D'Ávila Filho"}})
             exec(QStringLiteral("INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (%1, %2)")
                      .arg(cod)
                      .arg(sql::text(QString::fromUtf8(nome))));
@@ -217,8 +221,9 @@ private slots:
 
     void failedCommitRollsBackAndIsReported() {
         exec(QStringLiteral("CREATE EXCEPTION EX_RECUSA 'gravação recusada pelo servidor'"));
-        exec(QStringLiteral("CREATE TRIGGER TR_RECUSA ON TRANSACTION COMMIT AS BEGIN "
-                            "IF (EXISTS (SELECT 1 FROM TBCAIXA WHERE CODIGO = 999)) THEN EXCEPTION EX_RECUSA; END"));
+        exec(QStringLiteral(
+            "CREATE TRIGGER TR_RECUSA ON TRANSACTION COMMIT AS BEGIN "
+            "IF (EXISTS (SELECT 1 FROM TBCAIXA WHERE CODIGO = 999)) THEN EXCEPTION EX_RECUSA; END"));
         m->db().commit();
         Table* c = m->TBCaixa;
         c->open();
@@ -233,7 +238,8 @@ private slots:
             m->ConfirmaTransacao();
             QFAIL("a refused commit must be reported");
         } catch (const DbError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("gravação recusada pelo servidor")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("gravação recusada pelo servidor")),
+                     qPrintable(e.message()));
         }
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 999")), 0);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TBCAIXA WHERE CODIGO = 1")), 1);
@@ -256,7 +262,8 @@ private slots:
         m->db().commit();
         int n = 0;
         for (int i = 0; i < 700; ++i) {
-            const QVariant placa = i % 97 == 0 ? QVariant() : QVariant(QStringLiteral("P%1").arg(i % 150, 4, 10, QChar('0')));
+            const QVariant placa =
+                i % 97 == 0 ? QVariant() : QVariant(QStringLiteral("P%1").arg(i % 150, 4, 10, QChar('0')));
             const QVariant dia = i % 53 == 0 ? QVariant() : QVariant(QDate(2020, 1, 1).addDays(i % 20));
             addTicket(++n, placa, dia);
             if (i % 41 == 0)
@@ -278,7 +285,8 @@ private slots:
 
     void endsAndLocateReadOnlyAFewRows() {
         for (int i = 1; i <= 3000; ++i)
-            addTicket(i, QStringLiteral("K%1").arg(i % 1000, 4, 10, QChar('0')), QDate(2021, 1, 1).addDays(i % 300));
+            addTicket(i, QStringLiteral("K%1").arg(i % 1000, 4, 10, QChar('0')),
+                      QDate(2021, 1, 1).addDays(i % 300));
         exec(QStringLiteral("UPDATE TBSERVICO SET DATASAIDA = DATAENTRADA WHERE MOD(ENTRADAN, 100) <> 0"));
         const QList<qint64> all = orderedEntries();
         Table* s = m->TBServico;
@@ -494,8 +502,9 @@ private slots:
         // the cursor's statement would be the next to go well before the last row.
         r->onCalcFields.add([this](Table& t) {
             const qint64 n = t.integer(QStringLiteral("ENTRADAN"));
-            t.setValue(QStringLiteral("Placa"),
-                       m->db().scalar(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)));
+            t.setValue(
+                QStringLiteral("Placa"),
+                m->db().scalar(QStringLiteral("SELECT PLACA FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)));
             t.setValue(
                 QStringLiteral("Veiculo"),
                 m->db().scalar(QStringLiteral("SELECT VEICULO FROM TBSERVICO WHERE ENTRADAN = %1").arg(n)));
@@ -518,7 +527,8 @@ private slots:
     void postKeepsItsCalculatedFields() {
         Table* r = m->TBRecebimentos;
         r->onCalcFields.add([](Table& t) {
-            t.setValue(QStringLiteral("Placa"), QStringLiteral("N%1").arg(t.integer(QStringLiteral("CODIGO"))));
+            t.setValue(QStringLiteral("Placa"),
+                       QStringLiteral("N%1").arg(t.integer(QStringLiteral("CODIGO"))));
         });
         r->open();
         for (int i = 1; i <= 70; ++i) {
@@ -593,14 +603,15 @@ private slots:
         QTest::addRow("0.1 + 0.2") << "TOTAL" << QVariant(0.1 + 0.2) << QVariant(qint64(30));
         QTest::addRow("float 2.5") << "TOTAL" << QVariant(2.5f) << QVariant(qint64(250));
         QTest::addRow("whole number") << "TOTAL" << QVariant(12) << QVariant(qint64(1200));
-        QTest::addRow("typed text") << "TOTAL" << QVariant(QStringLiteral("1.234,56")) << QVariant(qint64(123456));
+        QTest::addRow("typed text") << "TOTAL" << QVariant(QStringLiteral("1.234,56"))
+                                    << QVariant(qint64(123456));
         QTest::addRow("not a number") << "TOTAL" << QVariant(std::nan("")) << QVariant();
         QTest::addRow("too large") << "TOTAL" << QVariant(1e20) << QVariant();
         QTest::addRow("text that is no amount") << "TOTAL" << QVariant(QStringLiteral("doze")) << QVariant();
         QTest::addRow("days from 3.0") << "QTDDIAS" << QVariant(3.0) << QVariant(qint64(3));
         QTest::addRow("days from 2.5") << "QTDDIAS" << QVariant(2.5) << QVariant();
-        QTest::addRow("days from 4,00 money") << "QTDDIAS" << QVariant::fromValue(Money::fromCents(400))
-                                              << QVariant(qint64(4));
+        QTest::addRow("days from 4,00 money")
+            << "QTDDIAS" << QVariant::fromValue(Money::fromCents(400)) << QVariant(qint64(4));
     }
     void moneyFromFloatingPoint() {
         QFETCH(QString, campo);
@@ -625,8 +636,9 @@ private slots:
                 Statement& u = m->db().statement(QStringLiteral("UPDATE TBSERVICO SET DESCONTO = ?"));
                 u.bind({valor});
                 u.execute();
-                QCOMPARE(m->db().scalar(QStringLiteral("SELECT DESCONTO FROM TBSERVICO")).value<Money>().cents(),
-                         esperado.toLongLong());
+                QCOMPARE(
+                    m->db().scalar(QStringLiteral("SELECT DESCONTO FROM TBSERVICO")).value<Money>().cents(),
+                    esperado.toLongLong());
             }
         } else {
             QCOMPARE(lido.toLongLong(), esperado.toLongLong());
@@ -639,17 +651,27 @@ private slots:
         QTest::addColumn<QString>("campo");
         QTest::addColumn<qint64>("centavos");
         QTest::addColumn<QString>("texto");
-        QTest::addRow("ticket hours 2,05") << "TBSERVICO" << "QTDHORA" << qint64(205) << "2:05";
-        QTest::addRow("ticket hours 0,45") << "TBSERVICO" << "QTDHORA" << qint64(45) << "0:45";
-        QTest::addRow("ticket hours 125,00") << "TBSERVICO" << "QTDHORA" << qint64(12500) << "125:00";
-        QTest::addRow("ticket total") << "TBSERVICO" << "TOTAL" << qint64(123456) << "1.234,56";
-        QTest::addRow("negative total") << "TBSERVICO" << "TOTAL" << qint64(-50) << "-0,50";
-        QTest::addRow("receivable hours, no format") << "TBRECEBER" << "QTDHORA" << qint64(205) << "2,05";
-        QTest::addRow("initial block 2,5 hours") << "TBVALOR" << "QTDHORAINICIAL" << qint64(250) << "2,5";
-        QTest::addRow("initial block 2 hours") << "TBVALOR" << "QTDHORAINICIAL" << qint64(200) << "2";
+        QTest::addRow("ticket hours 2,05") << "TBSERVICO"
+                                           << "QTDHORA" << qint64(205) << "2:05";
+        QTest::addRow("ticket hours 0,45") << "TBSERVICO"
+                                           << "QTDHORA" << qint64(45) << "0:45";
+        QTest::addRow("ticket hours 125,00") << "TBSERVICO"
+                                             << "QTDHORA" << qint64(12500) << "125:00";
+        QTest::addRow("ticket total") << "TBSERVICO"
+                                      << "TOTAL" << qint64(123456) << "1.234,56";
+        QTest::addRow("negative total") << "TBSERVICO"
+                                        << "TOTAL" << qint64(-50) << "-0,50";
+        QTest::addRow("receivable hours, no format") << "TBRECEBER"
+                                                     << "QTDHORA" << qint64(205) << "2,05";
+        QTest::addRow("initial block 2,5 hours") << "TBVALOR"
+                                                 << "QTDHORAINICIAL" << qint64(250) << "2,5";
+        QTest::addRow("initial block 2 hours") << "TBVALOR"
+                                               << "QTDHORAINICIAL" << qint64(200) << "2";
         QTest::addRow("large amount without grouping")
-            << "TBVALOR" << "QTDHORAINICIALFERIADO" << qint64(123456) << "1234,56";
-        QTest::addRow("rate") << "TBVALOR" << "VRHORA" << qint64(350) << "3,50";
+            << "TBVALOR"
+            << "QTDHORAINICIALFERIADO" << qint64(123456) << "1234,56";
+        QTest::addRow("rate") << "TBVALOR"
+                              << "VRHORA" << qint64(350) << "3,50";
     }
     void displayFormats() {
         QFETCH(QString, tabela);
@@ -677,13 +699,20 @@ private slots:
     void badTypedTextIsRefused_data() {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("texto");
-        QTest::addRow("minutes past 59") << "QTDHORA" << "2:75";
-        QTest::addRow("one minute digit") << "QTDHORA" << "2:5";
-        QTest::addRow("hours and words") << "QTDHORA" << "duas:00";
-        QTest::addRow("three decimals") << "TOTAL" << "12,345";
-        QTest::addRow("letters for days") << "QTDDIAS" << "dois";
-        QTest::addRow("no such day") << "DATAENTRADA" << "31/02/2026";
-        QTest::addRow("no such time") << "HORAENTRADA" << "25:00";
+        QTest::addRow("minutes past 59") << "QTDHORA"
+                                         << "2:75";
+        QTest::addRow("one minute digit") << "QTDHORA"
+                                          << "2:5";
+        QTest::addRow("hours and words") << "QTDHORA"
+                                         << "duas:00";
+        QTest::addRow("three decimals") << "TOTAL"
+                                        << "12,345";
+        QTest::addRow("letters for days") << "QTDDIAS"
+                                          << "dois";
+        QTest::addRow("no such day") << "DATAENTRADA"
+                                     << "31/02/2026";
+        QTest::addRow("no such time") << "HORAENTRADA"
+                                      << "25:00";
     }
     void badTypedTextIsRefused() {
         QFETCH(QString, campo);
@@ -719,9 +748,10 @@ private slots:
         QTest::addColumn<bool>("ligado");
         QTest::addColumn<qint64>("quantos");
         QTest::addColumn<qint64>("soma"); // cents; -1: NULL
-        QTest::addRow("open receipts") << "Fechado is null" << true << qint64(2000) << qint64(2000 * 2001 / 2);
-        QTest::addRow("switch off: every row") << "Fechado is null" << false << qint64(3000)
-                                               << qint64(3000 * 3001 / 2);
+        QTest::addRow("open receipts")
+            << "Fechado is null" << true << qint64(2000) << qint64(2000 * 2001 / 2);
+        QTest::addRow("switch off: every row")
+            << "Fechado is null" << false << qint64(3000) << qint64(3000 * 3001 / 2);
         QTest::addRow("no row: sum is null") << "1 = 0" << true << qint64(0) << qint64(-1);
     }
     void aggregateFollowsTheCondition() {
@@ -761,7 +791,9 @@ private slots:
                                         "2026-03-13 19:00:00", "2026-03-13 23:59:59", "2026-03-14 00:00:00"};
         int n = 0;
         for (const char* mo : momentos)
-            exec(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (%1, '%2', 1)").arg(++n).arg(mo));
+            exec(QStringLiteral("INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (%1, '%2', 1)")
+                     .arg(++n)
+                     .arg(mo));
         Table* c = m->TBCaixa;
         const QString cond = sql::period(QStringLiteral("DATA"), QDate(2026, 3, 8), QDate(2026, 3, 13));
         QVERIFY(!cond.contains(QStringLiteral("<=")));
@@ -913,11 +945,13 @@ private slots:
         ConnectionSettings cs;
         cs.database = path;
         m = std::make_unique<TModulo>(cs);
-        QCOMPARE(m->db().column(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
-                                               "RDB$INDEX_NAME = 'IX_RECEBIMENTOS_FECHADO' ORDER BY RDB$FIELD_POSITION")),
+        QCOMPARE(m->db().column(QStringLiteral(
+                     "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
+                     "RDB$INDEX_NAME = 'IX_RECEBIMENTOS_FECHADO' ORDER BY RDB$FIELD_POSITION")),
                  (QStringList{"FECHADO", "DATA"}));
-        QCOMPARE(m->db().column(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
-                                               "RDB$INDEX_NAME = 'IX_RECEBER_SITUACAO_DATA' ORDER BY RDB$FIELD_POSITION")),
+        QCOMPARE(m->db().column(QStringLiteral(
+                     "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE "
+                     "RDB$INDEX_NAME = 'IX_RECEBER_SITUACAO_DATA' ORDER BY RDB$FIELD_POSITION")),
                  (QStringList{"SITUACAO", "DATA"}));
     }
 

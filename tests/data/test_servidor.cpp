@@ -82,8 +82,8 @@ private slots:
 
     void duasConexoesVeemOQueOutraConfirmou() {
         a->comando([&] {
-            a->db().executeImmediate(
-                QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')"));
+            a->db().executeImmediate(QStringLiteral(
+                "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')"));
         });
         QCOMPARE(conta(*b, QStringLiteral("SELECT COUNT(*) FROM TBSERVICO")), 1);
     }
@@ -93,12 +93,13 @@ private slots:
         QTest::addColumn<QString>("tabela");
         QTest::addColumn<QString>("coluna");
         QTest::addColumn<bool>("primeiroConfirmado"); // the first desk commits before the second posts
-        const QList<QPair<QString, QString>> chaves{{QStringLiteral("TBSERVICO"), QStringLiteral("ENTRADAN")},
-                                                   {QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO")},
-                                                   {QStringLiteral("TBRECEBER"), QStringLiteral("CODIGO")},
-                                                   {QStringLiteral("TBEXCLUSOES"), QStringLiteral("CODIGO")},
-                                                   {QStringLiteral("TBCAIXA"), QStringLiteral("CODIGO")},
-                                                   {QStringLiteral("TBCLIENTE"), QStringLiteral("CODCLIENTE")}};
+        const QList<QPair<QString, QString>> chaves{
+            {QStringLiteral("TBSERVICO"), QStringLiteral("ENTRADAN")},
+            {QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO")},
+            {QStringLiteral("TBRECEBER"), QStringLiteral("CODIGO")},
+            {QStringLiteral("TBEXCLUSOES"), QStringLiteral("CODIGO")},
+            {QStringLiteral("TBCAIXA"), QStringLiteral("CODIGO")},
+            {QStringLiteral("TBCLIENTE"), QStringLiteral("CODCLIENTE")}};
         for (const auto& [t, col] : chaves) {
             QTest::addRow("%s confirmado", qPrintable(t)) << t << col << true;
             QTest::addRow("%s pendente", qPrintable(t)) << t << col << false;
@@ -280,23 +281,28 @@ private slots:
         QVERIFY(m_servidor->criaBanco(nome).isEmpty());
         {
             auto db = Database::open(m_servidor->conexao(nome), false);
-            db->executeImmediate(QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA) VALUES (5, 'AAA0001')"));
-            db->executeImmediate(QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA) VALUES (5, 'BBB0002')"));
+            db->executeImmediate(
+                QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA) VALUES (5, 'AAA0001')"));
+            db->executeImmediate(
+                QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA) VALUES (5, 'BBB0002')"));
             db->commit();
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Números repetidos em TBSERVICO")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Números repetidos em TBSERVICO")));
         a = std::make_unique<TModulo>(m_servidor->conexao(nome));
         QCOMPARE(a->semChaveUnica(), QStringList{QStringLiteral("TBSERVICO")});
         QCOMPARE(conta(*a, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
                                           "'UQ_SERVICO_ENTRADAN'")),
                  0);
         // The other numbering columns got theirs.
-        QCOMPARE(conta(*a, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING 'UQ_'")),
-                 4);
+        QCOMPARE(
+            conta(*a, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING 'UQ_'")),
+            5);
         Table& t = *a->TBServico;
         t.open();
         t.append();
-        t.setValue(QStringLiteral("ENTRADAN"), a->proximoCodigo(QStringLiteral("SELECT MAX(ENTRADAN) FROM TBSERVICO")));
+        t.setValue(QStringLiteral("ENTRADAN"),
+                   a->proximoCodigo(QStringLiteral("SELECT MAX(ENTRADAN) FROM TBSERVICO")));
         t.setValue(QStringLiteral("PLACA"), QStringLiteral("CCC0003"));
         t.post();
         a->ConfirmaTransacao();

@@ -197,7 +197,9 @@ class TestTotaisDia : public QObject {
             for (Database* db : {&uma, &outra}) {
                 QCOMPARE(reports::totaisEntrada(*db, de, ate), simples(*db, de, ate));
                 // The PDF chart of the same period, as the window's dataset words its condition.
-                const QString cond = QLatin1Char('(') + reports::condicao(reports::Filtro::Analitico, de, ate) + QLatin1Char(')');
+                const QString cond = QLatin1Char('(') +
+                                     reports::condicao(reports::Filtro::Analitico, de, ate) +
+                                     QLatin1Char(')');
                 QCOMPARE(reports::cobradoPorDia(*db, {cond, reports::Filtro::Analitico, de, ate, {}, {}}),
                          reports::cobradoPorDia(*db, {cond, reports::Filtro::Outro, de, ate, {}, {}}));
                 for (Situacao s : {Situacao::Todas, Situacao::NaoPagas, Situacao::Pagas})

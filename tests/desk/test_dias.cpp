@@ -266,8 +266,9 @@ class TestDias : public QObject {
         m_passos.last() += anteriores ? " com dias anteriores" : " só do dia";
         const QString hoje = k.s->agora().date().toString(Qt::ISODate);
         const bool haAnteriores =
-            valor(k, QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO IS NULL AND DATA < '%1'")
-                         .arg(hoje))
+            valor(k,
+                  QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FECHADO IS NULL AND DATA < '%1'")
+                      .arg(hoje))
                 .toLongLong() > 0;
         // The closing itself, as the window makes it once the attendant said yes.
         const QDateTime agora = k.s->agora();

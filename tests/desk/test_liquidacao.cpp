@@ -19,18 +19,22 @@ using tarvona::desk::Liquidacao;
 
 namespace {
 
-const QString kValores = QStringLiteral("INSERT INTO TBVALOR (VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, TIPODIA) "
-                                        "VALUES (5, 30, 2, 1, 'U')");
+const QString kValores =
+    QStringLiteral("INSERT INTO TBVALOR (VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, TIPODIA) "
+                   "VALUES (5, 30, 2, 1, 'U')");
 
 QString ticket(int n, const QString& tipo, const QString& especie, const QString& extra = {}) {
-    return QStringLiteral("INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, DATAENTRADA, "
-                          "HORAENTRADA) VALUES (%1, 'ABC1234', 'GOL', '%2', '%3', 'Particular', '2026-12-14', "
-                          "'10:00:00')%4")
+    return QStringLiteral(
+               "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, DATAENTRADA, "
+               "HORAENTRADA) VALUES (%1, 'ABC1234', 'GOL', '%2', '%3', 'Particular', '2026-12-14', "
+               "'10:00:00')%4")
         .arg(n)
         .arg(tipo, especie, extra.isEmpty() ? QString() : QStringLiteral(";") + extra);
 }
 
-QDateTime em(int dia, int hora, int minuto) { return QDateTime(QDate(2026, 12, dia), QTime(hora, minuto), Qt::UTC); }
+QDateTime em(int dia, int hora, int minuto) {
+    return QDateTime(QDate(2026, 12, dia), QTime(hora, minuto), Qt::UTC);
+}
 
 } // namespace
 
@@ -73,28 +77,34 @@ private slots:
              1);
         Liquidacao l(*m);
         m->comando([&] { l.FechaParticular(em(14, 18, 30)); });
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 42 AND ENTRADAN = 1 AND "
-                       "DATA = '2026-12-14 00:00:00' AND CLIENTE = 'Particular' AND NATUREZA = 'Particular' AND "
-                       "VALOR = 19.50 AND FECHADO IS NULL"),
-                 1);
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 42 AND ENTRADAN = 1 AND "
+                  "DATA = '2026-12-14 00:00:00' AND CLIENTE = 'Particular' AND NATUREZA = 'Particular' AND "
+                  "VALOR = 19.50 AND FECHADO IS NULL"),
+            1);
     }
 
     void agreementNeedsAClient_data() {
         QTest::addColumn<QString>("convenio");
         QTest::addColumn<QString>("codigo");
         QTest::addColumn<bool>("escolhido");
-        QTest::addRow("private name") << "Particular" << "3" << false;
-        QTest::addRow("placeholder of a client never chosen") << "Convenio" << "3" << false;
-        QTest::addRow("name without a client code") << "ACME" << "NULL" << false;
-        QTest::addRow("client chosen") << "ACME" << "3" << true;
+        QTest::addRow("private name") << "Particular"
+                                      << "3" << false;
+        QTest::addRow("placeholder of a client never chosen") << "Convenio"
+                                                              << "3" << false;
+        QTest::addRow("name without a client code") << "ACME"
+                                                    << "NULL" << false;
+        QTest::addRow("client chosen") << "ACME"
+                                       << "3" << true;
     }
     void agreementNeedsAClient() {
         QFETCH(QString, convenio);
         QFETCH(QString, codigo);
         QFETCH(bool, escolhido);
         abre({ticket(1, "C", "H",
-                     QStringLiteral("UPDATE TBSERVICO SET CONVENIO = '%1', CODCLIENTE = %2, DATASAIDA = '2026-12-14', "
-                                    "HORASAIDA = '12:00:00', VRHORA = 7, SUBTOTAL = 7, DESCONTO = 1, TOTAL = 6")
+                     QStringLiteral(
+                         "UPDATE TBSERVICO SET CONVENIO = '%1', CODCLIENTE = %2, DATASAIDA = '2026-12-14', "
+                         "HORASAIDA = '12:00:00', VRHORA = 7, SUBTOTAL = 7, DESCONTO = 1, TOTAL = 6")
                          .arg(convenio, codigo))},
              1);
         Liquidacao l(*m);
@@ -106,11 +116,12 @@ private slots:
             recusado = e.message() == QStringLiteral("Selecione o Cliente, antes de Fechar.");
         }
         QCOMPARE(recusado, !escolhido);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER R JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN WHERE "
-                       "R.CODIGO = 1 AND R.SITUACAO IS NULL AND R.DATA = '2026-12-14' AND R.CODCLIENTE = 3 AND "
-                       "R.FANTASIA = 'ACME' AND R.PLACA = S.PLACA AND R.HORASAIDA = S.HORASAIDA AND "
-                       "R.VRHORA = S.VRHORA AND R.DESCONTO = S.DESCONTO AND R.TOTAL = 6"),
-                 escolhido ? 1 : 0);
+        QCOMPARE(
+            conta("SELECT COUNT(*) FROM TBRECEBER R JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN WHERE "
+                  "R.CODIGO = 1 AND R.SITUACAO IS NULL AND R.DATA = '2026-12-14' AND R.CODCLIENTE = 3 AND "
+                  "R.FANTASIA = 'ACME' AND R.PLACA = S.PLACA AND R.HORASAIDA = S.HORASAIDA AND "
+                  "R.VRHORA = S.VRHORA AND R.DESCONTO = S.DESCONTO AND R.TOTAL = 6"),
+            escolhido ? 1 : 0);
     }
 
     void prepaidEntry_data() {
@@ -118,10 +129,14 @@ private slots:
         QTest::addColumn<QString>("quantidade");
         QTest::addColumn<QDateTime>("vence");
         QTest::addColumn<qint64>("total");
-        QTest::addRow("3 hours at the rate") << "H" << "QTDHORA = 3" << em(14, 13, 0) << qint64(1500);
+        QTest::addRow("3 hours at the rate") << "H"
+                                             << "QTDHORA = 3" << em(14, 13, 0) << qint64(1500);
         QTest::addRow("2,5 hours at the ticket's own 4,00")
-            << "H" << "QTDHORA = 2.5, VRHORA = 4" << em(14, 12, 30) << qint64(1000);
-        QTest::addRow("2 days with a discount") << "D" << "QTDDIAS = 2, DESCONTO = 5" << em(16, 10, 0) << qint64(5500);
+            << "H"
+            << "QTDHORA = 2.5, VRHORA = 4" << em(14, 12, 30) << qint64(1000);
+        QTest::addRow("2 days with a discount")
+            << "D"
+            << "QTDDIAS = 2, DESCONTO = 5" << em(16, 10, 0) << qint64(5500);
     }
     void prepaidEntry() {
         QFETCH(QString, especie);
@@ -134,8 +149,9 @@ private slots:
         m->comando([&] { l.EntraPago(em(14, 10, 0)); });
         QCOMPARE(l.vencimento(), vence);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), total);
-        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago' "
-                                      "AND VALOR * 100 = %1")
+        QCOMPARE(conta(QStringLiteral(
+                           "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago' "
+                           "AND VALOR * 100 = %1")
                            .arg(total)),
                  1);
 
@@ -180,10 +196,12 @@ private slots:
         m->comando([&] { nova = l.FechaPago(saida); });
         QCOMPARE(nova, renovacao);
         QCOMPARE(campo("SELECT HORASAIDA FROM TBSERVICO WHERE ENTRADAN = 7").toTime(), saida.time());
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 8 AND PLACA = 'ABC1234' AND VEICULO = 'GOL' "
-                       "AND TIPO = 'P' AND ESPECIE = 'H' AND CONVENIO = 'Particular' AND DATAENTRADA = '2026-12-14' "
-                       "AND HORAENTRADA = '13:00:00' AND DATASAIDA IS NULL"),
-                 renovacao ? 1 : 0);
+        QCOMPARE(
+            conta(
+                "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 8 AND PLACA = 'ABC1234' AND VEICULO = 'GOL' "
+                "AND TIPO = 'P' AND ESPECIE = 'H' AND CONVENIO = 'Particular' AND DATAENTRADA = '2026-12-14' "
+                "AND HORAENTRADA = '13:00:00' AND DATASAIDA IS NULL"),
+            renovacao ? 1 : 0);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1); // the renewal pays when it is closed
     }
 };

@@ -57,7 +57,7 @@ class TestVerificacao : public QObject {
     int m_n = 0;
 
 private slots:
-    void regras_data() {
+    void ledgerRules_data() {
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<QStringList>("violacoes"); // "rule: detail", in order
 
@@ -212,8 +212,66 @@ private slots:
                            "UPDATE TBSERVICO SET TOTAL = 8, CALCULO = '500' || ASCII_CHAR(9) || '1ª hora'"}
             << QStringList{
                    "cálculo que não dá o total: entrada 1: as linhas somam R$ 5,00, o total é R$ 8,00"};
+
+        // A counted drawer of booth C1: 100,00 float, 10,00 taken (by a receipt of no booth), 30,00 out;
+        // 80,00 expected, 82,00 counted.
+        const QStringList gaveta{
+            entrada(1, "P", true), pago,
+            "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, SUPRIMENTO, SANGRIAS, ESPERADO, CONTADO, DIFERENCA, "
+            "ESTACAO) VALUES (1, '2026-12-14 19:00:00', 8, 100, 30, 78, 80, 2, 'C1')",
+            "INSERT INTO TBMOVIMENTOS (CODIGO, MOMENTO, TIPO, VALOR, ESTACAO, ATENDENTE, CODCAIXA) VALUES "
+            "(1, '2026-12-14 08:00:00', 'S', 100, 'C1', 'Ana', 1)",
+            "INSERT INTO TBMOVIMENTOS (CODIGO, MOMENTO, TIPO, VALOR, MOTIVO, ESTACAO, ATENDENTE, CODCAIXA) "
+            "VALUES (2, '2026-12-14 12:00:00', 'R', 30, 'depósito', 'C1', 'Ana', 1)"};
+        QTest::addRow("a sound drawer") << gaveta << QStringList{};
+        const QString somas =
+            QStringLiteral("suprimento ou sangrias do fechamento diferentes dos seus movimentos: fechamento "
+                           "1 de 14/12/2026: "
+                           "suprimento R$ 100,00 e sangrias R$ 30,00, movimentos somando %1 e %2");
+        QTest::addRow("a closed withdrawal changed")
+            << gaveta + QStringList{"UPDATE TBMOVIMENTOS SET VALOR = 20 WHERE CODIGO = 2"}
+            << QStringList{somas.arg("R$ 100,00", "R$ 20,00")};
+        QTest::addRow("a closed float deleted")
+            << gaveta + QStringList{"DELETE FROM TBMOVIMENTOS WHERE CODIGO = 1"}
+            << QStringList{somas.arg("R$ 0,00", "R$ 30,00")};
+        QTest::addRow("a movement in a closing that is not there")
+            << gaveta + QStringList{"UPDATE TBMOVIMENTOS SET CODCAIXA = 9 WHERE CODIGO = 2"}
+            << QStringList{"movimento de caixa inválido: movimento 2 (tipo \"R\", R$ 30,00) no fechamento 9",
+                           somas.arg("R$ 100,00", "R$ 0,00")};
+        QTest::addRow("a negative movement")
+            << gaveta + QStringList{"INSERT INTO TBMOVIMENTOS (CODIGO, MOMENTO, TIPO, VALOR) VALUES (3, "
+                                    "'2026-12-14 13:00:00', 'S', -5)"}
+            << QStringList{
+                   "movimento de caixa inválido: movimento 3 (tipo \"S\", -R$ 5,00) no fechamento (vazio)"};
+        const QString esperado = QStringLiteral(
+            "dinheiro esperado ou diferença do fechamento errados: fechamento 1 de 14/12/2026: esperado %1 "
+            "(suprimento R$ 100,00 + recebimentos R$ 8,00 - PIX R$ 0,00 - sangrias R$ 30,00), contado R$ "
+            "80,00, "
+            "diferença %2");
+        QTest::addRow("expected cash not float + cash - withdrawals")
+            << gaveta + QStringList{"UPDATE TBCAIXA SET ESPERADO = 88, DIFERENCA = -8"}
+            << QStringList{esperado.arg("R$ 88,00", "-R$ 8,00")};
+        QTest::addRow("difference not count - expected")
+            << gaveta + QStringList{"UPDATE TBCAIXA SET DIFERENCA = 0"}
+            << QStringList{esperado.arg("R$ 78,00", "R$ 0,00")};
+        QTest::addRow("a receipt of another booth")
+            << gaveta + QStringList{"UPDATE TBRECEBIMENTOS SET ESTACAO = 'C2'"}
+            << QStringList{"fechamento com linhas de outra estação: recebimento 1 da estação \"C2\" no "
+                           "fechamento 1 da estação \"C1\""};
+        QTest::addRow("a movement of another booth")
+            << gaveta + QStringList{"UPDATE TBMOVIMENTOS SET ESTACAO = 'C2' WHERE CODIGO = 1"}
+            << QStringList{"fechamento com linhas de outra estação: movimento 1 da estação \"C2\" no "
+                           "fechamento 1 da estação \"C1\""};
+        QTest::addRow("a counted closing of movements only")
+            << QStringList{"INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, SUPRIMENTO, SANGRIAS, ESPERADO, "
+                           "ESTACAO) "
+                           "VALUES (1, '2026-12-14 19:00:00', 0, 50, 0, 50, 'C1')",
+                           "INSERT INTO TBMOVIMENTOS (CODIGO, MOMENTO, TIPO, VALOR, ESTACAO, CODCAIXA) "
+                           "VALUES (1, "
+                           "'2026-12-14 08:00:00', 'S', 50, 'C1', 1)"}
+            << QStringList{};
     }
-    void regras() {
+    void ledgerRules() {
         QFETCH(QStringList, linhas);
         QFETCH(QStringList, violacoes);
         data::ConnectionSettings cs;

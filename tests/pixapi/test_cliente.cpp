@@ -94,7 +94,7 @@ private slots:
     }
 
     // Created, asked about until paid, with the payment's end-to-end id; one token for it all.
-    void pagaDepoisDeAlgumasConsultas() {
+    void paidAfterSomeQueries() {
         m_inst->concluiApos(3);
         const QString txid = novoTxid();
         const int tokens = m_inst->tokens();
@@ -118,7 +118,7 @@ private slots:
     }
 
     // Paid with less: the answer says so, the amount paid is not the charge's.
-    void pagaComOutroValor() {
+    void paidWithAnotherAmount() {
         m_inst->concluiApos(1);
         m_inst->pagaCom(Money::fromCents(500));
         const QString txid = novoTxid();
@@ -130,7 +130,7 @@ private slots:
     }
 
     // Past its lifetime by the institution's own clock, though still ATIVA.
-    void expirada() {
+    void expired() {
         m_inst->expiraJa(true);
         m_inst->concluiApos(1);
         const QString txid = novoTxid();
@@ -141,7 +141,7 @@ private slots:
     }
 
     // Given up: the PATCH reaches the institution; the same txid cannot be created twice.
-    void removidaENuncaCriadaDuasVezes() {
+    void removedAndNeverCreatedTwice() {
         const QString txid = novoTxid();
         QVERIFY(cria(*m_cliente, txid, pedido()).ok());
         const Resultado removida =
@@ -160,7 +160,7 @@ private slots:
 
     // A token of one second, renewed by the client before its end, and one the institution revoked:
     // the watch goes on without a single refusal reaching it.
-    void tokenVenceDuranteAVigia() {
+    void tokenExpiresDuringTheWatch() {
         m_inst->validadeToken(1);
         const QString txid = novoTxid();
         QVERIFY(cria(*m_cliente, txid, pedido()).ok());
@@ -187,7 +187,7 @@ private slots:
 
     // Each way the institution fails ends in a result of ours within the bound, never a wait without
     // end and never a charge read as made.
-    void falhas_data() {
+    void failures_data() {
         QTest::addColumn<QString>("modo");
         QTest::addColumn<Falha>("falha");
         QTest::addColumn<QString>("mensagem");
@@ -202,7 +202,7 @@ private slots:
             << "clienteEstranho" << Falha::Inacessivel << "certificado do cliente";
         QTest::addRow("key file missing") << "semChave" << Falha::Configuracao << "Chave do certificado";
     }
-    void falhas() {
+    void failures() {
         QFETCH(QString, modo);
         QFETCH(Falha, falha);
         QFETCH(QString, mensagem);
@@ -244,7 +244,7 @@ private slots:
     }
 
     // The institution refuses, at the handshake, a client that shows no certificate.
-    void clienteSemCertificadoRecusado() {
+    void clientWithoutCertificateRefused() {
         QNetworkAccessManager rede;
         QNetworkRequest req(m_inst->configuracao().token);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -264,7 +264,7 @@ private slots:
     }
 
     // Received PIX of a period, read over every page, those outside it left out.
-    void pixDoPeriodoEmPaginas() {
+    void periodsPixOverPages() {
         const QDateTime inicio = QDateTime::currentDateTimeUtc().addSecs(-1);
         m_inst->itensPorPagina(2);
         for (int i = 1; i <= 5; ++i)
@@ -287,7 +287,7 @@ private slots:
 
     // An answer for a window that closed meanwhile is dropped; a client ended with calls in flight
     // ends at once.
-    void respostaSemDestinatario() {
+    void answerWithoutRecipient() {
         m_inst->atraso(500);
         bool chamado = false;
         {

@@ -32,7 +32,7 @@ const QString kPix = QStringLiteral(
 class TestRespostas : public QObject {
     Q_OBJECT
 private slots:
-    void cobrancaLida() {
+    void chargeRead() {
         QString erro;
         const auto ativa = leCobranca(cob(QStringLiteral("ATIVA")), kTxid, &erro);
         QVERIFY2(ativa, qPrintable(erro));
@@ -55,7 +55,7 @@ private slots:
         QVERIFY(leCobranca(cob(QStringLiteral("REMOVIDA_PELO_PSP")), kTxid, &erro)->encerrada(paga->criacao));
     }
 
-    void cobrancaRecusada_data() {
+    void chargeRefused_data() {
         QTest::addColumn<QByteArray>("corpo");
         QTest::addColumn<QString>("motivo");
         QTest::addRow("not JSON") << QByteArray("<html>erro</html>") << "não é um objeto JSON";
@@ -90,7 +90,7 @@ private slots:
         grande.insert(1, "\"x\":\"" + QByteArray(kRespostaMax, 'a') + "\",");
         QTest::addRow("larger than the bound") << grande << "passa de 64 KB";
     }
-    void cobrancaRecusada() {
+    void chargeRefused() {
         QFETCH(QByteArray, corpo);
         QFETCH(QString, motivo);
         QString erro;
@@ -126,7 +126,7 @@ private slots:
         QVERIFY(t || !erro.isEmpty());
     }
 
-    void lista() {
+    void receivedList() {
         QString erro;
         const QByteArray pagina =
             R"({"parametros":{"inicio":"2027-01-04T03:00:00Z","fim":"2027-01-05T03:00:00Z",)"
@@ -137,11 +137,25 @@ private slots:
         QCOMPARE(l->paginas, 3);
         QCOMPARE(l->pix.size(), 1);
         QVERIFY(l->pix[0].txid.isEmpty()); // a PIX without a charge's id
+        // A static code's reference is kept; a txid of no form of ours is dropped, the payment kept.
+        QCOMPARE(
+            leLista(QByteArray(pagina).replace("\"valor\":\"7.00\"", "\"txid\":\"TV123\",\"valor\":\"7.00\""),
+                    &erro)
+                ->pix[0]
+                .txid,
+            QStringLiteral("TV123"));
+        QVERIFY(
+            leLista(QByteArray(pagina).replace("\"valor\":\"7.00\"", "\"txid\":\"***\",\"valor\":\"7.00\""),
+                    &erro)
+                ->pix[0]
+                .txid.isEmpty());
+        QVERIFY(!leLista(QByteArray(pagina).replace("\"valor\":\"7.00\"", "\"txid\":7,\"valor\":\"7.00\""),
+                         &erro));
         QVERIFY(!leLista(R"({"pix":"nenhum"})", &erro));
         QVERIFY(!leLista(QByteArray(pagina).replace("\"7.00\"", "\"-7.00\""), &erro));
     }
 
-    void valor_data() {
+    void amount_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<qint64>("centavos"); // -1: refused
         QTest::addRow("cents") << "0.01" << qint64(1);
@@ -153,7 +167,7 @@ private slots:
         QTest::addRow("exponent") << "1e3.00" << qint64(-1);
         QTest::addRow("blank around") << " 1.00" << qint64(-1);
     }
-    void valor() {
+    void amount() {
         QFETCH(QString, texto);
         QFETCH(qint64, centavos);
         const auto v = leValor(texto);

@@ -19,7 +19,7 @@ QByteArray bytes(std::initializer_list<int> values) {
 class TestLines : public QObject {
     Q_OBJECT
 private slots:
-    void alinhamento_data() {
+    void alignment_data() {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
@@ -67,7 +67,7 @@ private slots:
         QTest::addRow("left: negative width") << "esquerda"
                                               << "abc" << -1 << "";
     }
-    void alinhamento() {
+    void alignment() {
         QFETCH(QString, op);
         QFETCH(QString, text);
         QFETCH(int, width);
@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(got, expected);
     }
 
-    void codigos_data() {
+    void printerCodes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("codePage");
         QTest::addColumn<QByteArray>("expected");
@@ -138,14 +138,14 @@ private slots:
         QTest::addRow("code then a decomposed letter")
             << QString::fromUtf8("#027e\u0301") << w1252 << bytes({27, 0xE9});
     }
-    void codigos() {
+    void printerCodes() {
         QFETCH(QString, text);
         QFETCH(int, codePage);
         QFETCH(QByteArray, expected);
         QCOMPARE(expandeCodigos(text, static_cast<CodePage>(codePage)), expected);
     }
 
-    void quebraLinhas_data() {
+    void lineBreaks_data() {
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("expected");
         const QByteArray x48(48, 'x');
@@ -169,13 +169,13 @@ private slots:
             << QByteArray("\0\x1b", 2) + QByteArray(46, 'x') + "y"
             << QByteArray("\0\x1b", 2) + QByteArray(46, 'x') + "\ny\n";
     }
-    void quebraLinhas() {
+    void lineBreaks() {
         QFETCH(QByteArray, command);
         QFETCH(QByteArray, expected);
         QCOMPARE(tarvona::quebraLinhas(command), expected);
     }
 
-    void porta_data() {
+    void portForms_data() {
         QTest::addColumn<QString>("porta");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("kind");
@@ -210,7 +210,7 @@ private slots:
         QTest::addRow("Windows path") << "C:\\cupom.prn" << false << 0 << "" << 0;
         QTest::addRow("empty") << "" << false << 0 << "" << 0;
     }
-    void porta() {
+    void portForms() {
         QFETCH(QString, porta);
         QFETCH(bool, valid);
         QFETCH(int, kind);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -114,7 +116,7 @@ QString mensagemDe(const std::function<void()>& f) {
 class TestPrinter : public QObject {
     Q_OBJECT
 private slots:
-    void cabecalhoSerial_data() {
+    void serialHeader_data() {
         QTest::addColumn<QString>("flag");
         QTest::addColumn<qint64>("entradaN");
         QTest::addColumn<QByteArray>("linhaEntrada");
@@ -123,7 +125,7 @@ private slots:
         QTest::addRow("any other flag prints it, odd blank right")
             << "n" << qint64(7) << "  \x1b\x0e\x0f" + blanks(4) + "Entrada n*:  7" + blanks(5) + "\x1b\x14\n";
     }
-    void cabecalhoSerial() {
+    void serialHeader() {
         QFETCH(QString, flag);
         QFETCH(qint64, entradaN);
         QFETCH(QByteArray, linhaEntrada);
@@ -136,7 +138,7 @@ private slots:
         QCOMPARE(pty.readUntil(expected), expected);
     }
 
-    void linhaSerial_data() {
+    void serialLine_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("expected");
         const QByteArray endereco = "  " + kEndereco60.toLatin1();
@@ -153,7 +155,7 @@ private slots:
         QTest::addRow("expanded total line") << "  \x1b\x0e\x0fTotal: R$ 12,50\x1b\x14"
                                              << QByteArray("  \x1b\x0e\x0fTotal: R$ 12,50\x1b\x14\n");
     }
-    void linhaSerial() {
+    void serialLine() {
         QFETCH(QString, text);
         QFETCH(QByteArray, expected);
         Pty pty;
@@ -181,7 +183,7 @@ private slots:
         QVERIFY(!(t.c_iflag & IXON));
     }
 
-    void finalizaFechaPorta() {
+    void finishingClosesThePort() {
         Pty pty;
         ReceiptPrinter r;
         configura(r, pty.path());
@@ -200,7 +202,7 @@ private slots:
     }
 
     // A printer that stops reading fails the command, and the next receipt prints whole.
-    void serialParada() {
+    void stalledSerialPrinter() {
         Pty pty;
         ReceiptPrinter r;
         configura(r, pty.path(), 1200);
@@ -238,7 +240,7 @@ private slots:
         QCOMPARE(antes, falhou.left(antes.size()));
     }
 
-    void rede() {
+    void networkReceipt() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         ReceiptPrinter r;
@@ -260,7 +262,7 @@ private slots:
 
     // The image commands reach the printer whole and unbroken, between ordinary lines; the QR data
     // here is longer than a receipt line and holds a newline and a NUL, which must pass untouched.
-    void codigosRede() {
+    void imageCodesOverTheNetwork() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         ReceiptPrinter r;
@@ -312,7 +314,7 @@ private slots:
                  cabecalho(entrada1234()) + barras + "  Placa:        ABC1D23\n" + qrCmd + finalCupom());
     }
 
-    void redeParada() {
+    void stalledNetworkPrinter() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         const int pequeno = 4096;
@@ -344,7 +346,7 @@ private slots:
 
     // A network printer that accepts the connection and stops reading: the system hands the bytes to
     // the operating system at once, but the printer never acknowledges them.
-    void redeNaoLe() {
+    void networkPrinterThatNeverReads() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         const int minimo = 1; // the smallest window a printer can have
@@ -373,7 +375,7 @@ private slots:
     }
 
     // The same receipt to a printer that reads it prints whole and closes the connection gracefully.
-    void redeLe() {
+    void networkPrinterThatReads() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         const int minimo = 1; // a small window, emptied as the printer prints
@@ -411,7 +413,7 @@ private slots:
     }
 
     // A printer that hangs up in the middle of a receipt: an error in Portuguese, not a crash.
-    void redeEncerra() {
+    void networkPrinterHangsUp() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         ReceiptPrinter r;
@@ -431,7 +433,7 @@ private slots:
 
     // A name is looked up like an address, every address of it tried in turn ("localhost" has an
     // IPv6 one the listener does not take).
-    void redePorNome() {
+    void networkPrinterByName() {
         QTcpServer servidor;
         QVERIFY(servidor.listen(QHostAddress::LocalHost));
         ReceiptPrinter r;
@@ -449,9 +451,9 @@ private slots:
 
     // A name server that never answers: the lookup is bound by the printer's wait. Runs in a mount
     // namespace of its own where /etc/resolv.conf names a silent server this test holds.
-    void nomeSemResposta() {
+    void silentNameServer() {
         if (qEnvironmentVariableIsSet("TARVONA_TESTE_DNS_MUDO"))
-            return nomeSemRespostaNoNamespace();
+            return silentNameServerInItsNamespace();
 
         QTemporaryDir dir;
         const QString conf = dir.filePath("resolv.conf");
@@ -463,7 +465,7 @@ private slots:
         // Everything the child needs is made before the fork: it only calls the system.
         const QByteArray confC = QFile::encodeName(conf);
         QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
-        QByteArray funcao("nomeSemResposta"), silencioso("-silent");
+        QByteArray funcao("silentNameServer"), silencioso("-silent");
         char* argv[] = {exe.data(), silencioso.data(), funcao.data(), nullptr};
         QList<QByteArray> ambiente;
         for (char** e = environ; *e; ++e)
@@ -494,7 +496,7 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 0);
     }
 
-    void ajustes_data() {
+    void printerSettings_data() {
         QTest::addColumn<QString>("pagina");
         QTest::addColumn<QString>("tabela");
         QTest::addColumn<QString>("corte");
@@ -528,7 +530,7 @@ private slots:
             << "" << kInicio << QByteArray("Estacionamento S\xc6o Jorge")
             << QByteArray("  S\xc6o Jo\xc6o, a\x87\xc6o\n") << QByteArray();
     }
-    void ajustes() {
+    void printerSettings() {
         QFETCH(QString, pagina);
         QFETCH(QString, tabela);
         QFETCH(QString, corte);
@@ -547,7 +549,20 @@ private slots:
         QCOMPARE(lerArquivo(caminho), cabecalho(entrada1234(), inicio, nome) + acentos + finalCupom() + fim);
     }
 
-    void ajustesInvalidos_data() {
+    // A "file:" port that is a FIFO nobody reads: the receipt is refused at once with a message,
+    // instead of holding the desk in the open.
+    void fifoNobodyReadsIsRefused() {
+        QTemporaryDir dir;
+        const QString caminho = dir.filePath("cupom.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+        ReceiptPrinter r;
+        configura(r, "file:" + caminho);
+        const QString dito = mensagemDe([&] { r.imprimeCabecalho("S", dados(), 1); });
+        QVERIFY2(dito.contains(caminho) && dito.contains("FIFO"), qPrintable(dito));
+        QVERIFY(!r.impressora().ativo());
+    }
+
+    void invalidPrinterSettings_data() {
         QTest::addColumn<QString>("pagina");
         QTest::addColumn<QString>("tabela");
         QTest::addColumn<QString>("corte");
@@ -576,7 +591,7 @@ private slots:
                                                        "TabelaCodigo=\"-1\" (use um número de 0 a 255); "
                                                        "Corte=\"x\" (use Total, Parcial ou Nenhum).";
     }
-    void ajustesInvalidos() {
+    void invalidPrinterSettings() {
         QFETCH(QString, pagina);
         QFETCH(QString, tabela);
         QFETCH(QString, corte);
@@ -598,7 +613,7 @@ private slots:
         QCOMPARE(lerArquivo(caminho), cabecalho({}) + finalCupom());
     }
 
-    void arquivo() {
+    void fileKeepsWhatItHeld() {
         QTemporaryDir dir;
         const QString caminho = dir.filePath("cupom.prn");
         {
@@ -617,7 +632,7 @@ private slots:
         QCOMPARE(f.readAll(), "anterior\n" + (cabecalho({}) + finalCupom()).repeated(2));
     }
 
-    void dispositivoSemTerminal() {
+    void deviceThatIsNotATerminal() {
         ReceiptPrinter r;
         configura(r, "/dev/null");
         r.imprimeCabecalho("S", dados(), 1);
@@ -625,7 +640,7 @@ private slots:
         QVERIFY(!r.impressora().ativo());
     }
 
-    void portaIndisponivel_data() {
+    void unavailablePort_data() {
         QTest::addColumn<QString>("porta");
         QTest::addColumn<QString>("expected");
         QTest::addRow("serial port that does not exist")
@@ -653,7 +668,7 @@ private slots:
             << "127.0.0.1:{fechada}"
             << "Não foi possível conectar à impressora em \"127.0.0.1:{fechada}\": conexão recusada.";
     }
-    void portaIndisponivel() {
+    void unavailablePort() {
         QFETCH(QString, porta);
         QFETCH(QString, expected);
         if (porta.contains("{fechada}")) {
@@ -672,7 +687,7 @@ private slots:
                  QStringLiteral("A impressora não está ativa."));
     }
 
-    void logNaPastaDeTrabalho() {
+    void logInTheWorkingFolder() {
         QTemporaryDir dir;
         const QString anterior = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
@@ -711,7 +726,7 @@ private slots:
         r.finalizaCupom();
     }
 
-    void padroes() {
+    void defaults() {
         ReceiptPrinter r;
         QCOMPARE(r.impressora().porta(), QStringLiteral("COM2"));
         QCOMPARE(r.impressora().intervaloAposComando(), 50);
@@ -727,7 +742,7 @@ private slots:
     }
 
 private:
-    void nomeSemRespostaNoNamespace() {
+    void silentNameServerInItsNamespace() {
         // The name server: an address that takes the questions and never answers.
         const int dns = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};

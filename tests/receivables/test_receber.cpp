@@ -3,6 +3,7 @@
 #include "data/paths.h"
 #include "receivables/receber.h"
 #include "services/servicos.h"
+#include "support/ajudantes.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 
@@ -28,6 +29,9 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::receivables::TFReceber;
 using tarvona::ui::Prompt;
+using teste::clica;
+using teste::conta;
+using teste::mensagens;
 
 namespace {
 
@@ -198,7 +202,6 @@ class TestReceber : public QObject {
     QDateEdit* de() { return controle<QDateEdit>("DataDe"); }
     QComboBox* combo() { return controle<QComboBox>("ComboCliente"); }
     QString texto(const char* label) { return controle<QLabel>(label)->text(); }
-    void clica(const char* botao) { QTest::mouseClick(controle<QPushButton>(botao), Qt::LeftButton); }
     // Types a name into the client box and leaves it.
     void digita(const QString& nome) {
         QLineEdit* e = combo()->lineEdit();
@@ -254,19 +257,12 @@ class TestReceber : public QObject {
     QStringList totaisNaTela() { return {texto("LbTotal"), texto("LbNaoPago"), texto("LbPago")}; }
 
     QVariant campo(const QString& sql) { return m->db().scalar(sql); }
-    qint64 conta(const QString& sql) { return campo(sql).toLongLong(); }
     QString situacoes() {
         return m->db().column("SELECT COALESCE(SITUACAO, '-') FROM TBRECEBER ORDER BY CODIGO").join("");
     }
     QByteArray impresso() {
         QFile f(cupom());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.text;
-        return out;
     }
 
 private slots:
@@ -335,7 +331,7 @@ private slots:
         abre();
         if (!nome.isEmpty())
             digita(nome);
-        clica(qPrintable(botao));
+        clica(w, qPrintable(botao));
         QCOMPARE(listados(), codigos);
         QCOMPARE(totaisNaTela(), somaAndando());
         // The listings of every client give the box back its prompt.
@@ -348,7 +344,7 @@ private slots:
     void totalsAndRowColours() {
         abre();
         digita("ACME");
-        clica("BtnTodos");
+        clica(w, "BtnTodos");
         QCOMPARE(totaisNaTela(), (QStringList{"R$   50,00", "R$   40,00", "R$   10,00"}));
         QCOMPARE(texto("LbPeriodo"), QStringLiteral("De: 01/03/2026   Até: 08/03/2026"));
         const QAbstractItemModel* model = controle<ui::DbGrid>("DBGrid1")->model();
@@ -362,7 +358,7 @@ private slots:
         }
         QCOMPARE(controle<QLabel>("LbNaoPago")->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(controle<QLabel>("LbPago")->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-        clica("BtnNaoPagos");
+        clica(w, "BtnNaoPagos");
         QCOMPARE(totaisNaTela(), (QStringList{"R$   40,00", "R$   40,00", ""}));
     }
 
@@ -408,13 +404,13 @@ private slots:
         abre();
         digita("ACME");
         Prompt::queueAnswer(Prompt::Answer::Yes);
-        clica("BtnReceber");
+        clica(w, "BtnReceber");
         QCOMPARE(mensagens(), QStringList{"Deseja mesmo gerar o recebimento de R$ 40,00 do cliente ACME?"});
         QCOMPARE(Prompt::asked().first().title, QStringLiteral("Atenção"));
 
         // Rolled back now, the payment must still be there: it was committed.
         m->db().rollback();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         QCOMPARE(campo("SELECT CODIGO FROM TBRECEBIMENTOS").toLongLong(), 1);
         QCOMPARE(campo("SELECT NATUREZA FROM TBRECEBIMENTOS").toString(), QStringLiteral("Convênio"));
         QCOMPARE(campo("SELECT CLIENTE FROM TBRECEBIMENTOS").toString(), QStringLiteral("ACME"));
@@ -444,11 +440,12 @@ private slots:
         abre();
         digita("ACME");
         Prompt::queueAnswer(Prompt::Answer::Yes);
-        clica("BtnReceber");
+        clica(w, "BtnReceber");
         QCOMPARE(mensagens(), QStringList{"Deseja mesmo gerar o recebimento de R$ 40,00 do cliente ACME?"});
         m->db().rollback();
         QCOMPARE(
-            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA = '2026-03-08 00:00:00' AND VALOR = 40"),
+            conta(*m,
+                  "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA = '2026-03-08 00:00:00' AND VALOR = 40"),
             1);
         QCOMPARE(situacoes(), marcas({1, 2, 3, 7, 12}));
     }
@@ -457,7 +454,7 @@ private slots:
         abre();
         escolheNaLista("D'Ávila");
         Prompt::queueAnswer(Prompt::Answer::Yes);
-        clica("BtnReceber");
+        clica(w, "BtnReceber");
         m->db().rollback();
         QCOMPARE(campo("SELECT CLIENTE FROM TBRECEBIMENTOS").toString(), QStringLiteral("D'Ávila"));
         QCOMPARE(campo("SELECT VALOR FROM TBRECEBIMENTOS").value<Money>(), Money::fromCents(123450));
@@ -472,21 +469,21 @@ private slots:
         digita("ACME");
         Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok);
-        clica("BtnReceber");
+        clica(w, "BtnReceber");
         QCOMPARE(mensagens().size(), 2);
         QVERIFY2(mensagens()[1].startsWith("O recebimento foi gravado, mas o recibo não foi impresso."),
                  qPrintable(mensagens()[1]));
         m->db().rollback();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         QCOMPARE(situacoes(), marcas({1, 2, 3, 7, 12}));
         QCOMPARE(listados(), (QList<int>{1, 2, 3}));
 
         // Nothing is left to take again.
         Prompt::clear();
         Prompt::queueAnswer(Prompt::Answer::Ok);
-        clica("BtnReceber");
+        clica(w, "BtnReceber");
         QCOMPARE(mensagens(), QStringList{kSemDebito});
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
     }
 
     void paymentSurvivesTheProcess() {
@@ -499,7 +496,8 @@ private slots:
         QCOMPARE(filho.exitCode(), 0);
 
         conecta();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE NATUREZA = 'Convênio' AND VALOR = 40"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE NATUREZA = 'Convênio' AND VALOR = 40"),
+                 1);
         QCOMPARE(situacoes(), marcas({1, 2, 3, 7, 12}));
         QVERIFY(impresso().contains("Total:             R$   40,00"));
     }
@@ -508,8 +506,8 @@ private slots:
         abre();
         digita("ACME");
         Prompt::queueAnswer(Prompt::Answer::No);
-        clica("BtnReceber");
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        clica(w, "BtnReceber");
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
         QCOMPARE(situacoes(), kAntes);
         QCOMPARE(listados(), (QList<int>{2, 3}));
         QVERIFY(impresso().isEmpty());
@@ -520,11 +518,11 @@ private slots:
         controle<QDateEdit>("DataAte")->setDate(QDate(2026, 3, 2)); // only the paid charge 1
         digita("ACME");
         Prompt::queueAnswer(Prompt::Answer::Ok);
-        clica("BtnReceber");
+        clica(w, "BtnReceber");
         QCOMPARE(mensagens(), QStringList{kSemDebito});
         QCOMPARE(Prompt::asked().first().title, QStringLiteral("Sem Débito"));
         QCOMPARE(Prompt::asked().first().icon, Prompt::Icon::Information);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
         // Every charge is listed, with its totals.
         QCOMPARE(listados(), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
         QCOMPARE(totaisNaTela(), somaAndando());
@@ -566,7 +564,7 @@ private slots:
             QCOMPARE(m->TBReceber->filter(), condicao);
             QCOMPARE(listados(), antes);
         }
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
         QCOMPARE(situacoes(), kAntes);
         QVERIFY(impresso().isEmpty());
     }
@@ -600,30 +598,30 @@ private slots:
         QFETCH(QStringList, corpo);
         abre();
         digita("ACME");
-        clica(qPrintable(botao));
+        clica(w, qPrintable(botao));
         Prompt::queueAnswer(Prompt::Answer::Yes);
-        clica("BtnExtrato");
+        clica(w, "BtnExtrato");
         QCOMPARE(mensagens(), QStringList{"Deseja mesmo imprimir a fatura do Cliente selecionado?"});
         QCOMPARE(Prompt::asked().first().title, QStringLiteral("Imprimir?"));
         QCOMPARE(impresso(), impressao(cabeca("01/03/2026", "1", "ACME") + corpo));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
     }
 
     void statementNotConfirmed() {
         abre();
         digita("ACME");
         Prompt::queueAnswer(Prompt::Answer::No);
-        clica("BtnExtrato");
+        clica(w, "BtnExtrato");
         QVERIFY(impresso().isEmpty());
     }
 
     void statementFollowsThePeriodChosen() {
         abre();
         digita("ACME");
-        clica("BtnNaoPagos");
+        clica(w, "BtnNaoPagos");
         de()->setDate(QDate(2026, 3, 6)); // changed after the listing
         Prompt::queueAnswer(Prompt::Answer::Yes);
-        clica("BtnExtrato");
+        clica(w, "BtnExtrato");
         QCOMPARE(listados(), (QList<int>{3}));
         QCOMPARE(impresso(), impressao(cabeca("06/03/2026", "1", "ACME") +
                                        QStringList{"  GHI9012     PALIO                   15,00 *", kTraco,

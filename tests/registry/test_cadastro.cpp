@@ -959,9 +959,12 @@ private slots:
         preenche("edt_Porta", "COM1");
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarParametros")->click();
-        QCOMPARE(mensagens().size(), 1);
-        QVERIFY2(mensagens().first().contains(iniPath(m_pasta)), qPrintable(mensagens().first()));
-        QCOMPARE(Prompt::asked().first().title, QStringLiteral("Erro"));
+        // Showing the page already says the file cannot be read; the save says it cannot be written.
+        QVERIFY2(mensagens().size() == 2, qPrintable(mensagens().join(" | ")));
+        for (const QString& m : mensagens())
+            QVERIFY2(m.contains(iniPath(m_pasta)) && m.contains(QStringLiteral("é uma pasta")),
+                     qPrintable(m));
+        QCOMPARE(Prompt::asked().last().title, QStringLiteral("Erro"));
         QCOMPARE(edit("edt_Porta")->text(), QStringLiteral("COM1"));
     }
 
@@ -1022,6 +1025,7 @@ private slots:
         porTecla(Qt::Key_O, "edt_PastaVornex", "entrega");
         porTecla(Qt::Key_T, "edt_PastaBackup", backup);
         porTecla(Qt::Key_V, "edt_TamanhoVolume", "1048576");
+        porTecla(Qt::Key_M, "edt_ManterBackup", "14");
         porTecla(Qt::Key_B, "edt_CaminhoBanco", "servidor:/dados/DbTarvona.fdb");
         porTecla(Qt::Key_U, "edt_UsuarioBanco", "CAIXA");
         porTecla(Qt::Key_N, "edt_SenhaBanco", "nova-senha-ção");
@@ -1034,7 +1038,8 @@ private slots:
             QStringList{"Gravados no tarv.ini:\nEntrega ao Caixa Vornex, já em uso: credenciais cred.txt, "
                         "porta 1445, limite de tempo 30 s, pasta local entrega\nBackup, já em uso: pasta " +
                         backup +
-                        ", volumes de 1048576 bytes\nBanco de dados, vale no próximo início do programa: "
+                        ", volumes de 1048576 bytes, os 14 últimos back-ups noturnos\nBanco de dados, vale "
+                        "no próximo início do programa: "
                         "caminho servidor:/dados/DbTarvona.fdb, usuário CAIXA, tempo de conexão 15 s, senha "
                         "trocada (guardada cifrada)."});
 
@@ -1064,7 +1069,7 @@ private slots:
                                         "Chave=valor\r\n"
                                         "[Backup]\r\n"
                                         "Pasta=") +
-                             backup + QStringLiteral("\r\nTamanhoVolume=1048576\r\n"));
+                             backup + QStringLiteral("\r\nTamanhoVolume=1048576\r\nManter=14\r\n"));
         QVERIFY(QFileInfo(QDir(m_pasta).filePath("entrega")).isDir());
         QVERIFY(QFileInfo(backup).isDir());
         // The delivery takes its settings at once; the database ones wait for the next start.
@@ -1096,7 +1101,8 @@ private slots:
         Prompt::clear();
         Prompt::queueAnswer(Prompt::Answer::Ok);
         botao("btnGravarAvancado")->click();
-        QVERIFY2(mensagens().value(0).contains(", um arquivo só\n"), qPrintable(mensagens().join(" | ")));
+        QVERIFY2(mensagens().value(0).contains(", um arquivo só, os 14 últimos back-ups noturnos\n"),
+                 qPrintable(mensagens().join(" | ")));
         QVERIFY2(mensagens().value(0).endsWith(", senha mantida."), qPrintable(mensagens().join(" | ")));
         QCOMPARE(connectionSettings(m_pasta).password, QStringLiteral("nova-senha-ção"));
         QCOMPARE(arquivo(keyPath(m_pasta)), chave);
@@ -1160,6 +1166,20 @@ private slots:
     }
 
     // The edges each field takes; a field left empty stays out of the file.
+    // The first day is set up by keys: Ctrl+Tab from a field goes on to the next tab, as the README
+    // tells, and Ctrl+Shift+Tab back.
+    void tabsByKeys() {
+        abre();
+        aba("TabValores");
+        w("EditVrHora")->setFocus();
+        QApplication::processEvents();
+        const int valores = abas()->currentIndex();
+        QTest::keyClick(foco(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(abas()->currentIndex(), valores + 1);
+        QTest::keyClick(foco() ? foco() : abas(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(abas()->currentIndex(), valores);
+    }
+
     void advancedSettingsAccepted_data() {
         QTest::addColumn<QByteArray>("editor");
         QTest::addColumn<QString>("texto");
@@ -1174,6 +1194,10 @@ private slots:
             << QByteArray("edt_TamanhoVolume") << "16489" << QByteArray("[Backup]\nTamanhoVolume=16489\n");
         QTest::addRow("volume 0, one file")
             << QByteArray("edt_TamanhoVolume") << "0" << QByteArray("[Backup]\nTamanhoVolume=0\n");
+        QTest::addRow("one nightly archive kept")
+            << QByteArray("edt_ManterBackup") << "1" << QByteArray("[Backup]\nManter=1\n");
+        QTest::addRow("most nightly archives kept")
+            << QByteArray("edt_ManterBackup") << "999" << QByteArray("[Backup]\nManter=999\n");
         QTest::addRow("the data folder's own database")
             << QByteArray("edt_CaminhoBanco") << "%DIR%/DbTarvona.fdb"
             << QByteArray("[Banco]\nCaminho=%DIR%/DbTarvona.fdb\n");
@@ -1240,6 +1264,14 @@ private slots:
                                       << "Tamanho do volume: \"2147483648\" não vale.";
         QTest::addRow("volume negative") << QByteArray("edt_TamanhoVolume") << "-1"
                                          << "Tamanho do volume: \"-1\" não vale.";
+        QTest::addRow("no nightly archive kept")
+            << QByteArray("edt_ManterBackup") << "0"
+            << "Back-ups noturnos mantidos: \"0\" não vale. Digite quantos back-ups noturnos guardar, de 1 a "
+               "999, ou deixe vazio para 7.";
+        QTest::addRow("too many nightly archives kept") << QByteArray("edt_ManterBackup") << "1000"
+                                                        << "Back-ups noturnos mantidos: \"1000\" não vale.";
+        QTest::addRow("nightly archives in words") << QByteArray("edt_ManterBackup") << "sete"
+                                                   << "Back-ups noturnos mantidos: \"sete\" não vale.";
         QTest::addRow("database file missing")
             << QByteArray("edt_CaminhoBanco") << "/nao/existe/DbTarvona.fdb"
             << "Caminho do banco: o arquivo /nao/existe/DbTarvona.fdb não existe.";

@@ -30,11 +30,13 @@ inline QString ticket(int n, const QMap<QString, QString>& cols = {}) {
                              {"HORAENTRADA", "'08:00:00'"}};
     for (auto it = cols.cbegin(); it != cols.cend(); ++it)
         v[it.key()] = it.value();
-    return QStringLiteral("INSERT INTO TBSERVICO (%1) VALUES (%2)").arg(v.keys().join(", "), v.values().join(", "));
+    return QStringLiteral("INSERT INTO TBSERVICO (%1) VALUES (%2)")
+        .arg(v.keys().join(", "), v.values().join(", "));
 }
 
 // A closed ticket: entry and exit on the days given (yyyy-mm-dd).
-inline QString fechado(int n, const QString& entrada, const QString& saida, QMap<QString, QString> cols = {}) {
+inline QString fechado(int n, const QString& entrada, const QString& saida,
+                       QMap<QString, QString> cols = {}) {
     cols.insert("DATAENTRADA", QLatin1Char('\'') + entrada + QLatin1Char('\''));
     if (!cols.contains("DATASAIDA"))
         cols.insert("DATASAIDA", QLatin1Char('\'') + saida + QLatin1Char('\''));
@@ -43,8 +45,10 @@ inline QString fechado(int n, const QString& entrada, const QString& saida, QMap
     return ticket(n, cols);
 }
 
-inline QString exclusao(int codigo, const QString& dia, const QString& motivo, const QString& placa = QStringLiteral("XYZ1234")) {
-    return QStringLiteral("INSERT INTO TBEXCLUSOES (CODIGO, DATAEXCLUSAO, HORAEXCLUSAO, JUSTIFICATIVA, VALOR, VEICULO, PLACA) "
+inline QString exclusao(int codigo, const QString& dia, const QString& motivo,
+                        const QString& placa = QStringLiteral("XYZ1234")) {
+    return QStringLiteral("INSERT INTO TBEXCLUSOES (CODIGO, DATAEXCLUSAO, HORAEXCLUSAO, JUSTIFICATIVA, "
+                          "VALOR, VEICULO, PLACA) "
                           "VALUES (%1, '%2', '11:30:00', '%3', 12.50, 'UNO', '%4')")
         .arg(codigo)
         .arg(dia, motivo, placa);
@@ -69,8 +73,9 @@ public:
     }
     bool abre(const QStringList& linhas) {
         const QString pasta = dir.filePath(QString::number(++n));
-        balcao = abreBalcao(modelo, pasta, linhas, QStringLiteral("file:") + QDir(pasta).filePath("cupons.txt"), m,
-                            servicos, principal);
+        balcao =
+            abreBalcao(modelo, pasta, linhas, QStringLiteral("file:") + QDir(pasta).filePath("cupons.txt"), m,
+                       servicos, principal);
         return balcao != nullptr;
     }
     void fecha() {

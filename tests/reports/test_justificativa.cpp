@@ -20,8 +20,10 @@ namespace {
 const QDate kHoje(2026, 12, 14);
 
 QStringList exclusoes() {
-    return {exclusao(1, "2026-12-05", "entrada em duplicidade", "AAA0001"), exclusao(2, "2026-05-12", "teste", "AAA0002"),
-            exclusao(3, "2026-12-15", "placa errada", "AAA0003"), exclusao(4, "2026-12-31", "cliente desistiu", "AAA0004"),
+    return {exclusao(1, "2026-12-05", "entrada em duplicidade", "AAA0001"),
+            exclusao(2, "2026-05-12", "teste", "AAA0002"),
+            exclusao(3, "2026-12-15", "placa errada", "AAA0003"),
+            exclusao(4, "2026-12-31", "cliente desistiu", "AAA0004"),
             exclusao(5, "2027-01-01", "ano novo", "AAA0005")};
 }
 
@@ -67,11 +69,14 @@ private slots:
         QTest::addColumn<QList<int>>("esperado");
         QTest::addRow("05/12/2026 is the 5th of December, not the 12th of May")
             << QDate(2026, 12, 5) << QDate(2026, 12, 5) << QList<int>{1};
-        QTest::addRow("12/05/2026 is the 12th of May") << QDate(2026, 5, 12) << QDate(2026, 5, 12) << QList<int>{2};
+        QTest::addRow("12/05/2026 is the 12th of May")
+            << QDate(2026, 5, 12) << QDate(2026, 5, 12) << QList<int>{2};
         QTest::addRow("15/12/2026 is a day, not a conversion error")
             << QDate(2026, 12, 15) << QDate(2026, 12, 15) << QList<int>{3};
-        QTest::addRow("December, its last day included") << QDate(2026, 12, 1) << QDate(2026, 12, 31) << QList<int>{1, 3, 4};
-        QTest::addRow("a start after the end lists nothing") << QDate(2026, 12, 16) << QDate(2026, 12, 15) << QList<int>{};
+        QTest::addRow("December, its last day included")
+            << QDate(2026, 12, 1) << QDate(2026, 12, 31) << QList<int>{1, 3, 4};
+        QTest::addRow("a start after the end lists nothing")
+            << QDate(2026, 12, 16) << QDate(2026, 12, 15) << QList<int>{};
     }
     void filterByDeletionDay() {
         QFETCH(QDate, de);
@@ -129,7 +134,8 @@ private slots:
         QCOMPARE(memo(), QStringLiteral("placa errada"));
         auto* grade = w->findChild<ui::DbGrid*>("DBGrid1");
         const int linha = t.windowIndex() == 0 ? 1 : 0;
-        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(grade->model()->index(linha, 0)).center());
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {},
+                          grade->visualRect(grade->model()->index(linha, 0)).center());
         QVERIFY(t.integer("CODIGO") != 3);
         QCOMPARE(memo(), t.text("JUSTIFICATIVA"));
         QVERIFY(!memo().isEmpty());

@@ -26,13 +26,13 @@ QStringList movimento() {
         fechado(1, "2026-12-14", "2026-12-14"),
         fechado(2, "2026-12-14", "2026-12-14", {{"TIPO", "'C'"}}),
         fechado(3, "2026-12-13", "2026-12-14"),
-        ticket(4, {{"TIPO", "'C'"}}),                                        // parked agreement ticket
+        ticket(4, {{"TIPO", "'C'"}}), // parked agreement ticket
         fechado(5, "2026-12-10", "2026-12-12", {{"ITENS", "'I'"}}),
         fechado(6, "2026-12-01", "2026-12-31", {{"HORASAIDA", "'23:59:59'"}}), // last day, last second
         fechado(7, "2026-12-01", "2027-01-01", {{"HORASAIDA", "'00:00:00'"}}),
         fechado(8, "2026-12-14", "2026-12-14", {{"TIPO", "'G'"}}),
         fechado(9, "2026-11-30", "2026-12-01", {{"TIPO", "'C'"}, {"ITENS", "'C'"}}),
-        ticket(10, {{"DATAENTRADA", "'2026-11-20'"}}),                       // parked since November
+        ticket(10, {{"DATAENTRADA", "'2026-11-20'"}}), // parked since November
     };
 }
 
@@ -95,21 +95,26 @@ private slots:
         QTest::addColumn<QDate>("ate");
         QTest::addColumn<QList<int>>("esperado");
         const QDate d1(2026, 12, 1), d31(2026, 12, 31);
-        QTest::addRow("Convênios with both dates on today") << "SpeedButton3" << kHoje << kHoje << QList<int>{2};
-        QTest::addRow("Particular with both dates on today") << "SpeedButton1" << kHoje << kHoje << QList<int>{1, 3};
+        QTest::addRow("Convênios with both dates on today")
+            << "SpeedButton3" << kHoje << kHoje << QList<int>{2};
+        QTest::addRow("Particular with both dates on today")
+            << "SpeedButton1" << kHoje << kHoje << QList<int>{1, 3};
         QTest::addRow("Analítico today: by entry day, parked tickets too")
             << "SpeedButton7" << kHoje << kHoje << QList<int>{1, 2, 4, 8};
-        QTest::addRow("Lavação over December: wash items by exit day") << "SpeedButton6" << d1 << d31 << QList<int>{5, 9};
+        QTest::addRow("Lavação over December: wash items by exit day")
+            << "SpeedButton6" << d1 << d31 << QList<int>{5, 9};
         QTest::addRow("Particular over December: the last day counts whole")
             << "SpeedButton1" << d1 << d31 << QList<int>{1, 3, 5, 6};
         QTest::addRow("Convênios over December: a parked agreement ticket never shows")
             << "SpeedButton3" << d1 << d31 << QList<int>{2, 9};
-        QTest::addRow("Analítico over December") << "SpeedButton7" << d1 << d31 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+        QTest::addRow("Analítico over December")
+            << "SpeedButton7" << d1 << d31 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
         QTest::addRow("Particular from the 15th to the 14th lists nothing")
             << "SpeedButton1" << kHoje.addDays(1) << kHoje << QList<int>{};
         QTest::addRow("Analítico from the 15th to the 14th lists nothing")
             << "SpeedButton7" << kHoje.addDays(1) << kHoje << QList<int>{};
-        QTest::addRow("Estacionados ignores the dates") << "BtCarroEst" << kHoje.addDays(1) << kHoje << QList<int>{4, 10};
+        QTest::addRow("Estacionados ignores the dates")
+            << "BtCarroEst" << kHoje.addDays(1) << kHoje << QList<int>{4, 10};
         QTest::addRow("Cancelar Filtro lists every ticket")
             << "BtCancelaFiltro" << kHoje << kHoje << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     }
@@ -148,10 +153,15 @@ private slots:
             << QStringList{t(1, {{"ESPECIE", "'D'"}, {"VRHORA", "10"}, {"VRDIARIA", "50"}, {"TOTAL", "50"}})}
             << QStringList{"R$    0,00", "R$   50,00", "R$    0,00", "R$   50,00", "R$   50,00"};
         QTest::addRow("another species or none adds no parking")
-            << QStringList{t(1, {{"ESPECIE", "NULL"}, {"VRHORA", "7"}}), t(2, {{"ESPECIE", "'X'"}, {"VRDIARIA", "9"}})}
+            << QStringList{t(1, {{"ESPECIE", "NULL"}, {"VRHORA", "7"}}),
+                           t(2, {{"ESPECIE", "'X'"}, {"VRDIARIA", "9"}})}
             << QStringList{"R$    0,00", "R$    0,00", "R$    0,00", "R$    0,00", "R$    0,00"};
         QTest::addRow("washer: items, wax and outside services, not the engine wash")
-            << QStringList{t(1, {{"VRITENS", "20"}, {"VRCERA", "5.5"}, {"VRMOTOR", "15"}, {"VRTERCEIRO", "30"}, {"TOTAL", "70.5"}}),
+            << QStringList{t(1, {{"VRITENS", "20"},
+                                 {"VRCERA", "5.5"},
+                                 {"VRMOTOR", "15"},
+                                 {"VRTERCEIRO", "30"},
+                                 {"TOTAL", "70.5"}}),
                            t(2, {{"VRITENS", "NULL"}, {"VRCERA", "1.25"}})}
             << QStringList{"R$   56,75", "R$    0,00", "R$    0,00", "R$   56,75", "R$   70,50"};
         QTest::addRow("discounts are taken off the total")
@@ -165,7 +175,8 @@ private slots:
             << QStringList{t(1, {{"VRDIARIA", "1234567.89"}, {"ESPECIE", "'D'"}, {"TOTAL", "1234567.89"}})}
             << QStringList{"R$    0,00", "R$1234567,89", "R$    0,00", "R$1234567,89", "R$1234567,89"};
         QTest::addRow("the charged amount shows where TOTAL differs from the sum")
-            << QStringList{t(1, {{"VRHORA", "10"}, {"VRMOTOR", "15"}, {"TOTAL", "25"}}), t(2, {{"TOTAL", "NULL"}})}
+            << QStringList{t(1, {{"VRHORA", "10"}, {"VRMOTOR", "15"}, {"TOTAL", "25"}}),
+                           t(2, {{"TOTAL", "NULL"}})}
             << QStringList{"R$    0,00", "R$   10,00", "R$    0,00", "R$   10,00", "R$   25,00"};
         QTest::addRow("tickets of other days are left out")
             << QStringList{fechado(1, "2026-12-13", "2026-12-14", {{"VRHORA", "10"}, {"TOTAL", "10"}})}
@@ -200,9 +211,15 @@ private slots:
         for (int n = 1; n <= 300; ++n) {
             const QDate e = QDate(2026, 11, 25).addDays(rnd.bounded(40));
             linhas << fechado(n, e.toString(Qt::ISODate), e.addDays(1).toString(Qt::ISODate),
-                              {{"ESPECIE", especies[rnd.bounded(4)]}, {"VRHORA", valor()}, {"VRDIARIA", valor()},
-                               {"VRITENS", valor()}, {"VRCERA", valor()}, {"VRMOTOR", valor()}, {"VRTERCEIRO", valor()},
-                               {"DESCONTO", valor()}, {"TOTAL", valor()}});
+                              {{"ESPECIE", especies[rnd.bounded(4)]},
+                               {"VRHORA", valor()},
+                               {"VRDIARIA", valor()},
+                               {"VRITENS", valor()},
+                               {"VRCERA", valor()},
+                               {"VRMOTOR", valor()},
+                               {"VRTERCEIRO", valor()},
+                               {"DESCONTO", valor()},
+                               {"TOTAL", valor()}});
         }
         abreJanela(linhas);
         periodo(QDate(2026, 12, 1), QDate(2026, 12, 31));
@@ -224,8 +241,9 @@ private slots:
         }
         QVERIFY(n > 150);
         QVERIFY(!lavador.isZero() && !estacionamento.isZero() && !desconto.isZero());
-        QCOMPARE(totais(), (QStringList{fmt::reais(lavador), fmt::reais(estacionamento), fmt::reais(desconto),
-                                        fmt::reais(lavador + estacionamento - desconto), fmt::reais(cobrado)}));
+        QCOMPARE(totais(),
+                 (QStringList{fmt::reais(lavador), fmt::reais(estacionamento), fmt::reais(desconto),
+                              fmt::reais(lavador + estacionamento - desconto), fmt::reais(cobrado)}));
     }
 
     void otherButtonsLeaveTheTotals() {
@@ -233,7 +251,8 @@ private slots:
         clica(w.get(), "SpeedButton7");
         const QStringList antes = totais();
         QCOMPARE(antes[1], QStringLiteral("R$    3,00"));
-        for (const char* b : {"SpeedButton3", "SpeedButton1", "SpeedButton6", "BtCarroEst", "BtCancelaFiltro"}) {
+        for (const char* b :
+             {"SpeedButton3", "SpeedButton1", "SpeedButton6", "BtCarroEst", "BtCancelaFiltro"}) {
             periodo(QDate(2026, 1, 1), QDate(2026, 12, 31));
             clica(w.get(), b);
             QCOMPARE(totais(), antes);
@@ -242,9 +261,11 @@ private slots:
 
     // A sum the server cannot hold: no figures stay on screen as if they were the period's totals.
     void failedTotalsLeaveTheLabelsEmpty() {
-        abreJanela({fechado(1, "2026-12-14", "2026-12-14", {{"VRHORA", "3"}, {"TOTAL", "3"}}),
-                    fechado(2, "2026-12-15", "2026-12-15", {{"ESPECIE", "'D'"}, {"VRDIARIA", "90000000000000000"}}),
-                    fechado(3, "2026-12-15", "2026-12-15", {{"ESPECIE", "'D'"}, {"VRDIARIA", "90000000000000000"}})});
+        abreJanela(
+            {fechado(1, "2026-12-14", "2026-12-14", {{"VRHORA", "3"}, {"TOTAL", "3"}}),
+             fechado(2, "2026-12-15", "2026-12-15", {{"ESPECIE", "'D'"}, {"VRDIARIA", "90000000000000000"}}),
+             fechado(3, "2026-12-15", "2026-12-15",
+                     {{"ESPECIE", "'D'"}, {"VRDIARIA", "90000000000000000"}})});
         clica(w.get(), "SpeedButton7");
         QCOMPARE(totais()[3], QStringLiteral("R$    3,00"));
         periodo(kHoje, kHoje.addDays(1));
@@ -253,7 +274,8 @@ private slots:
         QCOMPARE(totais(), QStringList(5, QString()));
         QCOMPARE(Prompt::asked().size(), 1);
         QCOMPARE(Prompt::asked()[0].icon, Prompt::Icon::Error);
-        QVERIFY2(Prompt::asked()[0].text.contains("overflow", Qt::CaseInsensitive), qPrintable(Prompt::asked()[0].text));
+        QVERIFY2(Prompt::asked()[0].text.contains("overflow", Qt::CaseInsensitive),
+                 qPrintable(Prompt::asked()[0].text));
         // The listing itself is there.
         QCOMPARE(listados(servico(), "ENTRADAN"), (QList<int>{1, 2, 3}));
     }
@@ -307,12 +329,13 @@ private slots:
         auto* grade = p.balcao->findChild<ui::DbGrid*>("DBGrid1");
         QVERIFY(grade);
         QList<int> dentro;
-        comModal([&] { QVERIFY(ui::guarded([&] { TFrmRelatorios::executa(*p.servicos, p.principal.get()); })); },
-                 [&](QDialog& d) {
-                     clica(&d, "BtCancelaFiltro");
-                     dentro = listados(t, "ENTRADAN");
-                     clica(&d, "SpeedButton1");
-                 });
+        comModal(
+            [&] { QVERIFY(ui::guarded([&] { TFrmRelatorios::executa(*p.servicos, p.principal.get()); })); },
+            [&](QDialog& d) {
+                clica(&d, "BtCancelaFiltro");
+                dentro = listados(t, "ENTRADAN");
+                clica(&d, "SpeedButton1");
+            });
         QCOMPARE(dentro.size(), 10);
         QVERIFY(t.active());
         QVERIFY(t.filtered());
@@ -329,7 +352,8 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QVERIFY(!ui::guarded([&] { TFrmRelatorios::executa(*p.servicos, p.principal.get()); }));
         QCOMPARE(mensagens(),
-                 QStringList{"Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação."});
+                 QStringList{
+                     "Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação."});
         QCOMPARE(servico().state(), data::DsState::Insert);
     }
 };

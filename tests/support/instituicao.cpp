@@ -163,7 +163,9 @@ private:
                 s->abort();
                 return;
             }
-            atraso = m_i.m_atraso;
+            // Late answers from the API; the token comes at once, as a token server apart would give it.
+            if (!pedido.value(1).startsWith("/oauth/"))
+                atraso = m_i.m_atraso;
         }
         const Resposta r = atende(QString::fromLatin1(pedido.value(0)),
                                   QUrl(QString::fromLatin1(pedido.value(1))), cabecalhos, corpo);

@@ -1,10 +1,13 @@
 // tarvona-backup: backups for cron and checks of archives, with the component the program uses.
 #include "backup/archive.h"
+#include "backup/automatico.h"
 #include "backup/backupfile.h"
 #include "backup/instancia.h"
 #include "backup/troca.h"
 #include "backup/validador.h"
 #include "core/formats.h"
+#include "core/versao.h"
+#include "data/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,10 +34,14 @@ const char kUsage[] =
     "                 [--full-path]\n"
     "  tarvona-backup list ARQUIVO\n"
     "  tarvona-backup verify ARQUIVO\n"
+    "  tarvona-backup automatic [--data-dir PASTA]\n"
+    "  tarvona-backup --version\n"
     "ESPEC é um caminho com curingas, entre aspas (\"/srv/dados/*.*\"); \" /s\" no fim inclui as "
     "subpastas.\n"
     "A restauração é gravada em PASTA.restaurando e trocada por PASTA só quando está completa; a PASTA\n"
-    "anterior fica em PASTA.anterior.\n";
+    "anterior fica em PASTA.anterior.\n"
+    "automatic copia a pasta de dados para a pasta do back-up do tarv.ini ([Backup] Pasta) e mantém os\n"
+    "[Backup] Manter últimos (padrão 7); é o que o tarvona-backup.timer roda toda noite.\n";
 
 void err(const QString& text) {
     std::fprintf(stderr, "tarvona-backup: %s\n", text.toLocal8Bit().constData());
@@ -79,7 +86,7 @@ struct Args {
 };
 
 std::optional<Args> parse(const QStringList& argv) {
-    static const QStringList valued = {"--title", "--max-size", "--level", "--mode"};
+    static const QStringList valued = {"--title", "--max-size", "--level", "--mode", "--data-dir"};
     static const QStringList flags = {"--file-ids", "--incremental", "--clear-archive-flag", "--full-path"};
     if (argv.size() < 2)
         return std::nullopt;
@@ -284,6 +291,30 @@ int restore(const Args& a) {
     return 0;
 }
 
+// The nightly run of the user's timer: its outcome goes to the journal (standard output and error,
+// and the exit status), and a failure also to a mark the program shows at its next start.
+int automatic(const Args& a) {
+    if (!a.positional.isEmpty()) {
+        err(QStringLiteral("automatic não recebe arquivos: a pasta de dados vem de --data-dir, "
+                           "TARVONA_DATA_DIR ou a pasta padrão"));
+        return 1;
+    }
+    const QString dir =
+        a.values.contains("--data-dir") ? QDir(a.values["--data-dir"]).absolutePath() : data::dataDir({});
+    const QDateTime agora = QDateTime::currentDateTime();
+    const backup::Noturno r = backup::executaNoturno(dir, agora);
+    if (!r.ok) {
+        err(QStringLiteral("o back-up automático de %1 falhou: %2").arg(dir, r.motivo));
+        backup::gravaFalha(dir, agora, r.motivo);
+        return 1;
+    }
+    backup::limpaFalha(dir);
+    std::printf("back-up de %s gravado em %s\n", qPrintable(dir), qPrintable(r.arquivo));
+    for (const QString& velho : r.apagados)
+        std::printf("back-up antigo apagado: %s\n", qPrintable(velho));
+    return 0;
+}
+
 int scan(const Args& a, bool list) {
     if (a.positional.size() != 1) {
         err(QStringLiteral("informe um arquivo de back-up"));
@@ -321,6 +352,8 @@ int scan(const Args& a, bool list) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (respondeVersao(argc, argv, "tarvona-backup"))
+        return 0;
     QCoreApplication app(argc, argv);
     const auto args = parse(app.arguments());
     if (!args) {
@@ -336,6 +369,8 @@ int main(int argc, char** argv) {
             return scan(*args, true);
         if (args->command == "verify")
             return scan(*args, false);
+        if (args->command == "automatic")
+            return automatic(*args);
     } catch (const Error& e) {
         err(e.message());
         return 1;

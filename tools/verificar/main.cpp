@@ -1,6 +1,7 @@
 #include "verificacao.h"
 
 #include "core/errors.h"
+#include "core/versao.h"
 #include "data/database.h"
 
 #include <QCoreApplication>
@@ -63,11 +64,13 @@ QString explain(const data::DbError& e, const QString& database) {
 
 // tarvona-verificar BANCO: lists every rule of the ledger the database breaks; exit 0 when none.
 int main(int argc, char** argv) {
+    if (respondeVersao(argc, argv, "tarvona-verificar"))
+        return 0;
     QCoreApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 1 || args[0].startsWith(QLatin1Char('-'))) {
-        err << "uso: tarvona-verificar BANCO\n"
+        err << "uso: tarvona-verificar BANCO | --version\n"
                "Confere entradas, recebimentos, fechamentos de caixa e cobranças do banco (arquivo .fdb ou\n"
                "servidor:/caminho/banco.fdb) e lista cada regra violada com as linhas envolvidas.\n"
                "Saída 0: nenhuma violação; 1: há violações; 2: o banco não pôde ser lido.\n";

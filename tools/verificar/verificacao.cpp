@@ -106,7 +106,9 @@ void fechamentos(data::Database& db, QVector<Violacao>& out) {
     // Closings that name no receipt (all of them in an older database) took the closed receipts of their day.
     const QString semLigados =
         ligados ? QStringLiteral("NOT EXISTS (SELECT 1 FROM TBRECEBIMENTOS r WHERE r.CODCAIXA = "
-                                 "c.CODIGO)")
+                                 "c.CODIGO)") +
+                      (temColuna(db, "TBCAIXA", "ESPERADO") ? QStringLiteral(" AND c.ESPERADO IS NULL")
+                                                            : QString())
                 : QStringLiteral("1 = 1");
     const QString antigos = QStringLiteral("r.FECHADO IS NOT NULL") +
                             (ligados ? QStringLiteral(" AND r.CODCAIXA IS NULL") : QString());
@@ -264,6 +266,91 @@ void confirmacoes(data::Database& db, QVector<Violacao>& out) {
             out);
 }
 
+// The drawer: each movement closed by a closing that exists, a closing's float and withdrawals the sums
+// of its movements (so a closed movement changed or deleted shows), its expected cash float + cash
+// receipts − withdrawals and its difference count − expected, and only its booth's rows (or rows of
+// no booth) in it.
+void gaveta(data::Database& db, QVector<Violacao>& out) {
+    if (!temColuna(db, "TBMOVIMENTOS", "CODCAIXA") || !temColuna(db, "TBCAIXA", "ESPERADO") ||
+        !temColuna(db, "TBRECEBIMENTOS", "ESTACAO"))
+        return;
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT m.CODIGO, m.TIPO, m.VALOR, m.CODCAIXA FROM TBMOVIMENTOS m WHERE m.TIPO NOT IN ('S', "
+            "'R') OR m.VALOR IS NULL OR m.VALOR <= 0 OR (m.CODCAIXA IS NOT NULL AND NOT EXISTS "
+            "(SELECT 1 FROM TBCAIXA c WHERE c.CODIGO = m.CODCAIXA AND c.ESPERADO IS NOT NULL)) "
+            "ORDER BY m.CODIGO"),
+        QStringLiteral("movimento de caixa inválido"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("movimento %1 (tipo \"%2\", %3) no fechamento %4")
+                .arg(n(r[0]), r[1].toString(), valor(r[2]), n(r[3]));
+        },
+        out);
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT c.CODIGO, c.DATA, c.SUPRIMENTO, c.SANGRIAS, COALESCE(x.S, 0), COALESCE(x.R, 0) FROM "
+            "TBCAIXA c "
+            "LEFT JOIN (SELECT CODCAIXA, SUM(IIF(TIPO = 'S', VALOR, 0)) AS S, SUM(IIF(TIPO = 'R', VALOR, 0)) "
+            "AS R "
+            "FROM TBMOVIMENTOS WHERE CODCAIXA IS NOT NULL GROUP BY CODCAIXA) x ON x.CODCAIXA = c.CODIGO "
+            "WHERE (c.ESPERADO IS NOT NULL OR x.CODCAIXA IS NOT NULL) AND (c.SUPRIMENTO IS DISTINCT FROM "
+            "COALESCE(x.S, 0) OR c.SANGRIAS IS DISTINCT FROM COALESCE(x.R, 0)) ORDER BY c.CODIGO"),
+        QStringLiteral("suprimento ou sangrias do fechamento diferentes dos seus movimentos"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral(
+                       "fechamento %1 de %2: suprimento %3 e sangrias %4, movimentos somando %5 e %6")
+                .arg(n(r[0]), dia(r[1]), valor(r[2]), valor(r[3]), valor(r[4]), valor(r[5]));
+        },
+        out);
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT CODIGO, DATA, ESPERADO, SUPRIMENTO, TOTAL, PIX, SANGRIAS, CONTADO, DIFERENCA FROM "
+            "TBCAIXA "
+            "WHERE ESPERADO IS NOT NULL AND (ESPERADO IS DISTINCT FROM COALESCE(SUPRIMENTO, 0) + "
+            "COALESCE(TOTAL, 0) - COALESCE(PIX, 0) - COALESCE(SANGRIAS, 0) OR DIFERENCA IS DISTINCT FROM "
+            "CONTADO - ESPERADO) ORDER BY CODIGO"),
+        QStringLiteral("dinheiro esperado ou diferença do fechamento errados"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral(
+                       "fechamento %1 de %2: esperado %3 (suprimento %4 + recebimentos %5 - PIX %6 - "
+                       "sangrias %7), contado %8, diferença %9")
+                .arg(n(r[0]), dia(r[1]), valor(r[2]), valor(r[3]), valor(r[4]), valor(r[5]), valor(r[6]),
+                     r[7].isNull() ? QStringLiteral("(não contado)") : valor(r[7]),
+                     r[8].isNull() ? QStringLiteral("(vazia)") : valor(r[8]));
+        },
+        out);
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT c.CODIGO, c.TOTAL FROM TBCAIXA c WHERE c.ESPERADO IS NOT NULL AND COALESCE(c.TOTAL, 0) "
+            "<> 0 AND "
+            "NOT EXISTS (SELECT 1 FROM TBRECEBIMENTOS r WHERE r.CODCAIXA = c.CODIGO) ORDER BY c.CODIGO"),
+        QStringLiteral("total do fechamento diferente dos seus recebimentos"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("fechamento %1: total %2 sem nenhum recebimento").arg(n(r[0]), valor(r[1]));
+        },
+        out);
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT x.QUAL, x.CODIGO, x.ESTACAO, c.CODIGO, c.ESTACAO FROM (SELECT 'recebimento' AS QUAL, "
+            "CODIGO, "
+            "ESTACAO, CODCAIXA FROM TBRECEBIMENTOS WHERE CODCAIXA IS NOT NULL AND ESTACAO IS NOT NULL UNION "
+            "ALL "
+            "SELECT 'movimento', CODIGO, ESTACAO, CODCAIXA FROM TBMOVIMENTOS WHERE CODCAIXA IS NOT NULL AND "
+            "ESTACAO IS NOT NULL) x JOIN TBCAIXA c ON c.CODIGO = x.CODCAIXA WHERE c.ESTACAO IS DISTINCT FROM "
+            "x.ESTACAO ORDER BY c.CODIGO, x.QUAL, x.CODIGO"),
+        QStringLiteral("fechamento com linhas de outra estação"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("%1 %2 da estação \"%3\" no fechamento %4 da estação \"%5\"")
+                .arg(r[0].toString().trimmed(), n(r[1]), r[2].toString(), n(r[3]), r[4].toString());
+        },
+        out);
+}
+
 void clientes(data::Database& db, QVector<Violacao>& out) {
     linhas(
         db,
@@ -306,22 +393,25 @@ void numeros(data::Database& db, QVector<Violacao>& out) {
         {QStringLiteral("SELECT CODIGO AS N FROM TBCAIXA"), QStringLiteral("fechamento de caixa")},
         {QStringLiteral("SELECT CODIGO AS N FROM TBRECEBER"), QStringLiteral("cobrança de convênio")},
         {QStringLiteral("SELECT CODIGO AS N FROM TBEXCLUSOES"), QStringLiteral("exclusão")},
+        {QStringLiteral("SELECT CODIGO AS N FROM TBMOVIMENTOS"), QStringLiteral("movimento de caixa")},
     };
+    const bool movimentos = temColuna(db, "TBMOVIMENTOS", "CODIGO");
     for (const auto& l : listas)
-        linhas(
-            db,
-            QStringLiteral(
-                "SELECT N, COUNT(*) FROM (%1) GROUP BY N HAVING COUNT(*) > 1 OR N IS NULL ORDER BY N")
-                .arg(l.origem),
-            QStringLiteral("número repetido"),
-            [nome = l.nome](const QVector<QVariant>& r) {
-                return r[0].isNull()
-                           ? QStringLiteral("%1 sem número: %2 linha(s)").arg(nome).arg(r[1].toLongLong())
-                           : QStringLiteral("%1 nº %2 usado %3 vezes")
-                                 .arg(nome, n(r[0]))
-                                 .arg(r[1].toLongLong());
-            },
-            out);
+        if (movimentos || !l.origem.contains(QLatin1String("TBMOVIMENTOS")))
+            linhas(
+                db,
+                QStringLiteral(
+                    "SELECT N, COUNT(*) FROM (%1) GROUP BY N HAVING COUNT(*) > 1 OR N IS NULL ORDER BY N")
+                    .arg(l.origem),
+                QStringLiteral("número repetido"),
+                [nome = l.nome](const QVector<QVariant>& r) {
+                    return r[0].isNull()
+                               ? QStringLiteral("%1 sem número: %2 linha(s)").arg(nome).arg(r[1].toLongLong())
+                               : QStringLiteral("%1 nº %2 usado %3 vezes")
+                                     .arg(nome, n(r[0]))
+                                     .arg(r[1].toLongLong());
+                },
+                out);
 }
 
 // The charge explained on the desk and the receipt adds up to the ticket's total.
@@ -353,6 +443,7 @@ QVector<Violacao> verificaBanco(data::Database& db) {
     fechamentos(db, out);
     formas(db, out);
     confirmacoes(db, out);
+    gaveta(db, out);
     clientes(db, out);
     numeros(db, out);
     calculos(db, out);

@@ -26,7 +26,11 @@ struct Violacao {
 //   end-to-end id or txid on two receipts;
 // - each charge reachable by its client's current short name;
 // - no number used twice: tickets with the deletion log, receipts, closings, charges;
-// - the charge explained with a ticket adds up to its total.
+// - the charge explained with a ticket adds up to its total;
+// - the drawer: each movement in at most one closing that exists, a closing's float and withdrawals the
+//   sums of its movements (a closed movement changed or deleted breaks it), its expected cash float +
+//   cash receipts - withdrawals, its difference count - expected, and only its booth's rows (or rows
+//   of no booth) in it.
 // Reads only; works on databases made before the closing number or the deleted number were kept.
 QVector<Violacao> verificaBanco(data::Database& db);
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/prompt.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+namespace tarvona::teste {
+
+// The texts the prompt service was asked to show since it was last cleared, in order; only those of
+// `tipo` ("message", "input", ...) when one is given.
+inline QStringList mensagens(const QString& tipo = {}) {
+    QStringList out;
+    for (const ui::Prompt::Asked& a : ui::Prompt::asked())
+        if (tipo.isEmpty() || a.kind == tipo)
+            out << a.text;
+    return out;
+}
+
+// The titles of the same prompts.
+inline QStringList titulos() {
+    QStringList out;
+    for (const ui::Prompt::Asked& a : ui::Prompt::asked())
+        out << a.title;
+    return out;
+}
+
+// What a counting query gives on the module's database.
+template <typename Modulo> qint64 conta(Modulo& m, const QString& sql) {
+    return m.db().scalar(sql).toLongLong();
+}
+
+// A mouse click on the control of `janela` named `nome`; a radio button or a check box is clicked on
+// its mark, the only place it takes clicks.
+inline void clica(QWidget* janela, const char* nome) {
+    QWidget* w = janela->findChild<QWidget*>(QLatin1String(nome));
+    QVERIFY2(w, nome);
+    if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w))
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+    else
+        QTest::mouseClick(w, Qt::LeftButton);
+}
+
+} // namespace tarvona::teste
