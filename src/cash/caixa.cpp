@@ -292,8 +292,8 @@ void TFCaixa::BtnFecharCaixaClick() {
                 .arg(visto.qtd)
                 .arg(visto.qtd == 1 ? QStringLiteral("recebimento") : QStringLiteral("recebimentos"))
                 .arg(fmt::currency(visto.valor)),
-            QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
-            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+            QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question, ui::Prompt::Buttons::YesNo,
+            ui::Prompt::Default::No) != ui::Prompt::Answer::Yes)
         throw Abort();
     m_servicos.comando([&] {
         // A day another booth closed meanwhile gets no empty closing.

@@ -1,5 +1,6 @@
 #include "desk/eventos.h"
 
+#include "core/documento.h"
 #include "data/colunas.h"
 #include "desk/exclusao.h"
 #include "desk/lancamento.h"
@@ -105,6 +106,10 @@ void instalaEventos(Servicos& servicos, TFLancamento* lancamento) {
     cliente.beforePost.add([](Table& t) {
         if (t.isNull(QStringLiteral("NOMEFANTASIA")))
             ui::refuse(QStringLiteral("O Campo Nome não pode ser nulo."));
+        // An empty document stays allowed; a typed one must hold by its check digits.
+        if (const std::optional<QString> erro =
+                documento::erroCpfCnpj(t.text(QStringLiteral("CGC")), QStringLiteral("CGC / CPF")))
+            ui::refuse(*erro);
     });
 }
 

@@ -560,8 +560,8 @@ void TFLancamento::cancelaDigitado() {
     if (!m_t.EditPlaca->text().isEmpty())
         ticket += QStringLiteral(" - Placa ") + m_t.EditPlaca->text();
     if (Prompt::message(QStringLiteral("Deseja cancelar o lançamento digitado?\r") + ticket,
-                        QStringLiteral("Cancela"), Prompt::Icon::Question,
-                        Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+                        QStringLiteral("Cancela"), Prompt::Icon::Question, Prompt::Buttons::YesNo,
+                        Prompt::Default::No) != Prompt::Answer::Yes)
         return;
     btncancelarClick();
     // A command's move: leaving the plate or make box this way prints or checks nothing.
@@ -591,8 +591,8 @@ void TFLancamento::BtnDeletaClick() {
     if (Prompt::message(QStringLiteral("Deseja excluir esta entrada?\rEntrada Nº %1 - Placa %2")
                             .arg(m_servico.integer(c::ENTRADAN))
                             .arg(m_servico.text(c::PLACA)),
-                        QStringLiteral("Confirme"), Prompt::Icon::Question,
-                        Prompt::Buttons::YesNo) == Prompt::Answer::Yes) {
+                        QStringLiteral("Confirme"), Prompt::Icon::Question, Prompt::Buttons::YesNo,
+                        Prompt::Default::No) == Prompt::Answer::Yes) {
         // Refused before the reason is asked; the audit, the open receipt, the unpaid charge and the
         // ticket then go together.
         if (const QString recusa = recusaExclusao(modulo().db(), m_servico.value(c::ENTRADAN));
@@ -697,8 +697,16 @@ void TFLancamento::edt_NumSaidaChange() {
 // Leaving the exit-number box closes the ticket of that number, never another one.
 void TFLancamento::edt_NumSaidaExit() {
     qint64 numero = 0;
-    if (!numeroInteiro(m_t.edt_NumSaida->text(), numero) || !localizaNaLista(numero))
-        ui::refuse(kNaoExiste);
+    if (!numeroInteiro(m_t.edt_NumSaida->text(), numero) || !localizaNaLista(numero)) {
+        Prompt::message(kNaoExiste);
+        // The number stays where it was typed, selected: the right one replaces it.
+        // After the focus move that left the box has ended.
+        QTimer::singleShot(0, m_t.edt_NumSaida, [caixa = m_t.edt_NumSaida] {
+            caixa->setFocus(Qt::OtherFocusReason);
+            caixa->selectAll();
+        });
+        throw Abort();
+    }
     BtnFecharClick();
     m_t.edt_NumSaida->clear();
 }

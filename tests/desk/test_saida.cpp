@@ -367,6 +367,83 @@ private slots:
         QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("20"));
     }
 
+    // Reimprime prints the closed ticket on screen, naming it; with a parked one on screen, the one
+    // last closed at this desk. Either says it is a second copy.
+    void reprintIsOfTheClosedTicketShown() {
+        abre({ticket(1, "AAA0001", "P"), ticket(2, "BBB0002", "P"), ticket(3, "CCC0003", "P")});
+        fecha(1);
+        fecha(3);
+        m_pty->available();
+        d->setRadioGroup2Index(1);
+        QVERIFY(d->executa([this] { d->RadioGroup2Click(); }));
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        QTest::keyClick(foco(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo (2ª via) da Entrada Nº 1 - Placa AAA0001?"});
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QByteArray cupom = m_pty->available();
+        QVERIFY2(cupom.contains("  Placa:        AAA0001\n") && cupom.contains("2\xaa via"),
+                 cupom.constData());
+
+        QVERIFY(servico().locate("ENTRADAN", 2)); // parked: the last one closed here
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        QTest::keyClick(foco(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo (2ª via) da Entrada Nº 3 - Placa CCC0003?"});
+        cupom = m_pty->available();
+        QVERIFY(cupom.contains("  Placa:        CCC0003\n"));
+    }
+
+    // An agreement exit takes no cash: the focus goes on to the next car and the cash box shows no change.
+    void agreementExitTakesNoCash() {
+        abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (3, 'ACME')",
+              ticket(1, "ABC1234", "C"), "UPDATE TBSERVICO SET CONVENIO = 'ACME', CODCLIENTE = 3"});
+        fecha(1);
+        QCOMPARE(mensagens(),
+                 QStringList{"Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal: R$ 7,00, "
+                             "cobrado de ACME"});
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
+        QVERIFY(d->tela().LBTroco->text().isEmpty());
+        d->tela().EditDinheiro->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(d->tela().EditDinheiro, "100");
+        QVERIFY(d->tela().LBTroco->text().isEmpty());
+        QVERIFY(!m_pty->available().contains("Troco"));
+    }
+
+    // A wrong exit number keeps the exit box, its text selected for the right one.
+    void wrongExitNumberKeepsTheBox() {
+        abre({ticket(1, "ABC1234", "P")});
+        tecla(Qt::Key_F1);
+        QTest::keyClicks(foco(), "99");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Tab);
+        QCOMPARE(mensagens(), QStringList{"Esta entrada não existe, ou foi deletada."});
+        QTRY_COMPARE(foco(), d->tela().edt_NumSaida);
+        QTRY_COMPARE(d->tela().edt_NumSaida->selectedText(), QStringLiteral("99"));
+        QVERIFY(campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
+    }
+
+    // Enter on a question that destroys data answers Não: the typed ticket and the parked one stay.
+    void enterKeepsWhatAQuestionWouldDestroy() {
+        abre({ticket(1, "ABC1234", "P")});
+        tecla(Qt::Key_F2);
+        QTest::keyClicks(foco(), "XYZ9A87");
+        Prompt::queueEnter();
+        tecla(Qt::Key_Escape);
+        QCOMPARE(Prompt::asked().last().padrao, Prompt::Default::No);
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("XYZ9A87"));
+        d->tela().btncancelar->click();
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::clear();
+        Prompt::queueEnter();
+        tecla(Qt::Key_F7);
+        QCOMPARE(Prompt::asked().size(), 1);
+        QCOMPARE(Prompt::asked().last().padrao, Prompt::Default::No);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1"), 1);
+    }
+
     void closingCommitsThenPrints_data() {
         QTest::addColumn<bool>("impressoraFalha");
         QTest::addColumn<bool>("solturaFalha");

@@ -24,6 +24,7 @@ using ui::Prompt;
 
 class TestPrompt : public QObject {
     Q_OBJECT
+    QTemporaryDir m_config;
 
     // Answers the box or dialog that opens next by running `fn` on it.
     static void quandoAbrir(std::function<void(QWidget*)> fn) {
@@ -36,6 +37,9 @@ class TestPrompt : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        // The user's settings of this run alone: the same test may run at once elsewhere on the machine.
+        QVERIFY(m_config.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
         ui::instalaTraducoesQt(*QCoreApplication::instance());
     }
     void init() {
