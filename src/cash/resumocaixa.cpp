@@ -7,14 +7,14 @@
 namespace tarvona::cash {
 
 Parcela ResumoCaixa::total() const {
-    return {particular.qtd + convenio.qtd + prePago.qtd + anteriores.qtd,
-            particular.valor + convenio.valor + prePago.valor + anteriores.valor};
+    return {particular.qtd + convenio.qtd + prePago.qtd + anteriores.qtd + mensalidade.qtd,
+            particular.valor + convenio.valor + prePago.valor + anteriores.valor + mensalidade.valor};
 }
 
 QStringList expressoesResumo(const QDate& dia) {
     QStringList e;
     const QString doDia = dia.isValid() ? QStringLiteral(" AND DATA >= ") + data::sql::day(dia) : QString();
-    for (const QString& n : {kParticular, kConvenio, kPrePago}) {
+    for (const QString& n : {kParticular, kConvenio, kPrePago, kMensalidade}) {
         const QString caso = QStringLiteral("NATUREZA = ") + data::sql::text(n) + doDia;
         e << QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(caso)
           << QStringLiteral("SUM(CASE WHEN %1 THEN VALOR END)").arg(caso);
@@ -33,7 +33,7 @@ Money dinheiro(const QVariant& v) {
 
 ResumoCaixa resumoDe(const QVector<QVariant>& v) {
     auto parcela = [&v](int i) { return Parcela{v.value(i).toLongLong(), dinheiro(v.value(i + 1))}; };
-    return {parcela(0), parcela(2), parcela(4), v.size() > 6 ? parcela(6) : Parcela{}};
+    return {parcela(0), parcela(2), parcela(4), v.size() > 8 ? parcela(8) : Parcela{}, parcela(6)};
 }
 
 QStringList linhasResumoCaixa(const QDate& dia, const ResumoCaixa& r) {
@@ -52,6 +52,8 @@ QStringList linhasResumoCaixa(const QDate& dia, const ResumoCaixa& r) {
         linha("  Convenio:        ", r.convenio),
         linha("  Pre-Pago:        ", r.prePago),
     };
+    if (r.mensalidade.qtd > 0)
+        linhas << linha("  Mensalidade:     ", r.mensalidade);
     if (r.anteriores.qtd > 0)
         linhas << linha("  Dias anteriores: ", r.anteriores);
     linhas << regua() << linha("  Total:           ", r.total());

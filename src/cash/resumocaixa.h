@@ -17,6 +17,7 @@ namespace tarvona::cash {
 inline const QString kParticular = QStringLiteral("Particular");
 inline const QString kConvenio = QStringLiteral("Convênio");
 inline const QString kPrePago = QStringLiteral("Pré-Pago");
+inline const QString kMensalidade = QStringLiteral("Mensalidade");
 
 struct Parcela {
     qint64 qtd = 0;
@@ -25,7 +26,8 @@ struct Parcela {
 
 struct ResumoCaixa {
     Parcela particular, convenio, prePago;
-    Parcela anteriores; // receipts of earlier days taken by the day's closings, apart from the natures
+    Parcela anteriores;  // receipts of earlier days taken by the day's closings, apart from the natures
+    Parcela mensalidade; // printed only when there is one, so a day without monthly fees prints as before
     Parcela total() const;
 };
 

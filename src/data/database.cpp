@@ -236,13 +236,15 @@ void Database::reconnect() {
     try {
         attach(m_settings, false, false);
     } catch (const DbError& e) {
+        // Ours alone: the engine's English text would only leave the attendant guessing.
         throw DbError(QStringLiteral("A conexão com o servidor %1 caiu e ainda não voltou: tente de novo em "
-                                     "instantes. O que foi digitado continua na tela.\n")
-                              .arg(serverOf(m_path)) +
-                          e.message(),
+                                     "instantes. O que foi digitado continua na tela.")
+                          .arg(serverOf(m_path)),
                       e.codes(), e.systemError());
     }
     m_lost = false;
+    m_lostIdle = false;
+    m_uncommitted = false;
     qInfo("Conexão com o servidor %s restabelecida.", qPrintable(serverOf(m_path)));
     m_reconnecting = true;
     for (const auto& l : std::as_const(m_rollbackListeners))
@@ -337,16 +339,19 @@ void Database::commit() {
         Status st;
         if (m_openCursors > 0) {
             m_tra->commitRetaining(&st);
+            m_uncommitted = false;
             return;
         }
         m_tra->commit(&st);
         m_tra = nullptr;
+        m_uncommitted = false;
     } catch (const FbException& e) {
         fail(e);
     }
 }
 
 void Database::rollback() {
+    m_uncommitted = false;
     if (m_lost) {
         // Gone with the connection: the datasets keep what they show until the reconnection.
         abandonTransaction();
@@ -384,7 +389,14 @@ Statement& Database::statement(const QString& sql) {
             }
     if (m_cached >= kMaxStatements)
         evictIdle();
-    auto* s = new Statement(*this, sql);
+    Statement* s = nullptr;
+    try {
+        s = new Statement(*this, sql);
+    } catch (const DbError&) {
+        if (!retryAfterLoss())
+            throw;
+        s = new Statement(*this, sql);
+    }
     m_cache[sql].append(s);
     ++m_cached;
     s->m_lastUse = ++m_useTick;
@@ -414,9 +426,18 @@ void Database::executeImmediate(const QString& sql) {
         const QByteArray text = sql.toUtf8();
         m_att->execute(&st, transaction(), static_cast<unsigned>(text.size()), text.constData(), 3, nullptr,
                        nullptr, nullptr, nullptr);
+        noteWrite();
     } catch (const FbException& e) {
         fail(e);
     }
+}
+
+bool Database::retryAfterLoss() {
+    if (!m_lost || !m_lostIdle)
+        return false;
+    m_lostIdle = false;
+    reconnect();
+    return true;
 }
 
 QVariant Database::scalar(const QString& sql, const QVector<QVariant>& params) {

@@ -125,6 +125,9 @@ public:
 
 private:
     friend class Database;
+    quint64 executeOnce(QVector<QVariant>* singleRow);
+    void openOnce();
+    bool hasBlobInput() const;
     void decodeRow(QVector<QVariant>& row);
     void prepare();
     // Drops the engine's objects of a lost attachment without asking the server; the next use
@@ -201,6 +204,13 @@ public:
     // once). What was not committed is gone; the datasets re-read what they show, while a row being
     // typed keeps its values so that posting it again after the reconnection saves it.
     bool lost() const { return m_lost; }
+    // A connection found gone while the shared transaction held no uncommitted work (it died while
+    // idle: nothing was lost) is attached again at once, and the caller runs its call once more;
+    // false when there is nothing to retry. Throws, as reconnect() does, when the server is still away.
+    bool retryAfterLoss();
+    // A statement that may have written ran in the shared transaction: a loss from now until the next
+    // commit or rollback costs work, and is said.
+    void noteWrite() { m_uncommitted = true; }
     const ConnectionSettings& settings() const { return m_settings; }
     void reconnect();
     // True while the datasets are told of a reconnection (through the rollback listeners).
@@ -249,6 +259,8 @@ private:
     ConnectionSettings m_settings;
     bool m_lost = false;
     bool m_reconnecting = false;
+    bool m_uncommitted = false; // the shared transaction has written since its last commit or rollback
+    bool m_lostIdle = false;    // the loss was found with nothing uncommitted
     // The call watch: when the call in progress started (steady clock, ms; 0 none), and whether the
     // watch ended it.
     void startCallWatch();

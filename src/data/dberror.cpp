@@ -107,15 +107,24 @@ void Database::raise(const FbException& e, const QString& context) const {
                       m_settings.responseTimeout);
     const QString head =
         sentence.isEmpty() ? (context.isEmpty() ? QString() : context + QLatin1Char(':')) : sentence;
-    throw DbError(head.isEmpty() ? text : head + QLatin1Char('\n') + text, status.codes, status.systemError);
+    // A fallen connection is said in our words alone: the engine's text is of no use at the desk.
+    const bool fallen =
+        faultOf(seenIn(status), m_callEnded, m_att && isServerPath(m_path)) == Fault::ConnectionLost;
+    throw DbError(head.isEmpty() ? text
+                  : fallen       ? head
+                                 : head + QLatin1Char('\n') + text,
+                  status.codes, status.systemError);
 }
 
 void Database::fail(const FbException& e, const QString& context) {
     const Fault fault =
         faultOf(seenIn(engineStatus(e.getStatus())), m_callEnded, m_att && isServerPath(m_path));
-    // The next statement attaches again.
-    if (fault == Fault::CallEnded || fault == Fault::ConnectionLost)
+    // The next statement attaches again; a call that merely found the connection gone with nothing
+    // uncommitted is repeated on the new one (retryAfterLoss).
+    if (fault == Fault::CallEnded || fault == Fault::ConnectionLost) {
+        m_lostIdle = !m_lost && fault == Fault::ConnectionLost && !m_uncommitted;
         m_lost = true;
+    }
     raise(e, context);
 }
 

@@ -96,6 +96,11 @@ const IndexDef kIndexes[] = {
     {"IX_RECEBIMENTOS_TXID", "CREATE INDEX IX_RECEBIMENTOS_TXID ON TBRECEBIMENTOS (TXID)"},
     {"IX_RECEBIMENTOS_ENDTOENDID",
      "CREATE UNIQUE INDEX IX_RECEBIMENTOS_ENDTOENDID ON TBRECEBIMENTOS (ENDTOENDID)"},
+    // One month is received once: two receipts of a customer never start from the same "pago até".
+    {"IX_RECEBIMENTOS_MENSAL",
+     "CREATE UNIQUE INDEX IX_RECEBIMENTOS_MENSAL ON TBRECEBIMENTOS (CODMENSAL, REFDE)"},
+    {"IX_MENSALISTA_CODIGO_D", "CREATE DESCENDING INDEX IX_MENSALISTA_CODIGO_D ON TBMENSALISTA (CODIGO)"},
+    {"IX_MENSALPLACA_CODMENSAL", "CREATE INDEX IX_MENSALPLACA_CODMENSAL ON TBMENSALPLACA (CODMENSAL)"},
 };
 
 // Tables added after the first release, as (table, DDL).
@@ -109,6 +114,17 @@ const char* const kLateTables[][2] = {
     {"TBMOVIMENTOS", "CREATE TABLE TBMOVIMENTOS (CODIGO INTEGER NOT NULL, MOMENTO TIMESTAMP NOT NULL, "
                      "TIPO CHAR(1) NOT NULL, VALOR NUMERIC(18,2) NOT NULL, MOTIVO VARCHAR(100), "
                      "ESTACAO VARCHAR(30), ATENDENTE VARCHAR(40), CODCAIXA INTEGER)"},
+    // Monthly customers. SITUACAO 'A' active, 'C' cancelled (on CANCELADO); PAGOATE is the last day
+    // covered, moved only by the customer's "Mensalidade" receipts.
+    {"TBMENSALISTA", "CREATE TABLE TBMENSALISTA (CODIGO INTEGER NOT NULL, NOME VARCHAR(60) NOT NULL, "
+                     "DOCUMENTO VARCHAR(20), FONE VARCHAR(20), PLACA1 VARCHAR(8), PLACA2 VARCHAR(8), "
+                     "PLACA3 VARCHAR(8), VALOR NUMERIC(18,2) NOT NULL, DIAVENC SMALLINT NOT NULL, "
+                     "INICIO DATE NOT NULL, PAGOATE DATE NOT NULL, SITUACAO CHAR(1) NOT NULL, "
+                     "CANCELADO DATE, OBS VARCHAR(200))"},
+    // The plates of the active monthly customers: its key gives a plate to one of them at a time, also
+    // when two booths save at once.
+    {"TBMENSALPLACA", "CREATE TABLE TBMENSALPLACA (PLACA VARCHAR(8) NOT NULL, CODMENSAL INTEGER NOT NULL, "
+                      "CONSTRAINT PK_TBMENSALPLACA PRIMARY KEY (PLACA))"},
 };
 
 // Columns added after the first release, as (table, column, type).
@@ -159,6 +175,27 @@ const char* const kColumns[][3] = {
     {"TBRECEBIMENTOS", "TXID", "VARCHAR(35)"},
     {"TBRECEBIMENTOS", "ENDTOENDID", "VARCHAR(32)"},
     {"TBRECEBIMENTOS", "DATACONFIRMACAO", "TIMESTAMP"},
+    // A "Mensalidade" receipt: the customer, the months and "pago até" before and after it.
+    {"TBRECEBIMENTOS", "CODMENSAL", "INTEGER"},
+    {"TBRECEBIMENTOS", "MESES", "INTEGER"},
+    {"TBRECEBIMENTOS", "REFDE", "DATE"},
+    {"TBRECEBIMENTOS", "REFATE", "DATE"},
+    // How a monthly customer's ticket was settled: 'C' covered by the plan (VENCPAGO then holds the
+    // "pago até" that covered it), 'P' charged as private, 'D' let out owing the stay.
+    {"TBSERVICO", "MENSAL", "CHAR(1)"},
+    // Days past "pago até" a monthly customer still leaves free; NULL is 5.
+    {"TBVALOR", "CARENCIAMENSAL", "INTEGER"},
+};
+
+// Text columns widened after the first release, as (table, column, characters): a longer VARCHAR
+// keeps every value it held.
+const struct {
+    const char* table;
+    const char* column;
+    int chars;
+} kWider[] = {
+    // "Mensalidade" is the longest nature.
+    {"TBRECEBIMENTOS", "NATUREZA", 20},
 };
 
 bool columnExists(Database& db, const char* table, const char* column) {
@@ -185,9 +222,13 @@ struct UniqueKey {
 };
 
 const UniqueKey kUniqueKeys[] = {
-    {"UQ_SERVICO_ENTRADAN", "TBSERVICO", "ENTRADAN"}, {"UQ_RECEBIMENTOS_CODIGO", "TBRECEBIMENTOS", "CODIGO"},
-    {"UQ_RECEBER_CODIGO", "TBRECEBER", "CODIGO"},     {"UQ_EXCLUSOES_CODIGO", "TBEXCLUSOES", "CODIGO"},
-    {"UQ_CAIXA_CODIGO", "TBCAIXA", "CODIGO"},         {"UQ_MOVIMENTOS_CODIGO", "TBMOVIMENTOS", "CODIGO"},
+    {"UQ_SERVICO_ENTRADAN", "TBSERVICO", "ENTRADAN"},
+    {"UQ_RECEBIMENTOS_CODIGO", "TBRECEBIMENTOS", "CODIGO"},
+    {"UQ_RECEBER_CODIGO", "TBRECEBER", "CODIGO"},
+    {"UQ_EXCLUSOES_CODIGO", "TBEXCLUSOES", "CODIGO"},
+    {"UQ_CAIXA_CODIGO", "TBCAIXA", "CODIGO"},
+    {"UQ_MOVIMENTOS_CODIGO", "TBMOVIMENTOS", "CODIGO"},
+    {"UQ_MENSALISTA_CODIGO", "TBMENSALISTA", "CODIGO"},
 };
 
 } // namespace
@@ -245,6 +286,21 @@ void upgradeSchema(Database& db) {
                                     .arg(QLatin1String(c[0]), QLatin1String(c[1]), QLatin1String(c[2])));
             changed = true;
         }
+    if (changed)
+        db.commit();
+    for (const auto& w : kWider) {
+        const QVariant len = db.scalar(
+            QStringLiteral("SELECT f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS r JOIN RDB$FIELDS f ON "
+                           "f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE WHERE r.RDB$RELATION_NAME = ? AND "
+                           "r.RDB$FIELD_NAME = ?"),
+            {QString::fromLatin1(w.table), QString::fromLatin1(w.column)});
+        if (!len.isNull() && len.toInt() < w.chars) {
+            db.executeImmediate(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)")
+                                    .arg(QString::fromLatin1(w.table), QString::fromLatin1(w.column))
+                                    .arg(w.chars));
+            changed = true;
+        }
+    }
     if (changed)
         db.commit();
     for (const IndexDef& ix : kIndexes)

@@ -301,7 +301,34 @@ void Statement::bind(const QVector<QVariant>& values) {
     }
 }
 
+// A connection found gone while nothing was uncommitted is attached again and the call run once more.
+// Blob values bound belong to the lost transaction: those calls are not repeated.
 quint64 Statement::execute(QVector<QVariant>* singleRow) {
+    try {
+        return executeOnce(singleRow);
+    } catch (const DbError&) {
+        if (hasBlobInput() || !m_db.retryAfterLoss())
+            throw;
+    }
+    return executeOnce(singleRow);
+}
+
+void Statement::open() {
+    try {
+        openOnce();
+        return;
+    } catch (const DbError&) {
+        if (hasBlobInput() || !m_db.retryAfterLoss())
+            throw;
+    }
+    openOnce();
+}
+
+bool Statement::hasBlobInput() const {
+    return std::any_of(m_in.cbegin(), m_in.cend(), [](const ColumnInfo& c) { return c.type == SQL_BLOB; });
+}
+
+quint64 Statement::executeOnce(QVector<QVariant>* singleRow) {
     closeCursor();
     ITransaction* tra = m_db.transaction();
     if (!m_stmt)
@@ -310,6 +337,8 @@ quint64 Statement::execute(QVector<QVariant>* singleRow) {
     try {
         Status st;
         m_stmt->execute(&st, tra, m_inMeta, m_inBuf.data(), m_outMeta, m_outBuf.data());
+        if (!isSelect())
+            m_db.noteWrite();
         if (singleRow && !m_out.isEmpty())
             decodeRow(*singleRow);
         return m_stmt->getAffectedRecords(&st);
@@ -318,7 +347,7 @@ quint64 Statement::execute(QVector<QVariant>* singleRow) {
     }
 }
 
-void Statement::open() {
+void Statement::openOnce() {
     closeCursor();
     ITransaction* tra = m_db.transaction();
     if (!m_stmt)

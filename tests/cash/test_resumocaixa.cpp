@@ -30,7 +30,7 @@ private slots:
         QTest::addColumn<QStringList>("dados");
 
         QTest::addRow("two private receipts and one prepaid")
-            << ResumoCaixa{{2, reais(2000)}, {0, reais(0)}, {1, reais(2000)}, {}}
+            << ResumoCaixa{{2, reais(2000)}, {0, reais(0)}, {1, reais(2000)}, {}, {}}
             << QStringList{"  Particular:           2           20,00",
                            "  Convenio:             0            0,00",
                            "  Pre-Pago:             1           20,00", kRegua,
@@ -42,14 +42,14 @@ private slots:
                                                        "  Total:                0            0,00"};
         // An amount wider than eight characters pushes the line out; it is never cut.
         QTest::addRow("amounts past eight characters")
-            << ResumoCaixa{{123456, reais(123456789)}, {1, reais(5)}, {0, reais(0)}, {}}
+            << ResumoCaixa{{123456, reais(123456789)}, {1, reais(5)}, {0, reais(0)}, {}, {}}
             << QStringList{"  Particular:      123456        1234567,89",
                            "  Convenio:             1            0,05",
                            "  Pre-Pago:             0            0,00", kRegua,
                            "  Total:           123457        1234567,94"};
         // Receipts of earlier days closed this day: a line of their own, inside the total.
         QTest::addRow("earlier days taken by the closing")
-            << ResumoCaixa{{1, reais(1250)}, {0, reais(0)}, {0, reais(0)}, {2, reais(3500)}}
+            << ResumoCaixa{{1, reais(1250)}, {0, reais(0)}, {0, reais(0)}, {2, reais(3500)}, {}}
             << QStringList{"  Particular:           1           12,50",
                            "  Convenio:             0            0,00",
                            "  Pre-Pago:             0            0,00",

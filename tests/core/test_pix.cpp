@@ -141,22 +141,22 @@ private slots:
     void referencePayload_data() {
         QTest::addColumn<QString>("referencia");
         QTest::addColumn<QByteArray>("esperada");
-        QTest::addRow("a charge's txid of 32") << "TV0A1B2C00000000422027010415300"
-                                                << QByteArray("TV0A1B2C00000000422027010");
+        QTest::addRow("a charge's txid of 32")
+            << "TV0A1B2C00000000422027010415300" << QByteArray("TV0A1B2C00000000422027010");
         QTest::addRow("short, as it is") << "ABC123" << QByteArray("ABC123");
         QTest::addRow("only letters and digits kept") << "TV-12 3*é" << QByteArray("TV123");
     }
     void referencePayload() {
         QFETCH(QString, referencia);
         QFETCH(QByteArray, esperada);
-        const QByteArray p =
-            pix::payload({QStringLiteral("lote@example.com"), QStringLiteral("LOTE"), QStringLiteral("SAO PAULO"),
-                          Money::fromCents(1250), 77},
-                         referencia);
+        const QByteArray p = pix::payload({QStringLiteral("lote@example.com"), QStringLiteral("LOTE"),
+                                           QStringLiteral("SAO PAULO"), Money::fromCents(1250), 77},
+                                          referencia);
         const auto c = campos(p);
         QVERIFY2(c, p.constData());
         QCOMPARE(campos(c->at("62"))->at("05"), esperada);
-        QCOMPARE(c->at("63"), QByteArray::number(crcReferencia(p.chopped(4)), 16).toUpper().rightJustified(4, '0'));
+        QCOMPARE(c->at("63"),
+                 QByteArray::number(crcReferencia(p.chopped(4)), 16).toUpper().rightJustified(4, '0'));
     }
 
     void refusedPayload_data() {

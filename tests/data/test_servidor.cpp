@@ -294,10 +294,11 @@ private slots:
         QCOMPARE(conta(*a, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
                                           "'UQ_SERVICO_ENTRADAN'")),
                  0);
-        // The other numbering columns got theirs.
+        // The other numbering columns got theirs (receipts, charges, deletions, closings, movements,
+        // monthly customers).
         QCOMPARE(
             conta(*a, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING 'UQ_'")),
-            5);
+            6);
         Table& t = *a->TBServico;
         t.open();
         t.append();

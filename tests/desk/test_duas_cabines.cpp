@@ -315,13 +315,23 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(DISTINCT VALOR) FROM TBRECEBIMENTOS"), 1);
     }
 
-    // The server dies and comes back while one booth has a ticket typed and the other sits idle: the
-    // save says in Portuguese that the connection fell and keeps the typing, and saving again saves
-    // that ticket; the idle booth attaches again by its watch alone and shows it.
+    // The server dies and comes back while one booth has a ticket typed and the other sits idle. With
+    // nothing uncommitted lost, the first save attaches again and saves the ticket, without a word;
+    // the idle booth attaches again by its watch alone and shows it. When uncommitted work was lost,
+    // the save says in Portuguese (without the engine's English) that the connection fell and keeps
+    // the typing, and saving again saves the ticket.
+    void servidorCaiEVolta_data() {
+        QTest::addColumn<bool>("pendente");
+        QTest::newRow("nothing uncommitted") << false;
+        QTest::newRow("uncommitted work lost") << true;
+    }
     void servidorCaiEVolta() {
+        QFETCH(bool, pendente);
         abre(A, QStringLiteral("a"));
         abre(B, QStringLiteral("b"));
         novo(A, QStringLiteral("AAA0001"));
+        if (pendente)
+            A.m->db().executeImmediate(QStringLiteral("UPDATE TBVALOR SET DIATIPO = DIATIPO"));
         QTest::qWait(50); // both windows settled: nothing reads behind the test's back
         m_servidor->derruba();
         const QString subiu = m_servidor->sobe();
@@ -329,16 +339,18 @@ private slots:
 
         Prompt::queueAnswer(Prompt::Answer::Ok);
         grava(A);
-        QVERIFY2(mensagens().size() == 1, qPrintable(mensagens().join(" | ")));
-        const QString caiu =
-            QStringLiteral("A conexão com o servidor 127.0.0.1/%1 caiu.").arg(m_servidor->porta());
-        QVERIFY2(mensagens().first().startsWith(caiu), qPrintable(mensagens().first()));
-        QCOMPARE(A.servico().state(), DsState::Insert);
-        QCOMPARE(A.d->tela().EditPlaca->text(), QStringLiteral("AAA0001"));
-        QCOMPARE(A.d->tela().EditVeiculo->currentText(), QStringLiteral("GOL"));
-
-        Prompt::clear();
-        grava(A);
+        if (pendente) {
+            QVERIFY2(mensagens().size() == 1, qPrintable(mensagens().join(" | ")));
+            const QString caiu =
+                QStringLiteral("A conexão com o servidor 127.0.0.1/%1 caiu.").arg(m_servidor->porta());
+            QVERIFY2(mensagens().first().startsWith(caiu) && !mensagens().first().contains("Error"),
+                     qPrintable(mensagens().first()));
+            QCOMPARE(A.servico().state(), DsState::Insert);
+            QCOMPARE(A.d->tela().EditPlaca->text(), QStringLiteral("AAA0001"));
+            QCOMPARE(A.d->tela().EditVeiculo->currentText(), QStringLiteral("GOL"));
+            Prompt::clear();
+            grava(A);
+        }
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
         QCOMPARE(A.servico().state(), DsState::Browse);
         QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'AAA0001' AND VEICULO = 'GOL'"), 1);

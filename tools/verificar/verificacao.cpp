@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "data/database.h"
 #include "desk/rules/breakdown.h"
+#include "desk/rules/mensalidade.h"
 
 #include <functional>
 
@@ -44,11 +45,13 @@ QString dia(const QVariant& v) {
 }
 
 void liquidacoes(data::Database& db, QVector<Violacao>& out) {
+    const bool mensal = temColuna(db, "TBSERVICO", "MENSAL");
     // Counted per ticket in one pass over each table; only the tickets that break the rule come back.
     linhas(
         db,
         QStringLiteral(
             "SELECT * FROM (SELECT s.ENTRADAN, s.TIPO, s.DATASAIDA, s.VENCPAGO, COALESCE(r.P, 0) AS P, "
+            "%1 AS MENSAL, s.TOTAL, "
             "COALESCE(r.G, 0) AS G, COALESCE(r.O, 0) AS O, COALESCE(c.N, 0) AS N FROM TBSERVICO s "
             "LEFT JOIN (SELECT ENTRADAN, SUM(IIF(NATUREZA = 'Particular', 1, 0)) AS P, "
             "SUM(IIF(NATUREZA = 'Pré-Pago', 1, 0)) AS G, "
@@ -62,21 +65,33 @@ void liquidacoes(data::Database& db, QVector<Violacao>& out) {
             "THEN IIF(G = 1 AND P = 0 AND N = 0, 1, 0) "
             "WHEN TIPO = 'G' OR DATASAIDA IS NULL THEN IIF(G + P + N = 0, 1, 0) "
             "WHEN TIPO = 'C' THEN IIF(N = 1 AND G + P = 0, 1, 0) "
+            // A monthly customer: covered by the plan (wash items on a private receipt), charged as
+            // private, or let out owing the stay.
+            "WHEN TIPO = 'M' THEN IIF(G + N = 0 AND ((MENSAL = 'C' AND P = IIF(COALESCE(TOTAL, 0) > 0, 1, "
+            "0)) "
+            "OR (MENSAL = 'P' AND P = 1) OR (MENSAL = 'D' AND P = 0)), 1, 0) "
             "ELSE IIF(P = 1 AND G + N = 0, 1, 0) END) = 1) "
-            "ORDER BY ENTRADAN"),
+            "ORDER BY ENTRADAN")
+            .arg(mensal ? QStringLiteral("s.MENSAL") : QStringLiteral("CAST(NULL AS CHAR(1))")),
         QStringLiteral("entrada liquidada de forma errada"),
         [](const QVector<QVariant>& r) {
             const QString tipo = r[1].toString();
             const QString estado = r[2].isNull() ? QStringLiteral("estacionada") : QStringLiteral("fechada");
+            QString nota;
+            if (tipo == QLatin1String("G") && r[3].isNull())
+                nota = QStringLiteral(", não paga");
+            else if (tipo == QLatin1String("M"))
+                nota = QStringLiteral(", mensalista %1")
+                           .arg(r[5].isNull() ? QStringLiteral("sem liquidação")
+                                              : QStringLiteral("'%1'").arg(r[5].toString()));
             return QStringLiteral(
                        "entrada %1 (tipo %2, %3%4): %5 recebimento(s) Particular, %6 Pré-Pago, %7 de "
                        "outra natureza, %8 cobrança(s) de convênio")
-                .arg(n(r[0]), tipo.isEmpty() ? QStringLiteral("?") : tipo, estado,
-                     tipo == QLatin1String("G") && r[3].isNull() ? QStringLiteral(", não paga") : QString())
+                .arg(n(r[0]), tipo.isEmpty() ? QStringLiteral("?") : tipo, estado, nota)
                 .arg(r[4].toLongLong())
-                .arg(r[5].toLongLong())
-                .arg(r[6].toLongLong())
-                .arg(r[7].toLongLong());
+                .arg(r[7].toLongLong())
+                .arg(r[8].toLongLong())
+                .arg(r[9].toLongLong());
         },
         out);
     linhas(
@@ -184,7 +199,8 @@ void formas(data::Database& db, QVector<Violacao>& out) {
         db,
         QStringLiteral(
             "SELECT CODIGO, FORMA, NATUREZA FROM TBRECEBIMENTOS WHERE FORMA IS NOT NULL AND (FORMA "
-            "<> 'P' OR NATUREZA IS NULL OR NATUREZA NOT IN ('Particular', 'Pré-Pago')) ORDER BY CODIGO"),
+            "<> 'P' OR NATUREZA IS NULL OR NATUREZA NOT IN ('Particular', 'Pré-Pago', 'Mensalidade')) ORDER "
+            "BY CODIGO"),
         QStringLiteral("forma de pagamento inválida"),
         [](const QVector<QVariant>& r) {
             return QStringLiteral("recebimento %1: forma \"%2\" em recebimento %3")
@@ -212,7 +228,8 @@ void formas(data::Database& db, QVector<Violacao>& out) {
         db,
         QStringLiteral(
             "SELECT c.CODIGO, c.DATA, c.PIX, x.PIX FROM TBCAIXA c JOIN (SELECT CODCAIXA, SUM(CASE WHEN FORMA "
-            "= 'P' AND NATUREZA IN ('Particular', 'Pré-Pago') THEN VALOR ELSE 0 END) AS PIX FROM "
+            "= 'P' AND NATUREZA IN ('Particular', 'Pré-Pago', 'Mensalidade') THEN VALOR ELSE 0 END) AS PIX "
+            "FROM "
             "TBRECEBIMENTOS WHERE "
             "CODCAIXA IS NOT NULL GROUP BY CODCAIXA) x ON x.CODCAIXA = c.CODIGO WHERE COALESCE(c.PIX, 0) <> "
             "x.PIX ORDER BY c.CODIGO"),
@@ -435,6 +452,126 @@ void calculos(data::Database& db, QVector<Violacao>& out) {
     s.closeCursor();
 }
 
+// Monthly customers: a covered ticket had a plan covering its exit (or entered before the plan was
+// cancelled); each "Mensalidade" receipt names a customer and months no other receipt of it covers;
+// "pago até" is the start plus the months received; the plate register matches the customers.
+void mensalistas(data::Database& db, QVector<Violacao>& out) {
+    if (!temColuna(db, "TBRECEBIMENTOS", "CODMENSAL") || !temColuna(db, "TBSERVICO", "MENSAL"))
+        return;
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT s.ENTRADAN, s.CODCLIENTE, s.DATAENTRADA, s.DATASAIDA, s.VENCPAGO, m.CODIGO, m.PAGOATE, "
+            "m.SITUACAO, m.CANCELADO FROM TBSERVICO s LEFT JOIN TBMENSALISTA m ON m.CODIGO = s.CODCLIENTE "
+            "WHERE s.TIPO = 'M' AND (m.CODIGO IS NULL OR (s.DATASAIDA IS NOT NULL AND s.MENSAL = 'C' AND NOT "
+            "(m.SITUACAO = 'C' AND m.CANCELADO >= s.DATAENTRADA) AND (s.VENCPAGO IS NULL OR s.VENCPAGO > "
+            "m.PAGOATE OR s.DATASAIDA > s.VENCPAGO + COALESCE((SELECT FIRST 1 CARENCIAMENSAL FROM TBVALOR), "
+            "%1)))) ORDER BY s.ENTRADAN")
+            .arg(mensal::kCarenciaPadrao),
+        QStringLiteral("entrada de mensalista sem plano que a cubra"),
+        [](const QVector<QVariant>& r) {
+            if (r[5].isNull())
+                return QStringLiteral("entrada %1: mensalista %2 não existe").arg(n(r[0]), n(r[1]));
+            return QStringLiteral(
+                       "entrada %1 (saída %2) saiu coberta por pago até %3; o mensalista %4 tem pago "
+                       "até %5")
+                .arg(n(r[0]), dia(r[3]), dia(r[4]), n(r[1]), dia(r[6]));
+        },
+        out);
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT r.CODIGO, r.CODMENSAL, r.VALOR FROM TBRECEBIMENTOS r WHERE r.NATUREZA = 'Mensalidade' "
+            "AND "
+            "(r.CODMENSAL IS NULL OR r.MESES IS NULL OR r.MESES < 1 OR r.REFDE IS NULL OR r.REFATE IS NULL "
+            "OR "
+            "NOT EXISTS (SELECT 1 FROM TBMENSALISTA m WHERE m.CODIGO = r.CODMENSAL)) ORDER BY r.CODIGO"),
+        QStringLiteral("mensalidade sem mensalista"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("recebimento %1 (%2) do mensalista %3, sem o mensalista ou os meses")
+                .arg(n(r[0]), valor(r[2]), n(r[1]));
+        },
+        out);
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT a.CODIGO, b.CODIGO, a.CODMENSAL FROM TBRECEBIMENTOS a JOIN TBRECEBIMENTOS b ON "
+            "b.CODMENSAL = "
+            "a.CODMENSAL AND b.CODIGO > a.CODIGO AND b.REFDE < a.REFATE AND a.REFDE < b.REFATE WHERE "
+            "a.NATUREZA = 'Mensalidade' AND b.NATUREZA = 'Mensalidade' ORDER BY a.CODIGO, b.CODIGO"),
+        QStringLiteral("mês recebido duas vezes"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("recebimentos %1 e %2 do mensalista %3 cobrem os mesmos dias")
+                .arg(n(r[0]), n(r[1]), n(r[2]));
+        },
+        out);
+    // The months of each receipt, and "pago até", by the rule that moves it.
+    data::Statement& s = db.statement(QStringLiteral("SELECT m.CODIGO, m.INICIO, m.DIAVENC, m.PAGOATE, "
+                                                     "r.CODIGO, r.MESES, r.REFDE, r.REFATE FROM TBMENSALISTA "
+                                                     "m LEFT JOIN TBRECEBIMENTOS r ON r.CODMENSAL = m.CODIGO "
+                                                     "AND r.NATUREZA = 'Mensalidade' AND r.MESES > 0 "
+                                                     "ORDER BY m.CODIGO, r.REFDE"));
+    s.bind({});
+    s.open();
+    QVector<QVariant> row;
+    struct Soma {
+        qint64 codigo = -1;
+        QDate inicio, pagoAte;
+        int dia = 0, meses = 0;
+    } atual;
+    const auto fechaMensalista = [&] {
+        if (atual.codigo < 0)
+            return;
+        const QDate esperado = mensal::pagoAte(atual.inicio, atual.dia, atual.meses);
+        if (esperado != atual.pagoAte)
+            out.append(
+                {QStringLiteral("pago até diferente das mensalidades"),
+                 QStringLiteral("mensalista %1: pago até %2, mas %3 mês(es) recebido(s) desde %4 dão %5")
+                     .arg(atual.codigo)
+                     .arg(fmt::date(atual.pagoAte))
+                     .arg(atual.meses)
+                     .arg(fmt::date(atual.inicio), fmt::date(esperado))});
+    };
+    while (s.fetch(row)) {
+        if (row[0].toLongLong() != atual.codigo) {
+            fechaMensalista();
+            atual = {row[0].toLongLong(), row[1].toDate(), row[3].toDate(), row[2].toInt(), 0};
+        }
+        if (row[4].isNull())
+            continue;
+        const int antes = mensal::mesesPagos(atual.inicio, atual.dia, row[6].toDate());
+        const int meses = row[5].toInt();
+        if (antes < 0 || mensal::pagoAte(atual.inicio, atual.dia, antes + meses) != row[7].toDate())
+            out.append({QStringLiteral("mensalidade com meses que não conferem"),
+                        QStringLiteral("recebimento %1 do mensalista %2: %3 mês(es) de %4 a %5")
+                            .arg(n(row[4]))
+                            .arg(atual.codigo)
+                            .arg(meses)
+                            .arg(dia(row[6]), dia(row[7]))});
+        atual.meses += meses;
+    }
+    s.closeCursor();
+    fechaMensalista();
+    // The plate register: one row per plate of each active customer, and nothing else.
+    linhas(
+        db,
+        QStringLiteral(
+            "SELECT p.PLACA, p.CODMENSAL FROM TBMENSALPLACA p LEFT JOIN TBMENSALISTA m ON m.CODIGO = "
+            "p.CODMENSAL "
+            "WHERE m.CODIGO IS NULL OR m.SITUACAO <> 'A' OR p.PLACA NOT IN (COALESCE(m.PLACA1, ''), "
+            "COALESCE(m.PLACA2, ''), COALESCE(m.PLACA3, '')) "
+            "UNION ALL SELECT x.PLACA, x.CODIGO FROM (SELECT CODIGO, PLACA1 AS PLACA FROM TBMENSALISTA WHERE "
+            "SITUACAO = 'A' UNION ALL SELECT CODIGO, PLACA2 FROM TBMENSALISTA WHERE SITUACAO = 'A' UNION ALL "
+            "SELECT CODIGO, PLACA3 FROM TBMENSALISTA WHERE SITUACAO = 'A') x WHERE x.PLACA IS NOT NULL AND "
+            "NOT "
+            "EXISTS (SELECT 1 FROM TBMENSALPLACA q WHERE q.PLACA = x.PLACA AND q.CODMENSAL = x.CODIGO)"),
+        QStringLiteral("placa de mensalista fora do registro"),
+        [](const QVector<QVariant>& r) {
+            return QStringLiteral("placa %1 do mensalista %2").arg(r[0].toString(), n(r[1]));
+        },
+        out);
+}
+
 } // namespace
 
 QVector<Violacao> verificaBanco(data::Database& db) {
@@ -447,6 +584,7 @@ QVector<Violacao> verificaBanco(data::Database& db) {
     clientes(db, out);
     numeros(db, out);
     calculos(db, out);
+    mensalistas(db, out);
     return out;
 }
 

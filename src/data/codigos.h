@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Code letters stored in the tables, named once.
+namespace tarvona::data::codigo {
+
+// TBSERVICO.TIPO: the customer type of a ticket.
+inline const QString kParticular = QStringLiteral("P");
+inline const QString kConvenio = QStringLiteral("C");
+inline const QString kPrePago = QStringLiteral("G");
+inline const QString kMensalista = QStringLiteral("M"); // CODCLIENTE is the TBMENSALISTA code
+
+// TBSERVICO.MENSAL: how a monthly customer's ticket was settled.
+inline const QString kMensalCoberto = QStringLiteral("C");
+inline const QString kMensalParticular = QStringLiteral("P");
+inline const QString kMensalDevido = QStringLiteral("D");
+
+// TBMENSALISTA.SITUACAO.
+inline const QString kAtivo = QStringLiteral("A");
+inline const QString kCancelado = QStringLiteral("C");
+
+// TBRECEBIMENTOS.FORMA: PIX; empty is cash.
+inline const QString kPix = QStringLiteral("P");
+
+} // namespace tarvona::data::codigo
