@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/formats.h"
+#include "core/gravacao.h"
 #include "data/database.h"
 #include "export/destino.h"
 #include "ui/guard.h"
@@ -113,10 +114,13 @@ void exportaCupom(Servicos& servicos, const std::optional<Venda>& venda) {
         falha(servicos, QStringLiteral("não foi possível criar a pasta %1").arg(pasta));
     limpaTrabalho(pasta, agora);
     QSaveFile trabalho(QDir(pasta).filePath(arquivoTrabalho(agora)));
-    if (!trabalho.open(QIODevice::WriteOnly) ||
-        trabalho.write(movimento.conteudo) != movimento.conteudo.size() || !trabalho.commit())
-        falha(servicos,
-              QStringLiteral("gravar %1 falhou: %2").arg(trabalho.fileName(), trabalho.errorString()));
+    QString motivo;
+    if (!trabalho.open(QIODevice::WriteOnly))
+        motivo = trabalho.errorString();
+    else
+        trabalho.write(movimento.conteudo);
+    if (!motivo.isEmpty() || !confirmaGravacao(trabalho, &motivo, movimento.conteudo.size()))
+        falha(servicos, QStringLiteral("gravar %1 falhou: %2").arg(trabalho.fileName(), motivo));
 
     // Blocks the desk without running events: no second export starts meanwhile.
     std::this_thread::sleep_for(std::chrono::seconds(1));

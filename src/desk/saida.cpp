@@ -3,6 +3,7 @@
 
 #include "core/formats.h"
 #include "core/pagamento.h"
+#include "data/codigos.h"
 #include "data/colunas.h"
 #include "desk/conta.h"
 #include "desk/dialogoimp.h"
@@ -60,6 +61,10 @@ void TFLancamento::BtnFecharClick() {
     if (tipo == QLatin1String("G")) {
         FechaPago();
         throw Abort();
+    }
+    if (tipo == data::codigo::kMensalista) {
+        FechaMensalista();
+        return;
     }
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     // What can be checked is checked before the exit is stamped.

@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/formats.h"
+#include "core/gravacao.h"
 #include "data/totaisdia.h"
 
 #include <QPageLayout>
@@ -277,10 +278,12 @@ bool exportaCsv(data::Database& db, const Selecao& s, const QString& caminho, co
     if (!arq.open(QIODevice::WriteOnly))
         falhaArquivo(caminho, arq.errorString());
     QByteArray buf;
+    qint64 total = 0;
     auto linha = [&](const QStringList& campos) {
         buf += encode(campos.join(QLatin1Char(';')));
         buf += "\r\n";
         if (buf.size() >= 1 << 16) {
+            total += buf.size();
             arq.write(buf);
             buf.clear();
         }
@@ -309,9 +312,11 @@ bool exportaCsv(data::Database& db, const Selecao& s, const QString& caminho, co
     linha({QStringLiteral("Tickets"), QString::number(s.totais.tickets)});
     for (const auto& [nome, valor] : linhasTotais(s))
         linha({nome, decimal(valor)});
+    total += buf.size();
     arq.write(buf);
-    if (!arq.commit())
-        falhaArquivo(caminho, arq.errorString());
+    QString motivo;
+    if (!confirmaGravacao(arq, &motivo, total))
+        falhaArquivo(caminho, motivo);
     return true;
 }
 
@@ -467,10 +472,13 @@ bool exportaPdf(data::Database& db, const Selecao& s, const QString& caminho, co
         p.drawText(QRectF(0, y, largura, lh), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Nenhum ticket no período."));
     rodape();
-    if (!p.end())
+    if (!p.end()) {
+        arq.cancelWriting();
         falhaArquivo(caminho, QStringLiteral("o gerador de PDF falhou."));
-    if (!arq.commit())
-        falhaArquivo(caminho, arq.errorString());
+    }
+    QString motivo;
+    if (!confirmaGravacao(arq, &motivo))
+        falhaArquivo(caminho, motivo);
     return true;
 }
 

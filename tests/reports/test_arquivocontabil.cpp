@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QProgressDialog>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace tarvona;
 using namespace tarvona::teste;
 using reports::TFrmRelatorios;
@@ -230,6 +233,45 @@ private slots:
         QCOMPARE(depois.readAll(), QByteArray("anterior"));
         QCOMPARE(arquivos(), QStringList{nome});
         QVERIFY(!w->findChild<QProgressDialog*>("Progresso"));
+    }
+
+    // On a full disk (a small file system mounted for the test) the export says it failed, names the
+    // file, and the file that was there stays as it was: never "exportados" over a cut file.
+    void fullDiskKeepsTheOldFile_data() { cancelLeavesNoPartialFile_data(); }
+    void fullDiskKeepsTheOldFile() {
+        QFETCH(QString, botao);
+        QFETCH(QString, nome);
+        if (::geteuid() != 0)
+            QSKIP("a small file system is mounted only as root");
+        const QString cheio = arquivo("cheio");
+        QVERIFY(QDir().mkpath(cheio));
+        if (::mount("tmpfs", QFile::encodeName(cheio).constData(), "tmpfs", 0, "size=8k") != 0)
+            QSKIP("no file system could be mounted here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(cheio)};
+        QStringList linhas;
+        for (int n = 1; n <= 400; ++n)
+            linhas << fechado(n, "2026-12-10", "2026-12-10", {{"TOTAL", "1"}});
+        abreJanela(linhas);
+        analitico(QDate(2026, 12, 1), QDate(2026, 12, 31));
+        const QString caminho = QDir(cheio).filePath(nome);
+        QFile antes(caminho);
+        QVERIFY(antes.open(QIODevice::WriteOnly));
+        antes.write("anterior");
+        antes.close();
+        Prompt::queueFile(caminho);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        clica(w.get(), qPrintable(botao));
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().contains(QDir::toNativeSeparators(caminho)) &&
+                     !mensagens().first().contains("exportados"),
+                 qPrintable(mensagens().first()));
+        QFile depois(caminho);
+        QVERIFY(depois.open(QIODevice::ReadOnly));
+        QCOMPARE(depois.readAll(), QByteArray("anterior"));
+        QCOMPARE(QDir(cheio).entryList(QDir::Files | QDir::Hidden), QStringList{nome});
     }
 
     void fileChoice_data() {

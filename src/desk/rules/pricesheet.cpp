@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/formats.h"
+#include "core/gravacao.h"
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -113,10 +114,13 @@ void writePriceSheet(const QString& path, const PriceTable& t, const SheetHeader
     const double hr = p.fontMetrics().height();
     p.drawText(QRectF(0, altura - hr, largura, hr), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("Emitida em ") + fmt::dateTime(h.emitida));
-    if (!p.end())
+    if (!p.end()) {
+        arq.cancelWriting();
         falha(path, QStringLiteral("o PDF não foi concluído."));
-    if (!arq.commit())
-        falha(path, QStringLiteral("o disco recusou a gravação (cheio ou sem permissão)."));
+    }
+    QString motivo;
+    if (!confirmaGravacao(arq, &motivo))
+        falha(path, QStringLiteral("o disco recusou a gravação (%1).").arg(motivo));
 }
 
 } // namespace tarvona::desk
