@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QGroupBox;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -123,6 +124,8 @@ private:
     QList<Numero> m_numeros;
     QList<ui::FieldLink*> m_linksValores;
     QList<ui::FieldLink*> m_linksCliente;
+    QLineEdit* m_nomeEstacao = nullptr;
+    QCheckBox* m_fechamentoCego = nullptr;
     QLineEdit *m_porta = nullptr, *m_computador = nullptr, *m_drive = nullptr, *m_caminho = nullptr,
               *m_loja = nullptr, *m_terminal = nullptr;
     GrupoPix* m_pix = nullptr;
