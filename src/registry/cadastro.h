@@ -20,6 +20,7 @@ class FieldLink;
 namespace tarvona::registry {
 
 class AbaAvancado;
+class AbaMensalistas;
 class GrupoPix;
 
 class GradeVeiculos;
@@ -116,6 +117,7 @@ private:
     QTabWidget* m_abas = nullptr;
     QWidget *m_abaConvenios = nullptr, *m_abaParametros = nullptr, *m_abaVeiculos = nullptr;
     AbaAvancado* m_abaAvancado = nullptr;
+    AbaMensalistas* m_abaMensalistas = nullptr;
     QLineEdit *m_nomeOficial = nullptr, *m_nome = nullptr;
     QPushButton *m_primeiro = nullptr, *m_voltar = nullptr, *m_avancar = nullptr, *m_ultimo = nullptr;
     QPushButton *m_gravar = nullptr, *m_cancelar = nullptr;

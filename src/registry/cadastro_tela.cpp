@@ -5,6 +5,7 @@
 
 #include "core/formats.h"
 #include "data/table.h"
+#include "registry/abamensalistas.h"
 #include "registry/avancado.h"
 #include "registry/pixparametros.h"
 #include "registry/veiculos.h"
@@ -121,8 +122,10 @@ void TFCadastro::montaTela() {
     m_abas->addTab(m_abaAvancado, QStringLiteral("Avançado"));
     m_abaVeiculos = montaVeiculos();
     m_abas->addTab(m_abaVeiculos, QStringLiteral("Tabela de Veículos"));
+    m_abaMensalistas = new AbaMensalistas(m_servicos);
+    m_abas->addTab(m_abaMensalistas, QStringLiteral("Mensalistas"));
     const char* const nomes[] = {"TabConvenios",  "TabValores",  "TabImpressao", "TabMensagens",
-                                 "TabParametros", "TabAvancado", "TabVeiculos"};
+                                 "TabParametros", "TabAvancado", "TabVeiculos",  "TabMensalistas"};
     for (int i = 0; i < m_abas->count(); ++i)
         m_abas->widget(i)->setObjectName(QLatin1String(nomes[i]));
     resize(720, 520);
