@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QKeyEvent;
@@ -73,9 +74,12 @@ public:
     void btnimprimirClick();      // entry receipt (F4, Entrada buttons, leaving the make box while inserting)
     void BtnFecharClick();        // closing (F5, leaving the exit-number box with a number)
     void BtnExportaVornexClick(); // point-of-sale export (F6)
-    void BtnReimprimeClick();     // the payment receipt of the closed ticket again (Ctrl+P)
-    void EntraPago();             // prepaid entry: prices the period, sets the due moment, receipt
-    void FechaPago();             // prepaid closing, with the renewal ticket when overdue
+    // A lost ticket (Ctrl+T): the parked car found by its plate or part of it, asked by name, closed
+    // for its real time as any closing, the receipt marked "2ª via".
+    void TicketPerdidoClick();
+    void BtnReimprimeClick(); // the payment receipt of the closed ticket again (Ctrl+P)
+    void EntraPago();         // prepaid entry: prices the period, sets the due moment, receipt
+    void FechaPago();         // prepaid closing, with the renewal ticket when overdue
     void ImprimeCupomEntrada();
     // The payment receipt, saying how it was paid; `rodape` replaces the first non-empty comment
     // when given; `codigoPix` is printed for a PIX payment; a reprint says "2ª via".
@@ -165,9 +169,20 @@ private:
     // the method and the cash tendered. Stops on "Não".
     std::optional<pagamento::Pagamento> confirmaFechamento(Money devido, bool noBalcao);
     // After the commit: the receipt printed (for PIX, once the PIX step has its code).
-    void entregaRecibo(qint64 entradaN, qint64 recebimento, const std::optional<pagamento::Pagamento>& pago);
+    void entregaRecibo(qint64 entradaN, qint64 recebimento, const std::optional<pagamento::Pagamento>& pago,
+                       bool segundaVia);
     // How the ticket's latest receipt was paid, as stored; nothing without a receipt.
     std::optional<pagamento::Pagamento> pagamentoGravado(qint64 entradaN);
+    // The closing: the bill, the question with the payment, the commit, the receipt (`segundaVia` on
+    // it: a lost ticket's).
+    void fechaConta(bool segundaVia);
+    // The explanation of the current ticket's total, under it.
+    void mostraCalculo();
+    // The free spaces, counted by the database; `ocupadas` when already read (the watch's count). A
+    // failure is only logged.
+    void atualizaVagas(std::optional<qint64> ocupadas = std::nullopt);
+    // On a full lot a new entry asks first; stops on "Não".
+    void confirmaLotado();
     data::Table& valores();
 
     Servicos& m_servicos;

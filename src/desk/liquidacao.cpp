@@ -4,6 +4,7 @@
 #include "data/colunas.h"
 #include "desk/conta.h"
 #include "desk/rules/fees.h"
+#include "desk/rules/tariff_settings.h"
 
 namespace tarvona::desk {
 
@@ -129,7 +130,9 @@ Liquidacao::Periodo Liquidacao::periodoPago() {
     if (horas) {
         const Hundredths qtd = dinheiro(m_servico, c::QTDHORA)->cents();
         p.vence = prepaidDueByHours(entrada, qtd);
-        p.valor = priceOfQuantity(unidade, qtd);
+        // Priced as a private stay of that length would be, when the fee rules go beyond the seed's.
+        p.valor =
+            prepaidHoursPrice(qtd, dinheiro(m_servico, c::VRHORA), readTariff(campos(v)), v.text(c::TIPODIA));
     } else {
         const qint64 dias = m_servico.integer(c::QTDDIAS);
         p.vence = entrada.addDays(dias);

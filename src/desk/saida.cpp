@@ -10,6 +10,7 @@
 #include "desk/exportacao.h"
 #include "desk/formapagamento.h"
 #include "desk/lancamento.h"
+#include "desk/perdido.h"
 #include "desk/qrpix.h"
 #include "desk/rules/cupom.h"
 #include "ui/guard.h"
@@ -66,10 +67,15 @@ void TFLancamento::BtnFecharClick() {
         FechaMensalista();
         return;
     }
-    const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     // What can be checked is checked before the exit is stamped.
     if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
         exigeCliente();
+    fechaConta(false);
+}
+
+void TFLancamento::fechaConta(bool segundaVia) {
+    const QString tipo = m_servico.text(c::TIPO);
+    const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     const QDateTime agora = m_servicos.agora();
     Table& v = valores();
     // The fee is for today: a desk open since another day reads or derives today's type.
@@ -123,21 +129,21 @@ void TFLancamento::BtnFecharClick() {
     // total and its change.
     m_ultimoFechado = entradaN;
     m_t.edt_NumSaida->clear();
-    entregaRecibo(entradaN, recebimento, pago);
+    entregaRecibo(entradaN, recebimento, pago, segundaVia);
 }
 
 void TFLancamento::entregaRecibo(qint64 entradaN, qint64 recebimento,
-                                 const std::optional<pagamento::Pagamento>& pago) {
+                                 const std::optional<pagamento::Pagamento>& pago, bool segundaVia) {
     if (pago && pago->metodo == pagamento::Metodo::Pix) {
         const QString placa = m_servico.text(c::PLACA);
         const QPointer<TFLancamento> eu(this);
         m_servicos.cobraPix({recebimento, entradaN, placa, pago->devido},
-                            [eu, entradaN, pago](const pagamento::ResultadoPix& r) {
+                            [eu, entradaN, pago, segundaVia](const pagamento::ResultadoPix& r) {
                                 if (!eu)
                                     return;
                                 ui::guarded([&] {
                                     const std::exception_ptr falha = eu->imprimeSo(
-                                        entradaN, [&] { eu->ImprimeCupomSaida({}, r.codigo, false); });
+                                        entradaN, [&] { eu->ImprimeCupomSaida({}, r.codigo, segundaVia); });
                                     eu->mostraFechado(entradaN, pago, r.codigo);
                                     if (falha)
                                         std::rethrow_exception(falha);
@@ -145,10 +151,58 @@ void TFLancamento::entregaRecibo(qint64 entradaN, qint64 recebimento,
                             });
         return;
     }
-    const std::exception_ptr falha = imprimeSo(entradaN, [this] { ImprimeCupomSaida(); });
+    const std::exception_ptr falha =
+        imprimeSo(entradaN, [this, segundaVia] { ImprimeCupomSaida({}, {}, segundaVia); });
     mostraFechado(entradaN, pago, {});
     if (falha)
         std::rethrow_exception(falha);
+}
+
+void TFLancamento::TicketPerdidoClick() {
+    if (editando())
+        ErroCampo();
+    QString placa;
+    if (!Prompt::input(QStringLiteral("Ticket perdido"),
+                       QStringLiteral("Placa do veículo estacionado (ou parte dela):"), placa))
+        throw Abort();
+    const QVector<Estacionado> achados = procuraEstacionados(modulo().db(), placa);
+    if (achados.isEmpty())
+        ui::refuse(QStringLiteral("Nenhum veículo estacionado com a placa \"%1\".").arg(placa.trimmed()),
+                   QStringLiteral("Ticket perdido"));
+    for (const Estacionado& e : achados) {
+        if (Prompt::message(
+                QStringLiteral("Ticket perdido: fechar a Entrada Nº %1 - Placa %2, entrada em %3?\r"
+                               "Cobrado o tempo real de permanência.")
+                    .arg(e.entradaN)
+                    .arg(e.placa, fmt::dateTime(e.entrada)),
+                QStringLiteral("Ticket perdido"), Prompt::Icon::Question,
+                Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+            continue;
+        if (!localizaNaLista(e.entradaN)) {
+            setRadioGroup2Index(1);
+            RadioGroup2Click();
+            if (!m_servico.locate(c::ENTRADAN, e.entradaN))
+                ui::refuse(QStringLiteral("A Entrada Nº %1 não existe mais.").arg(e.entradaN),
+                           QStringLiteral("Ticket perdido"));
+        }
+        // Closed as any closing; the other booth's closing meanwhile is refused the same way.
+        if (!m_servico.isNull(c::DATASAIDA))
+            ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
+        const QString tipo = m_servico.text(c::TIPO);
+        if (tipo == QLatin1String("G")) {
+            FechaPago();
+            throw Abort();
+        }
+        if (tipo == data::codigo::kMensalista) {
+            FechaMensalista();
+            return;
+        }
+        if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
+            exigeCliente();
+        fechaConta(true);
+        return;
+    }
+    throw Abort();
 }
 
 void TFLancamento::selecionaSo(qint64 entradaN, bool comoTexto) {
@@ -419,12 +473,10 @@ void TFLancamento::ImprimeCupomSaida(const QString& rodape, const QByteArray& co
     };
     const std::optional<pagamento::Pagamento> pago = pagamentoGravado(m_servico.integer(c::ENTRADAN));
     m_servicos.ImprimeCabecalho(QStringLiteral("S"));
-    if (segundaVia)
-        m_servicos.ImprimeLinha(QStringLiteral("  *** 2ª via ***"));
     // How it was paid; an agreement ticket is paid later, by its client.
     const QStringList comoPago =
         pago && m_servico.text(c::TIPO) != QLatin1String("C") ? pagamento::linhasCupom(*pago) : QStringList();
-    for (const QString& l : corpoCupomSaida(ticket, ajustes, comoPago))
+    for (const QString& l : corpoCupomSaida(ticket, ajustes, segundaVia, comoPago))
         m_servicos.ImprimeLinha(l);
     if (pago && pago->metodo == pagamento::Metodo::Pix)
         m_servicos.ImprimeQrPix(codigoPix);
