@@ -58,6 +58,7 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
     setObjectName(QStringLiteral("FLancamento"));
     setWindowTitle(QStringLiteral("Lançamentos de Entradas, Saídas e Serviços"));
     m_t.monta(this, &m_servico, [this] { return m_servicos.agora(); });
+    connect(&m_servicos, &Servicos::mensagem, m_t.LbMensagem, &QLabel::setText);
     ligaAcoes();
     ui::encaixaNaTela(this, QPoint(42, 87));
     const QPointer<TFLancamento> eu(this);
