@@ -1,6 +1,7 @@
 #include "desk/eventos.h"
 
 #include "core/documento.h"
+#include "data/codigos.h"
 #include "data/colunas.h"
 #include "desk/exclusao.h"
 #include "desk/lancamento.h"
@@ -17,7 +18,7 @@ using data::DsState;
 using data::Table;
 
 bool RegistroIncompleto(const Table& servico) {
-    if (servico.state() != DsState::Insert && servico.state() != DsState::Edit)
+    if (!servico.editing())
         return false;
     return servico.isNull(data::col::VEICULO) || servico.isNull(data::col::PLACA);
 }
@@ -53,7 +54,7 @@ void instalaEventos(Servicos& servicos, TFLancamento* lancamento) {
     });
     // No agreement ticket is saved for the placeholder: its charge would reach no client.
     servico.beforePost.add([desk](Table& t) {
-        if (t.text(data::col::TIPO) != QLatin1String("C") || Liquidacao::clienteEscolhido(t))
+        if (t.text(data::col::TIPO) != data::codigo::kConvenio || Liquidacao::clienteEscolhido(t))
             return;
         if (desk)
             desk->exigeCliente();
@@ -104,7 +105,7 @@ void instalaEventos(Servicos& servicos, TFLancamento* lancamento) {
     });
     cliente.beforeEdit.add([s](Table&) { emit s->clienteEmEdicao(); });
     cliente.beforePost.add([](Table& t) {
-        if (t.isNull(QStringLiteral("NOMEFANTASIA")))
+        if (t.isNull(data::col::NOMEFANTASIA))
             ui::refuse(QStringLiteral("O Campo Nome não pode ser nulo."));
         // An empty document stays allowed; a typed one must hold by its check digits.
         if (const std::optional<QString> erro =

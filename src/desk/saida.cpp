@@ -59,7 +59,7 @@ void TFLancamento::BtnFecharClick() {
     if (!m_servico.isNull(c::DATASAIDA))
         ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
     const QString tipo = m_servico.text(c::TIPO);
-    if (tipo == QLatin1String("G")) {
+    if (tipo == data::codigo::kPrePago) {
         FechaPago();
         throw Abort();
     }
@@ -68,7 +68,7 @@ void TFLancamento::BtnFecharClick() {
         return;
     }
     // What can be checked is checked before the exit is stamped.
-    if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
+    if (tipo == data::codigo::kConvenio && !m_liquidacao.clienteEscolhido())
         exigeCliente();
     fechaConta(false);
 }
@@ -94,7 +94,7 @@ void TFLancamento::fechaConta(bool segundaVia) {
     }
     m_servico.cancel();
     habilitaGravaCancela(false);
-    const bool noBalcao = tipo == QLatin1String("P") && devido > Money();
+    const bool noBalcao = tipo == data::codigo::kParticular && devido > Money();
     const std::optional<pagamento::Pagamento> pago = confirmaFechamento(devido, noBalcao);
     qint64 recebimento = 0;
     try {
@@ -110,9 +110,9 @@ void TFLancamento::fechaConta(bool segundaVia) {
                     QStringLiteral("O total da Entrada Nº %1 mudou enquanto era perguntado: feche de novo.")
                         .arg(entradaN),
                     QStringLiteral("Fechamento"));
-            if (tipo == QLatin1String("P"))
+            if (tipo == data::codigo::kParticular)
                 recebimento = m_liquidacao.FechaParticular(agora, pago);
-            else if (tipo == QLatin1String("C"))
+            else if (tipo == data::codigo::kConvenio)
                 m_liquidacao.FechaConvenio(agora);
             m_servico.post();
         });
@@ -189,7 +189,7 @@ void TFLancamento::TicketPerdidoClick() {
         if (!m_servico.isNull(c::DATASAIDA))
             ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
         const QString tipo = m_servico.text(c::TIPO);
-        if (tipo == QLatin1String("G")) {
+        if (tipo == data::codigo::kPrePago) {
             FechaPago();
             throw Abort();
         }
@@ -197,7 +197,7 @@ void TFLancamento::TicketPerdidoClick() {
             FechaMensalista();
             return;
         }
-        if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
+        if (tipo == data::codigo::kConvenio && !m_liquidacao.clienteEscolhido())
             exigeCliente();
         fechaConta(true);
         return;
@@ -255,10 +255,10 @@ std::optional<pagamento::Pagamento> TFLancamento::confirmaFechamento(Money devid
                         .arg(m_servico.text(c::PLACA));
     if (noBalcao)
         texto += QStringLiteral("\rTotal a pagar: %1").arg(fmt::currency(devido));
-    else if (m_servico.text(c::TIPO) == QLatin1String("C"))
+    else if (m_servico.text(c::TIPO) == data::codigo::kConvenio)
         texto += QStringLiteral("\rTotal: %1, cobrado de %2")
                      .arg(fmt::currency(devido), m_servico.text(c::CONVENIO));
-    else if (m_servico.text(c::TIPO) == QLatin1String("P"))
+    else if (m_servico.text(c::TIPO) == data::codigo::kParticular)
         texto += QStringLiteral("\rNada a pagar");
     if (noBalcao) {
         std::optional<pagamento::Pagamento> pago =
@@ -281,7 +281,8 @@ void TFLancamento::BtnReimprimeClick() {
     const auto temRecibo = [this] {
         if (!m_servico.active() || m_servico.isEmpty())
             return false;
-        const bool prepago = m_servico.text(c::TIPO) == QLatin1String("G") && !m_servico.isNull(c::VENCPAGO);
+        const bool prepago =
+            m_servico.text(c::TIPO) == data::codigo::kPrePago && !m_servico.isNull(c::VENCPAGO);
         return !m_servico.isNull(c::DATASAIDA) || prepago;
     };
     if (!temRecibo() && m_ultimoFechado != 0 && m_servico.active() &&
@@ -361,7 +362,7 @@ void TFLancamento::EntraPago() {
         break;
     }
     const QString especie = m_servico.text(c::ESPECIE);
-    if (especie != QLatin1String("H") && especie != QLatin1String("D"))
+    if (especie != data::codigo::kPorHora && especie != data::codigo::kDiaria)
         return;
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     const QDateTime agora = m_servicos.agora();
@@ -474,8 +475,9 @@ void TFLancamento::ImprimeCupomSaida(const QString& rodape, const QByteArray& co
     const std::optional<pagamento::Pagamento> pago = pagamentoGravado(m_servico.integer(c::ENTRADAN));
     m_servicos.ImprimeCabecalho(QStringLiteral("S"));
     // How it was paid; an agreement ticket is paid later, by its client.
-    const QStringList comoPago =
-        pago && m_servico.text(c::TIPO) != QLatin1String("C") ? pagamento::linhasCupom(*pago) : QStringList();
+    const QStringList comoPago = pago && m_servico.text(c::TIPO) != data::codigo::kConvenio
+                                     ? pagamento::linhasCupom(*pago)
+                                     : QStringList();
     for (const QString& l : corpoCupomSaida(ticket, ajustes, segundaVia, comoPago))
         m_servicos.ImprimeLinha(l);
     if (pago && pago->metodo == pagamento::Metodo::Pix)
@@ -491,7 +493,7 @@ void TFLancamento::btnimprimirClick() {
         ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
     if (m_t.btncancelar->isEnabled())
         btngravarClick();
-    if (m_servico.text(c::TIPO) == QLatin1String("G")) {
+    if (m_servico.text(c::TIPO) == data::codigo::kPrePago) {
         EntraPago();
         m_t.edt_NumSaida->setFocus();
         return;
@@ -591,9 +593,9 @@ bool TFLancamento::pagaNoBalcao() const {
     if (!m_servico.active() || m_servico.isEmpty())
         return false;
     const QString tipo = m_servico.text(c::TIPO);
-    if (tipo == QLatin1String("G"))
+    if (tipo == data::codigo::kPrePago)
         return !m_servico.isNull(c::VENCPAGO);
-    return tipo == QLatin1String("P") && !m_servico.isNull(c::DATASAIDA) &&
+    return tipo == data::codigo::kParticular && !m_servico.isNull(c::DATASAIDA) &&
            dinheiro(m_servico, c::TOTAL).value_or(Money()) > Money();
 }
 
