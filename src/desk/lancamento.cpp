@@ -332,9 +332,34 @@ void TFLancamento::focoSaiu(QWidget* w, Qt::FocusReason razao) {
         if (editando())
             executa([this] { EditPlacaExit(); });
     } else if (w == m_t.EditVeiculo) {
-        if (m_servico.state() == DsState::Insert)
+        // A prepaid ticket takes its quantity first: its entry routine runs when that is left.
+        if (m_servico.state() == DsState::Insert && !vaiParaQuantidade())
+            executa([this] { btnimprimirClick(); });
+    } else if (w == m_t.EditQtdHora || w == m_t.EditQtdDias) {
+        // The box's text reaches the row with the post that the entry routine makes first.
+        if (m_servico.state() == DsState::Insert && m_servico.text(c::TIPO) == data::codigo::kPrePago &&
+            !static_cast<QLineEdit*>(w)->text().trimmed().isEmpty())
             executa([this] { btnimprimirClick(); });
     }
+}
+
+bool TFLancamento::vaiParaQuantidade() {
+    if (m_servico.text(c::TIPO) != data::codigo::kPrePago)
+        return false;
+    QLineEdit* campo = nullptr;
+    switch (m_liquidacao.faltaQuantidade()) {
+    case Liquidacao::Falta::Horas:
+        campo = m_t.EditQtdHora;
+        break;
+    case Liquidacao::Falta::Dias:
+        campo = m_t.EditQtdDias;
+        break;
+    case Liquidacao::Falta::Nada:
+        return false;
+    }
+    m_t.PageControl1->setCurrentWidget(m_t.TabSheet1);
+    campo->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -606,6 +631,9 @@ void TFLancamento::escolheTipo(int indice) {
         m_t.ComboConvenio->setEnabled(true);
         m_t.ComboConvenio->setFocus(Qt::OtherFocusReason);
     }
+    // A prepaid ticket needs its quantity next, before its make is left.
+    if (indice == 2 && editando())
+        vaiParaQuantidade();
 }
 
 void TFLancamento::BtnDeletaClick() {

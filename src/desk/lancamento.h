@@ -150,6 +150,8 @@ private:
     // The current ticket is paid at the desk (a closed private ticket with something to pay, a paid
     // prepaid entry): only then does the cash box take cash.
     bool pagaNoBalcao() const;
+    // A prepaid ticket without its quantity: the focus to the hours (or days) field; false otherwise.
+    bool vaiParaQuantidade();
     void trocoAoDigitar(); // the change follows the box, quietly while the text is no amount
     void limpaDinheiro();
     void DBRadioGroup3Click(int index);

@@ -548,6 +548,34 @@ private slots:
         QTest::addRow("within the paid time, on the due day") << QTime(13, 5) << false;
         QTest::addRow("overdue: renewal ticket") << QTime(15, 30) << true;
     }
+    // A prepaid entry by keys: the type, then its hours (no message about them), then the payment
+    // question naming the amount.
+    void prepaidEntryByKeys() {
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        abre({});
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        tecla(Qt::Key_F2);
+        QTest::keyClicks(foco(), "PRE0001");
+        tecla(Qt::Key_Tab);
+        QTest::keyClicks(foco(), "GOL");
+        QTest::keyClick(foco(), Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(foco(), d->tela().EditQtdHora);
+        QTest::keyClicks(foco(), "2");
+        Prompt::queuePayment(pagamento::Metodo::Dinheiro, "50");
+        respondeDialogo(false);
+        tecla(Qt::Key_Tab);
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith("Registrar o pagamento do pré-pago?") &&
+                     mensagens().first().endsWith("Total a pagar: R$ 10,00"),
+                 qPrintable(mensagens().first()));
+        QCOMPARE(conta(*m,
+                       "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE NATUREZA = 'Pré-Pago' AND VALOR = 10 AND "
+                       "RECEBIDO = 50"),
+                 1);
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$ 40,00"));
+    }
+
     void prepaidEntryAndClosings() {
         QFETCH(QTime, saida);
         QFETCH(bool, renova);
