@@ -552,7 +552,8 @@ private slots:
         QCOMPARE(d->tela().PageControl2->currentIndex(), 1);
         QCOMPARE(servico().state(), DsState::Insert);
         QVERIFY(Prompt::asked().isEmpty());
-        QCOMPARE(foco(), atalho == Qt::Key_2 ? d->tela().EditVeiculo
+        // Pré-Pago goes on to its hours, the field it needs next.
+        QCOMPARE(foco(), atalho == Qt::Key_2 ? static_cast<QWidget*>(d->tela().EditQtdHora)
                                              : static_cast<QWidget*>(d->tela().ComboConvenio));
 
         QTest::keyClick(foco(), Qt::Key(atalho), Qt::ControlModifier);
