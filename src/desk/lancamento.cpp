@@ -256,7 +256,7 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
 
 int TFLancamento::teclaDoTipo(const QKeyEvent* key) {
     const bool ctrl = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-    return ctrl && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_3 ? key->key() - Qt::Key_1 : -1;
+    return ctrl && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_4 ? key->key() - Qt::Key_1 : -1;
 }
 
 bool TFLancamento::teclaDoBalcao(const QKeyEvent* key) {
@@ -731,12 +731,17 @@ void TFLancamento::EditPlacaExit() {
             QStringLiteral("Atenção"), Prompt::Icon::Warning);
         m_t.EditPlaca->setFocus();
     }
+    reconheceMensalista();
 }
 
 void TFLancamento::DBRadioGroup2Click(int index) {
     m_t.ComboConvenio->setEnabled(false);
     static const QString convenio[] = {QStringLiteral("Particular"), QStringLiteral("Convenio"),
                                        QStringLiteral("Pre-Pago")};
+    if (index == 3) {
+        escolheMensalista();
+        return;
+    }
     if (index < 0 || index > 2)
         return;
     if (index == 1)
@@ -745,6 +750,7 @@ void TFLancamento::DBRadioGroup2Click(int index) {
 }
 
 void TFLancamento::mostraCliente() {
+    mostraMensalista();
     const bool convenio = m_servico.active() && m_servico.text(c::TIPO) == QLatin1String("C");
     m_t.LbCliente->setVisible(convenio);
     m_t.ComboConvenio->setVisible(convenio);

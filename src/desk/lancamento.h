@@ -2,6 +2,7 @@
 
 #include "desk/lancamento_tela.h"
 #include "desk/liquidacao.h"
+#include "desk/rules/mensalidade.h"
 #include "services/servicos.h"
 
 #include <QWidget>
@@ -77,7 +78,10 @@ public:
     // The payment receipt; `rodape` replaces the first non-empty comment when given.
     void ImprimeCupomSaida(const QString& rodape = {});
     void EditDinheiroEnter(); // shows the change for the cash tendered
-    // The customer type by its key (0 Particular, 1 Convênio, 2 Pré-Pago), as a click on it.
+    // Monthly customer's closing: free while the plan covers the exit (wash items on a private
+    // receipt); overdue, the fee received now, the stay charged as private or noted as owed.
+    void FechaMensalista();
+    // The customer type by its key (0 Particular, 1 Convênio, 2 Pré-Pago, 3 Mensalista), as a click on it.
     void escolheTipo(int indice);
     // Esc on a pending ticket: asks, then drops what was typed; "Não" leaves everything as it was.
     void cancelaDigitado();
@@ -123,6 +127,11 @@ private:
     void EditPlacaExit();
     void DBRadioGroup2Click(int index);
     void mostraCliente();
+    // Monthly customers (mensalista.cpp).
+    void reconheceMensalista(); // a typed plate of an active customer makes the new ticket his
+    void escolheMensalista();   // "Mensalista" chosen: the plate's customer, or refused
+    void mostraMensalista();
+    void imprimeReciboMensalidade(const mensal::Recibo& r);
     void ComboConvenioDropDown();
     void ComboConvenioChange();
     void carregaVeiculos();

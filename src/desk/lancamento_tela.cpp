@@ -1,5 +1,7 @@
 #include "desk/lancamento_tela.h"
 
+#include "data/codigos.h"
+
 #include "ui/dbcontrols.h"
 #include "ui/fluxo.h"
 
@@ -172,7 +174,7 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     selecaoPag->setObjectName(QStringLiteral("TabSheet3"));
     PageControl2->addTab(itens, QStringLiteral("Itens"));
     // The customer type has keys of its own, shown also while the page is hidden.
-    PageControl2->addTab(selecaoPag, QStringLiteral("Seleção <Ctrl+1/2/3>"));
+    PageControl2->addTab(selecaoPag, QStringLiteral("Seleção <Ctrl+1/2/3/4>"));
     ficha->addWidget(PageControl2, 3, 0, 1, 3);
 
     auto* layItens = new QHBoxLayout(itens);
@@ -214,12 +216,14 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
                                          {QStringLiteral("Hora"), QStringLiteral("Diária")},
                                          {QStringLiteral("H"), QStringLiteral("D")}, selecaoPag);
     DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup2 = new ui::DbRadioGroup(
-        servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
-        {QStringLiteral("Particular"), QStringLiteral("Convênio"), QStringLiteral("Pré-Pago")},
-        {QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("G")}, selecaoPag);
+    DBRadioGroup2 = new ui::DbRadioGroup(servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
+                                         {QStringLiteral("Particular"), QStringLiteral("Convênio"),
+                                          QStringLiteral("Pré-Pago"), QStringLiteral("Mensalista")},
+                                         {data::codigo::kParticular, data::codigo::kConvenio,
+                                          data::codigo::kPrePago, data::codigo::kMensalista},
+                                         selecaoPag);
     DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         if (auto* b = DBRadioGroup2->findChild<QRadioButton*>(QStringLiteral("TIPO_%1").arg(i)))
             b->setText(b->text() + QStringLiteral(" <Ctrl+%1>").arg(i + 1));
     LbCliente = rotulo(QStringLiteral("Cliente"), selecaoPag);
@@ -334,6 +338,12 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     LBQrPix->setObjectName(QStringLiteral("LBQrPix"));
     LBQrPix->hide();
     layRel->addWidget(LBQrPix, 0, Qt::AlignHCenter);
+    // The monthly customer of the plate: paid until when, or overdue since when.
+    LbMensalista = new QLabel(relacao);
+    LbMensalista->setObjectName(QStringLiteral("LbMensalista"));
+    LbMensalista->setWordWrap(true);
+    LbMensalista->hide();
+    layRel->insertWidget(layRel->indexOf(LBQrPix), LbMensalista);
     LBFormaPagamento = new QLabel(janela);
     LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
     rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);

@@ -2,6 +2,7 @@
 // ticket receipts. The charges are computed by conta.h and settled by liquidacao.h.
 
 #include "core/formats.h"
+#include "data/codigos.h"
 #include "data/colunas.h"
 #include "desk/conta.h"
 #include "desk/dialogoimp.h"
@@ -58,6 +59,10 @@ void TFLancamento::BtnFecharClick() {
     if (tipo == QLatin1String("G")) {
         FechaPago();
         throw Abort();
+    }
+    if (tipo == data::codigo::kMensalista) {
+        FechaMensalista();
+        return;
     }
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     // What can be checked is checked before the exit is stamped.

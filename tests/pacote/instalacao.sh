@@ -10,6 +10,8 @@ deb=$(readlink -f "$1")
 name=$(basename "$deb")
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: mmdebstrap precisa de root aqui"; exit 77; }
 command -v mmdebstrap >/dev/null || { echo "SKIP: mmdebstrap não instalado"; exit 77; }
+timeout 10 bash -c '</dev/tcp/deb.debian.org/80' 2>/dev/null ||
+    { echo "SKIP: o arquivo do Debian (deb.debian.org) não responde daqui"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

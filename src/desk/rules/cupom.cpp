@@ -77,6 +77,8 @@ QStringList cupomDados(const Campos& t) {
         l << QStringLiteral("  Tipo Cliente: Pre-Pago");
     else if (tipo == QLatin1String("C"))
         l << QStringLiteral("  Convenio:     ") + t(QStringLiteral("CONVENIO")).toString();
+    else if (tipo == QLatin1String("M"))
+        l << QStringLiteral("  Mensalista:   ") + t(QStringLiteral("CONVENIO")).toString();
     l << QStringLiteral("  Placa:        ") + t(QStringLiteral("PLACA")).toString();
     l << QStringLiteral("  Veiculo:      ") + t(QStringLiteral("VEICULO")).toString();
     l << QStringLiteral("  Data Entrada: ") + data(t(QStringLiteral("DATAENTRADA"))) +
