@@ -4,6 +4,7 @@
 #include "backup/tfbackup.h"
 #include "backup/troca.h"
 #include "cash/caixa.h"
+#include "cash/gaveta.h"
 #include "core/versao.h"
 #include "data/paths.h"
 #include "desk/eventos.h"
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
             throw Abort();
         modulo = std::make_unique<data::TModulo>(data::connectionSettings(dir));
         servicos = std::make_unique<Servicos>(*modulo, dir);
+        // The booth's name goes on every receipt and drawer movement it writes.
+        modulo->setEstacao(cash::leConfigCaixa(data::iniPath(dir)).estacao);
         principal = std::make_unique<app::TFrmPrincipal>(*servicos);
         // The desk lives as long as the main window and stays in front of it; closing it only hides it.
         lancamento = new desk::TFLancamento(*servicos, principal.get());

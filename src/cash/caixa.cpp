@@ -3,10 +3,14 @@
 #include "cash/condicoes.h"
 #include "cash/fechamento.h"
 #include "cash/formas.h"
+#include "cash/gaveta_tela.h"
 #include "cash/resumocaixa.h"
 #include "cash/resumofechamentos.h"
 #include "core/formats.h"
+#include "data/paths.h"
 #include "data/preservacondicao.h"
+#include "data/sqltext.h"
+#include "printing/printer_error.h"
 #include "ui/campodata.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
@@ -88,8 +92,12 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     BtnImprime = botao(this, "BtnImprime", QStringLiteral("&Imprime"));
     BtnResumo = botao(this, "BtnResumo", QStringLiteral("&Resumo "));
     BtnSair = botao(this, "BtnSair", QStringLiteral("&Sair"));
+    BtnSuprimento = botao(this, "BtnSuprimento", QStringLiteral("S&uprimento"));
+    BtnSangria = botao(this, "BtnSangria", QStringLiteral("Sa&ngria"));
+    BtnReimprimir = botao(this, "BtnReimprimir", QStringLiteral("Reimpri&mir"));
+    m_config = leConfigCaixa(data::iniPath(servicos.dataDir()));
     auto* botoes = new QHBoxLayout;
-    for (QPushButton* b : {BtnFecharCaixa, BtnImprime, BtnResumo})
+    for (QPushButton* b : {BtnFecharCaixa, BtnImprime, BtnResumo, BtnSuprimento, BtnSangria, BtnReimprimir})
         botoes->addWidget(b);
     botoes->addStretch();
     botoes->addWidget(BtnSair);
@@ -126,6 +134,9 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
                              this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // Counted blind: no amount of the open receipts before the closing.
+    if (m_config.cego)
+        DBGrid1->setColumnHidden(6, true);
 
     auto* rotuloTotal = new QLabel(QStringLiteral("Total"), this);
     rotuloTotal->setObjectName(QStringLiteral("LabelTotal"));
@@ -170,6 +181,9 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     liga(BtnParticular, [this] { BtnNaturezaClick(kParticular); });
     liga(BtnConvenio, [this] { BtnNaturezaClick(kConvenio); });
     liga(BtnPrePago, [this] { BtnNaturezaClick(kPrePago); });
+    liga(BtnSuprimento, [this] { BtnSuprimentoClick(); });
+    liga(BtnSangria, [this] { BtnSangriaClick(); });
+    liga(BtnReimprimir, [this] { BtnReimprimirClick(); });
     connect(BtnSair, &QPushButton::clicked, this, &QDialog::close);
 
     m_ticket = std::make_shared<data::Statement>(
@@ -242,6 +256,13 @@ void TFCaixa::aplica(const QString& condicao) {
 }
 
 void TFCaixa::SomaFiltro() {
+    if (cego()) {
+        TextTotal->setText(QStringLiteral("(fechamento cego: o total aparece depois do fechamento)"));
+        LabelPeriodo->setText(QStringLiteral("De: ") + fmt::date(DataInicial->date()) +
+                              QStringLiteral(" A: ") + fmt::date(DataFinal->date()));
+        m_modulo.TBRecebimentos->first();
+        return;
+    }
     const Money soma = dinheiro(m_modulo.TBRecebimentos->aggregate({QStringLiteral("SUM(VALOR)")}).value(0));
     const Parcela pix = pixDe(m_modulo.TBRecebimentos->aggregate(expressoesPix()));
     TextTotal->setText(fmt::reais(soma) + textoFormas(soma, pix));
@@ -267,43 +288,146 @@ void TFCaixa::BtnNaturezaClick(const QString& natureza) {
 void TFCaixa::BtnFecharCaixaClick() {
     // One reading of the clock: the day closed and the moment recorded agree, also around midnight.
     const QDateTime agora = m_servicos.agora();
+    const QString estacao = m_modulo.estacao();
     // Receipts left open on earlier days (a closing made after midnight) are offered to this one, so
     // no money stays outside every closing.
     QString condicao = condicao::aFechar(agora.date());
-    const Parcela antes = anteriores(agora.date());
+    Fechamento fechamento(m_modulo);
+    const Parcela antes = fechamento.aFechar(condicao::anteriores(agora.date()));
     if (antes.qtd > 0 &&
         ui::Prompt::message(
-            QStringLiteral("Há %1 recebimento(s) em aberto de dias anteriores, no total de %2.\r"
-                           "Incluí-los neste fechamento?")
-                .arg(antes.qtd)
-                .arg(fmt::currency(antes.valor)),
+            cego() ? QStringLiteral(
+                         "Há %1 recebimento(s) em aberto de dias anteriores.\rIncluí-los neste fechamento?")
+                         .arg(antes.qtd)
+                   : QStringLiteral("Há %1 recebimento(s) em aberto de dias anteriores, no total de %2.\r"
+                                    "Incluí-los neste fechamento?")
+                         .arg(antes.qtd)
+                         .arg(fmt::currency(antes.valor)),
             QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
             ui::Prompt::Buttons::YesNo) == ui::Prompt::Answer::Yes)
         condicao = condicao::aFecharAte(agora.date());
     aplica(condicao);
     // Asked first, with what will be closed: a closing is not undone.
-    Fechamento fechamento(m_modulo);
     const Parcela visto = fechamento.aFechar(condicao);
-    if (visto.qtd == 0)
+    const qint64 movimentos = fechamento.movimentosAFechar();
+    if (visto.qtd == 0 && movimentos == 0)
         ui::refuse(kSemLancamentos);
-    if (ui::Prompt::message(
-            QStringLiteral("Fechar o caixa do dia %1?\n%2 %3, total %4.\nO fechamento não pode ser desfeito.")
-                .arg(fmt::date(agora.date()))
-                .arg(visto.qtd)
-                .arg(visto.qtd == 1 ? QStringLiteral("recebimento") : QStringLiteral("recebimentos"))
-                .arg(fmt::currency(visto.valor)),
-            QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
-            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
-        throw Abort();
-    m_servicos.comando([&] {
-        // A day another booth closed meanwhile gets no empty closing.
-        if (fechamento.fecha(condicao, visto, agora) == 0)
-            ui::refuse(kSemLancamentos);
-    });
+    const QString qual = estacao.isEmpty()
+                             ? QStringLiteral("do dia %1").arg(fmt::date(agora.date()))
+                             : QStringLiteral("da estação %1, dia %2").arg(estacao, fmt::date(agora.date()));
+    const QString recebimentos = QStringLiteral("%1 %2").arg(visto.qtd).arg(
+        visto.qtd == 1 ? QStringLiteral("recebimento") : QStringLiteral("recebimentos"));
+    const QString doCaixa =
+        movimentos > 0 ? QStringLiteral(" e %1 suprimento(s)/sangria(s)").arg(movimentos) : QString();
+    auto pergunta = [&](const QString& texto) {
+        if (ui::Prompt::message(texto, QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
+                                ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+            throw Abort();
+    };
+    qint64 numero = 0;
+    auto fechaCom = [&](const Contagem& contagem) {
+        m_servicos.comando([&] {
+            // A day another booth closed meanwhile gets no empty closing.
+            numero = fechamento.fecha(condicao, visto, agora, contagem);
+            if (numero == 0)
+                ui::refuse(kSemLancamentos);
+        });
+    };
+    if (cego()) {
+        // Counted before the program says what should be there; asked after the count.
+        TFContagem contagem(
+            estacao,
+            [&](const Contagem& c) {
+                pergunta(QStringLiteral("Fechar o caixa %1?\n%2%3, dinheiro contado %4.\n"
+                                        "O fechamento não pode ser desfeito.")
+                             .arg(qual, recebimentos, doCaixa, fmt::currency(*c.contado)));
+                fechaCom(c);
+            },
+            this);
+        if (contagem.exec() != QDialog::Accepted || numero == 0)
+            throw Abort();
+    } else {
+        pergunta(QStringLiteral("Fechar o caixa %1?\n%2%3, total %4.\nO fechamento não pode ser desfeito.")
+                     .arg(qual, recebimentos, doCaixa, fmt::currency(visto.valor)));
+        fechaCom({});
+    }
     LabelPeriodo->setText(fmt::date(agora.date()));
     mostraUltimoFechamento(findChild<QLabel*>(QStringLiteral("LabelUltimoFechamento")), *m_modulo.TBCaixa);
     m_modulo.TBRecebimentos->refresh();
     avisaAnteriores(agora.date());
+    // Printed when counted, or when the drawer had movements: a closing of receipts alone prints as before.
+    if (cego() || movimentos > 0)
+        imprimeFechamento(numero);
+}
+
+void TFCaixa::BtnSuprimentoClick() {
+    movimento(TipoMovimento::Suprimento);
+}
+
+void TFCaixa::BtnSangriaClick() {
+    movimento(TipoMovimento::Sangria);
+}
+
+void TFCaixa::movimento(TipoMovimento tipo) {
+    qint64 codigo = 0;
+    TFMovimento janela(
+        tipo, m_modulo.estacao(),
+        [&](Money valor, const QString& motivo, const QString& atendente) {
+            m_servicos.comando([&] {
+                codigo =
+                    registraMovimento(m_modulo, tipo, valor, motivo, atendente, m_servicos.agora()).codigo;
+            });
+        },
+        this);
+    if (janela.exec() != QDialog::Accepted || codigo == 0)
+        return;
+    imprimeMovimento(codigo);
+}
+
+void TFCaixa::imprimeMovimento(qint64 codigo) {
+    m_ultimo = Ultimo::Movimento;
+    m_ultimoCodigo = codigo;
+    const Movimento m = leMovimento(m_modulo.db(), codigo);
+    imprime(QStringLiteral("%1 nº %2").arg(nomeTipo(m.tipo)).arg(codigo), linhasMovimento(m));
+}
+
+void TFCaixa::imprimeFechamento(qint64 codigo) {
+    m_ultimo = Ultimo::Fechamento;
+    m_ultimoCodigo = codigo;
+    imprime(QStringLiteral("O fechamento nº %1").arg(codigo),
+            linhasFechamento(leFechamento(m_modulo.db(), codigo)));
+}
+
+void TFCaixa::imprime(const QString& oQue, const QStringList& linhas) {
+    try {
+        m_servicos.ImprimeCabecalho(QStringLiteral("N"));
+        for (const QString& l : linhas)
+            m_servicos.ImprimeLinha(l);
+        m_servicos.FinalizaCupom();
+    } catch (const PrinterError& e) {
+        ui::refuse(oQue + QStringLiteral(" foi gravado, mas não foi impresso; use Reimprimir.\r") +
+                       e.message(),
+                   QStringLiteral("Impressora"), ui::Prompt::Icon::Error);
+    }
+}
+
+void TFCaixa::BtnReimprimirClick() {
+    if (m_ultimo == Ultimo::Nada) {
+        // The booth's last closing, from an earlier session.
+        const QVariant ultimo =
+            m_modulo.db().scalar(QStringLiteral("SELECT MAX(CODIGO) FROM TBCAIXA WHERE ") +
+                                 (m_modulo.estacao().isEmpty()
+                                      ? QStringLiteral("ESTACAO IS NULL")
+                                      : QStringLiteral("ESTACAO = ") + data::sql::text(m_modulo.estacao())));
+        if (ultimo.isNull())
+            ui::refuse(QStringLiteral("Nada a reimprimir: esta estação ainda não fechou o caixa."));
+        imprimeFechamento(ultimo.toLongLong());
+        return;
+    }
+    if (m_ultimo == Ultimo::Movimento)
+        imprimeMovimento(m_ultimoCodigo);
+    else
+        imprimeFechamento(m_ultimoCodigo);
 }
 
 void TFCaixa::BtnImprimeClick() {
@@ -349,7 +473,7 @@ void TFCaixa::avisaAnteriores(const QDate& hoje) {
         LabelAnteriores->hide();
         return;
     }
-    const QString valor = fmt::currency(antes.valor);
+    const QString valor = cego() ? QStringLiteral("valor só no fechamento") : fmt::currency(antes.valor);
     LabelAnteriores->setText(
         antes.qtd == 1
             ? QStringLiteral(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cash/gaveta.h"
 #include "cash/resumocaixa.h"
 #include "services/servicos.h"
 
@@ -36,6 +37,9 @@ public:
     void BtnFiltroDataClick();
     void BtnCancelaFiltroClick();
     void BtnNaturezaClick(const QString& natureza);
+    void BtnSuprimentoClick();
+    void BtnSangriaClick();
+    void BtnReimprimirClick();
 
     // Sums the selected receipts into the total text, with the pickers' period.
     void SomaFiltro();
@@ -52,16 +56,29 @@ private:
     void avisaAnteriores(const QDate& hoje);
     void fecha();
     void retiraCalculo() noexcept;
+    void movimento(TipoMovimento tipo);
+    // Each prints after its commit; a failed printer says the row is kept and can be printed again.
+    void imprimeMovimento(qint64 codigo);
+    void imprimeFechamento(qint64 codigo);
+    void imprime(const QString& oQue, const QStringList& linhas);
+    bool cego() const { return m_config.cego; }
 
     Servicos& m_servicos;
     data::TModulo& m_modulo;
     std::shared_ptr<data::Statement> m_ticket; // the receipt's ticket, for its plate and make
     bool m_shown = false;
+    ConfigCaixa m_config;
+    // The last receipt this window printed or tried to: "Reimprimir" prints it again.
+    enum class Ultimo { Nada, Movimento, Fechamento } m_ultimo = Ultimo::Nada;
+    qint64 m_ultimoCodigo = 0;
 
     QPushButton* BtnFecharCaixa;
     QPushButton* BtnImprime;
     QPushButton* BtnResumo;
     QPushButton* BtnSair;
+    QPushButton* BtnSuprimento;
+    QPushButton* BtnSangria;
+    QPushButton* BtnReimprimir;
     QDateEdit* DataInicial;
     QDateEdit* DataFinal;
     QPushButton* BtnFiltroData;

@@ -162,10 +162,15 @@ ConfigCaixa leConfigCaixa(const QString& iniPath) {
 }
 
 void gravaConfigCaixa(const QString& iniPath, const ConfigCaixa& config) {
+    // Only what changed: a file whose booth never set them keeps its lines as they were.
+    const ConfigCaixa antes = leConfigCaixa(iniPath);
     data::IniFile ini(iniPath);
-    ini.write(kSecao, QStringLiteral("Estacao"), config.estacao.trimmed().left(kEstacaoMax));
-    ini.write(kSecao, QStringLiteral("FechamentoCego"),
-              config.cego ? QStringLiteral("S") : QStringLiteral("N"));
+    const QString nome = config.estacao.trimmed().left(kEstacaoMax);
+    if (nome != antes.estacao)
+        ini.write(kSecao, QStringLiteral("Estacao"), nome);
+    if (config.cego != antes.cego)
+        ini.write(kSecao, QStringLiteral("FechamentoCego"),
+                  config.cego ? QStringLiteral("S") : QStringLiteral("N"));
 }
 
 } // namespace tarvona::cash

@@ -61,7 +61,8 @@ struct ConfigCaixa {
     bool cego = false;
 };
 ConfigCaixa leConfigCaixa(const QString& iniPath);
-void gravaConfigCaixa(const QString& iniPath, const ConfigCaixa& config); // throws Error naming the file
+// Writes the keys that differ from what the file gives now; throws Error naming the file.
+void gravaConfigCaixa(const QString& iniPath, const ConfigCaixa& config);
 inline constexpr int kEstacaoMax = 30;
 inline constexpr int kAtendenteMax = 40;
 inline constexpr int kMotivoMax = 100;

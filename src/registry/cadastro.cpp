@@ -1,6 +1,9 @@
 // The registrations window's frame: opening, keys, tab changes and closing.
 #include "registry/cadastro.h"
 
+#include "registry/abamensalistas.h"
+#include <QSignalBlocker>
+
 #include "registry/avancado.h"
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
@@ -104,6 +107,13 @@ bool TFCadastro::FormKeyDown(QKeyEvent* key) {
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
     auto roda = [this](void (TFCadastro::*comando)()) { executa([this, comando] { (this->*comando)(); }); };
+    // On the monthly customers' tab, Insert and F2 are its own Novo and Gravar.
+    if (m_abas->currentWidget() == m_abaMensalistas &&
+        (key->key() == Qt::Key_Insert || key->key() == Qt::Key_F2)) {
+        executa(
+            [this, key] { key->key() == Qt::Key_F2 ? m_abaMensalistas->grava() : m_abaMensalistas->novo(); });
+        return true;
+    }
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -164,6 +174,16 @@ void TFCadastro::abaMudou(int index) {
     m_abaAnterior = index;
     if (anterior == m_abas->indexOf(m_abaVeiculos))
         executa([this] { saiVeiculos(); });
+    // Edits of a monthly customer are saved or dropped when leaving the tab; Cancelar stays on it.
+    if (anterior == m_abas->indexOf(m_abaMensalistas) && index != anterior &&
+        !executa([this] { m_abaMensalistas->sai(); })) {
+        const QSignalBlocker quieto(m_abas);
+        m_abas->setCurrentIndex(anterior);
+        m_abaAnterior = anterior;
+        return;
+    }
+    if (m_abas->widget(index) == m_abaMensalistas)
+        executa([this] { m_abaMensalistas->mostra(); });
     if (m_abas->widget(index) == m_abaVeiculos)
         executa([this] { m_veiculo.open(); });
     else if (m_abas->widget(index) == m_abaParametros)
@@ -186,6 +206,7 @@ void TFCadastro::reject() {
 }
 
 void TFCadastro::fecha() {
+    m_abaMensalistas->sai();
     // Only what is being typed is saved: an empty register has nothing to post.
     validaCliente();
     validaValores();

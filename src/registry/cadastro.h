@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QGroupBox;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -19,6 +20,7 @@ class FieldLink;
 namespace tarvona::registry {
 
 class AbaAvancado;
+class AbaMensalistas;
 class GrupoPix;
 
 class GradeVeiculos;
@@ -115,6 +117,7 @@ private:
     QTabWidget* m_abas = nullptr;
     QWidget *m_abaConvenios = nullptr, *m_abaParametros = nullptr, *m_abaVeiculos = nullptr;
     AbaAvancado* m_abaAvancado = nullptr;
+    AbaMensalistas* m_abaMensalistas = nullptr;
     QLineEdit *m_nomeOficial = nullptr, *m_nome = nullptr;
     QPushButton *m_primeiro = nullptr, *m_voltar = nullptr, *m_avancar = nullptr, *m_ultimo = nullptr;
     QPushButton *m_gravar = nullptr, *m_cancelar = nullptr;
@@ -123,6 +126,8 @@ private:
     QList<Numero> m_numeros;
     QList<ui::FieldLink*> m_linksValores;
     QList<ui::FieldLink*> m_linksCliente;
+    QLineEdit* m_nomeEstacao = nullptr;
+    QCheckBox* m_fechamentoCego = nullptr;
     QLineEdit *m_porta = nullptr, *m_computador = nullptr, *m_drive = nullptr, *m_caminho = nullptr,
               *m_loja = nullptr, *m_terminal = nullptr;
     GrupoPix* m_pix = nullptr;

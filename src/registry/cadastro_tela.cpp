@@ -1,14 +1,18 @@
 // Layout of the registrations window: the tabs and their controls.
 #include "registry/cadastro.h"
 
+#include "cash/gaveta.h"
+
 #include "core/formats.h"
 #include "data/table.h"
+#include "registry/abamensalistas.h"
 #include "registry/avancado.h"
 #include "registry/pixparametros.h"
 #include "registry/veiculos.h"
 #include "ui/dbcontrols.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -118,8 +122,10 @@ void TFCadastro::montaTela() {
     m_abas->addTab(m_abaAvancado, QStringLiteral("Avançado"));
     m_abaVeiculos = montaVeiculos();
     m_abas->addTab(m_abaVeiculos, QStringLiteral("Tabela de Veículos"));
+    m_abaMensalistas = new AbaMensalistas(m_servicos);
+    m_abas->addTab(m_abaMensalistas, QStringLiteral("Mensalistas"));
     const char* const nomes[] = {"TabConvenios",  "TabValores",  "TabImpressao", "TabMensagens",
-                                 "TabParametros", "TabAvancado", "TabVeiculos"};
+                                 "TabParametros", "TabAvancado", "TabVeiculos",  "TabMensalistas"};
     for (int i = 0; i < m_abas->count(); ++i)
         m_abas->widget(i)->setObjectName(QLatin1String(nomes[i]));
     resize(720, 520);
@@ -372,6 +378,20 @@ QWidget* TFCadastro::montaParametros() {
     lay->addWidget(caixa);
     m_pix = new GrupoPix(aba);
     lay->addWidget(m_pix);
+    auto* gaveta = new QGroupBox(QStringLiteral("Caixa desta estação"), aba);
+    auto* g = new QHBoxLayout(gaveta);
+    m_nomeEstacao = linha("edt_NomeEstacao");
+    m_nomeEstacao->setMaxLength(cash::kEstacaoMax);
+    auto* rotulo = new QLabel(QStringLiteral("Nome desta &estação"), gaveta);
+    rotulo->setBuddy(m_nomeEstacao);
+    m_fechamentoCego = new QCheckBox(QStringLiteral("Fechamento &cego"), gaveta);
+    m_fechamentoCego->setObjectName(QStringLiteral("ck_FechamentoCego"));
+    m_fechamentoCego->setToolTip(QStringLiteral(
+        "No fechamento, o atendente conta o dinheiro antes de o programa mostrar quanto deveria haver"));
+    g->addWidget(rotulo);
+    g->addWidget(m_nomeEstacao, 1);
+    g->addWidget(m_fechamentoCego);
+    lay->addWidget(gaveta);
     lay->addStretch();
     auto* pe = rodape(
         botao(aba, "btnGravarParametros", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarParametrosClick),

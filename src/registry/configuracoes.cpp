@@ -2,6 +2,8 @@
 // the vehicle makes.
 #include "registry/cadastro.h"
 
+#include "cash/gaveta.h"
+
 #include "core/formats.h"
 #include "data/paths.h"
 #include "printing/printer_error.h"
@@ -13,6 +15,8 @@
 #include "ui/prompt.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QSysInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -79,6 +83,9 @@ void TFCadastro::mostraParametros() {
     m_loja->setText(e.CaixaVornexLoja);
     m_terminal->setText(e.CaixaVornexTerminal);
     m_pix->mostra(e);
+    const cash::ConfigCaixa c = cash::leConfigCaixa(data::iniPath(m_servicos.dataDir()));
+    m_nomeEstacao->setText(c.estacao);
+    m_fechamentoCego->setChecked(c.cego);
 }
 
 void TFCadastro::GravarParametrosClick() {
@@ -104,9 +111,15 @@ void TFCadastro::GravarParametrosClick() {
         m_pix->foca(r.campo);
         ui::refuse(r.mensagem);
     }
+    // Left blank, the booth is called by the machine's name.
+    QString nome = m_nomeEstacao->text().simplified();
+    if (nome.isEmpty())
+        nome = QSysInfo::machineHostName().left(cash::kEstacaoMax);
     gravaEstacao(data::iniPath(m_servicos.dataDir()), e);
-    // In use from now on: the next receipt goes to the new port.
+    cash::gravaConfigCaixa(data::iniPath(m_servicos.dataDir()), {nome, m_fechamentoCego->isChecked()});
+    // In use from now on: the next receipt goes to the new port and names the booth.
     m_servicos.carregaEstacao();
+    m_servicos.modulo().setEstacao(nome);
     auto ou = [](const QString& v) {
         return v.trimmed().isEmpty() ? QStringLiteral("(vazio)") : v.trimmed();
     };

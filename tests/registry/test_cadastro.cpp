@@ -207,7 +207,7 @@ private slots:
         for (int i = 0; i < abas()->count(); ++i)
             titulos << abas()->tabText(i);
         QCOMPARE(titulos, (QStringList{"Convênios", "Valores", "Impressão", "Mensagens", "Parâmetros",
-                                       "Avançado", "Tabela de Veículos"}));
+                                       "Avançado", "Tabela de Veículos", "Mensalistas"}));
         QVERIFY(navegacao(navega, navega));
         QVERIFY(!botao("btngravar")->isEnabled() && !botao("btncancelar")->isEnabled());
         QVERIFY(botao("btnnovo")->isEnabled() && botao("btnexcluir")->isEnabled());
