@@ -455,12 +455,16 @@ private slots:
         if (qEnvironmentVariableIsSet("TARVONA_TESTE_DNS_MUDO"))
             return silentNameServerInItsNamespace();
 
+        // An address of this run's own: suites running side by side share the loopback network.
+        const unsigned n = static_cast<unsigned>(::getpid());
+        const QByteArray servidor = QByteArray("127.77.") + QByteArray::number(n / 250 % 250 + 1) + '.' +
+                                    QByteArray::number(n % 250 + 1);
         QTemporaryDir dir;
         const QString conf = dir.filePath("resolv.conf");
         {
             QFile f(conf);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("nameserver 127.0.0.77\noptions timeout:30 attempts:3\n");
+            f.write("nameserver " + servidor + "\noptions timeout:30 attempts:3\n");
         }
         // Everything the child needs is made before the fork: it only calls the system.
         const QByteArray confC = QFile::encodeName(conf);
@@ -470,7 +474,7 @@ private slots:
         QList<QByteArray> ambiente;
         for (char** e = environ; *e; ++e)
             ambiente << QByteArray(*e);
-        ambiente << "TARVONA_TESTE_DNS_MUDO=1";
+        ambiente << "TARVONA_TESTE_DNS_MUDO=" + servidor;
         std::vector<char*> envp;
         for (QByteArray& e : ambiente)
             envp.push_back(e.data());
@@ -748,7 +752,7 @@ private:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(53);
-        a.sin_addr.s_addr = inet_addr("127.0.0.77");
+        a.sin_addr.s_addr = inet_addr(qgetenv("TARVONA_TESTE_DNS_MUDO").constData());
         QVERIFY(dns >= 0 && ::bind(dns, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
 
         ReceiptPrinter r;
