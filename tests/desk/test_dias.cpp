@@ -1,11 +1,13 @@
 // Random days at two booths on one database: entries of each type, closings, deletions, cash
-// closings (across midnight too), agreement payments, client registrations and renames, with a
-// printer that fails and rows held by the other booth. The ledger's rules are checked after every
+// closings (across midnight too, counted blind or not, and raced by both booths), floats and
+// withdrawals, agreement payments, client registrations and renames, with a printer that fails and
+// rows held by the other booth. The ledger's rules are checked after every
 // command. Seeded: TARVONA_SEMENTE=N runs that seed alone; a failure prints its seed and steps.
 
 #include "app/principal.h"
 #include "cash/condicoes.h"
 #include "cash/fechamento.h"
+#include "cash/gaveta.h"
 #include "core/clock.h"
 #include "core/money.h"
 #include "data/colunas.h"
@@ -108,9 +110,11 @@ class TestDias : public QObject {
         m_clientes = 3;
         A.d = teste::abreBalcao(m_modelo, pasta, linhas, A.porta, A.m, A.s, A.p);
         QVERIFY(A.d);
+        A.m->setEstacao(QStringLiteral("CABINE A"));
         B.nome = "B";
         B.porta = "file:" + QDir(pasta).filePath("cupons-b.txt");
         B.m = std::make_unique<TModulo>(connectionSettings(pasta));
+        B.m->setEstacao(QStringLiteral("CABINE B"));
         B.s = std::make_unique<Servicos>(*B.m, pasta);
         B.p = std::make_unique<app::TFrmPrincipal>(*B.s);
         Printer& impressora = B.p->ACBrECFnf().impressora();
@@ -278,17 +282,97 @@ class TestDias : public QObject {
         Prompt::clear();
         for (int i = 0; i < 3; ++i)
             Prompt::queueAnswer(Prompt::Answer::Ok);
+        // Counted blind half of the time, with a count that may be short or over.
+        cash::Contagem contagem;
+        if (chance(50)) {
+            const Money saldo = cash::gavetaAberta(k.m->db(), k.m->estacao()).saldo();
+            contagem = {QStringLiteral("Atendente %1").arg(k.nome),
+                        std::max(Money(), saldo + Money::fromCents(100 * (sorteia(11) - 5)))};
+            m_passos.last() += " contado " + QString::number(contagem.contado->cents());
+        }
         ui::guarded([&] {
             const cash::Parcela visto = fechamento.aFechar(condicao);
-            if (visto.qtd == 0)
+            if (visto.qtd == 0 && fechamento.movimentosAFechar() == 0)
                 ui::refuse(cash::kSemLancamentos);
             k.s->comando([&] {
-                if (fechamento.fecha(condicao, visto, agora) == 0)
+                if (fechamento.fecha(condicao, visto, agora, contagem) == 0)
                     ui::refuse(cash::kSemLancamentos);
             });
         });
         if (travada)
             outra.m->db().rollback();
+    }
+
+    // Both booths close at once: the second closes inside the first's command, before it commits.
+    // Each takes its own receipts; rows of no booth go to one of them, never to both.
+    void caixaDisputado(Cabine& k, Cabine& outra) {
+        const QDateTime agora = k.s->agora();
+        const QString condicao = cash::condicao::aFecharAte(agora.date());
+        // An agreement payment from before booths were named: both booths would take it.
+        const bool semEstacao = chance(60);
+        qint64 semNome = 0;
+        if (semEstacao) {
+            k.m->db().executeImmediate(
+                QStringLiteral(
+                    "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR) VALUES ((SELECT "
+                    "COALESCE(MAX(CODIGO), 0) + 1 FROM TBRECEBIMENTOS), '%1', 'Convênio', 'CLI1', 7)")
+                    .arg(agora.date().toString(Qt::ISODate)));
+            k.m->ConfirmaTransacao();
+            semNome = valor(k, QStringLiteral("SELECT MAX(CODIGO) FROM TBRECEBIMENTOS")).toLongLong();
+            m_passos.last() += " (com recebimento sem estação)";
+        }
+        cash::Fechamento primeiro(*k.m), segundo(*outra.m);
+        const cash::Parcela vk = primeiro.aFechar(condicao), vo = segundo.aFechar(condicao);
+        Prompt::clear();
+        for (int i = 0; i < 4; ++i)
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        ui::guarded([&] {
+            k.s->comando([&] {
+                primeiro.fecha(condicao, vk, agora, {QStringLiteral("Atendente %1").arg(k.nome), vk.valor});
+                ui::guarded([&] { outra.s->comando([&] { segundo.fecha(condicao, vo, agora); }); });
+            });
+        });
+        if (semEstacao) {
+            // One closing took it, the first; the second, shown it too, closed nothing and said so.
+            QCOMPARE(
+                valor(k, QStringLiteral("SELECT c.ESTACAO FROM TBRECEBIMENTOS r JOIN TBCAIXA c ON c.CODIGO = "
+                                        "r.CODCAIXA WHERE r.CODIGO = %1")
+                             .arg(semNome))
+                    .toString(),
+                k.m->estacao());
+            QVERIFY2(!mensagens().isEmpty(), "a segunda cabine fechou sem aviso");
+        }
+        // The other booth's closing, refused or not, holds nothing of this booth's.
+        QCOMPARE(valor(k, QStringLiteral("SELECT COUNT(*) FROM TBRECEBIMENTOS r JOIN TBCAIXA c ON c.CODIGO = "
+                                         "r.CODCAIXA WHERE r.ESTACAO IS NOT NULL AND r.ESTACAO <> c.ESTACAO"))
+                     .toLongLong(),
+                 0);
+    }
+
+    // A float or a withdrawal; one larger than the drawer holds is refused and nothing is written.
+    void movimento(Cabine& k) {
+        const bool sangria = chance(50);
+        const Money v = Money::fromCents(100 * (1 + sorteia(sangria ? 80 : 200)));
+        const Money saldo = cash::gavetaAberta(k.m->db(), k.m->estacao()).saldo();
+        m_passos.last() += QStringLiteral(" %1 %2 (caixa %3)")
+                               .arg(sangria ? "sangria" : "suprimento")
+                               .arg(v.cents())
+                               .arg(saldo.cents());
+        const qint64 antes = valor(k, QStringLiteral("SELECT COUNT(*) FROM TBMOVIMENTOS")).toLongLong();
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        ui::guarded([&] {
+            k.s->comando([&] {
+                cash::registraMovimento(
+                    *k.m, sangria ? cash::TipoMovimento::Sangria : cash::TipoMovimento::Suprimento, v,
+                    sangria ? QStringLiteral("depósito") : QString(),
+                    QStringLiteral("Atendente %1").arg(k.nome), k.s->agora());
+            });
+        });
+        Prompt::clear();
+        const bool recusada = sangria && v > saldo;
+        QCOMPARE(valor(k, QStringLiteral("SELECT COUNT(*) FROM TBMOVIMENTOS")).toLongLong(),
+                 antes + (recusada ? 0 : 1));
     }
 
     void recebe(Cabine& k) {
@@ -446,6 +530,12 @@ private slots:
                 } else if (r < 84) {
                     m_passos.last() += " novo cliente";
                     cliente(k, true);
+                } else if (r < 90) {
+                    m_passos.last() += " gaveta";
+                    movimento(k);
+                } else if (r < 93) {
+                    m_passos.last() += " caixas disputados";
+                    caixaDisputado(k, outra);
                 } else {
                     m_passos.last() += " relógio";
                     relogio();
@@ -467,6 +557,10 @@ private slots:
         QVERIFY(db.scalar("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL").toLongLong() > 0);
         QVERIFY(db.scalar("SELECT COUNT(*) FROM TBCAIXA").toLongLong() > 0);
         QVERIFY(db.scalar("SELECT COUNT(*) FROM TBEXCLUSOES").toLongLong() > 0);
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM TBMOVIMENTOS WHERE CODCAIXA IS NOT NULL").toLongLong() > 0);
+        QCOMPARE(
+            db.scalar("SELECT COUNT(DISTINCT ESTACAO) FROM TBCAIXA WHERE CONTADO IS NOT NULL").toLongLong(),
+            2);
     }
 };
 
