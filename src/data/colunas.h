@@ -32,6 +32,8 @@ inline const QString VRTERCEIRO = QStringLiteral("VRTERCEIRO");
 inline const QString SUBTOTAL = QStringLiteral("SUBTOTAL");
 inline const QString DESCONTO = QStringLiteral("DESCONTO");
 inline const QString TOTAL = QStringLiteral("TOTAL");
+// How the closing reached TOTAL, as the desk and the receipt show it.
+inline const QString CALCULO = QStringLiteral("CALCULO");
 
 // TBRECEBIMENTOS and TBRECEBER: cash receipts and agreement receivables.
 inline const QString CODIGO = QStringLiteral("CODIGO");

@@ -3,6 +3,8 @@
 #include "desk/lancamento.h"
 
 #include "data/colunas.h"
+#include "desk/painel.h"
+#include "ui/prompt.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -22,7 +24,54 @@ QString leAssinatura(data::Database& db) {
     return row.isEmpty() ? QString() : row.value(0).toString() + QLatin1Char('/') + row.value(1).toString();
 }
 
+// The parked tickets the signature counted.
+std::optional<qint64> estacionados(const QString& assinatura) {
+    bool ok = false;
+    const qint64 n = assinatura.section(QLatin1Char('/'), 1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+qint64 vagasDoEstacionamento(data::Database& db) {
+    const QVariant vagas = db.scalar(QStringLiteral("SELECT FIRST 1 VAGAS FROM TBVALOR"));
+    return vagas.isNull() ? 0 : std::max<qint64>(0, vagas.toLongLong());
+}
+
+qint64 contaEstacionados(data::Database& db) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NULL")).toLongLong();
+}
+
 } // namespace
+
+void TFLancamento::atualizaVagas(std::optional<qint64> ocupadas) {
+    // Nobody asked for it: a failure is logged, not shown, and the next look tries again.
+    try {
+        data::Database& db = modulo().db();
+        const qint64 total = vagasDoEstacionamento(db);
+        if (total > 0 && !ocupadas)
+            ocupadas = contaEstacionados(db);
+        m_t.Painel->mostraVagas(ocupadas.value_or(0), total);
+    } catch (const std::exception& e) {
+        qWarning("Vagas não contadas: %s", e.what());
+    }
+}
+
+void TFLancamento::confirmaLotado() {
+    data::Database& db = modulo().db();
+    const qint64 total = vagasDoEstacionamento(db);
+    if (total <= 0)
+        return;
+    const qint64 ocupadas = contaEstacionados(db);
+    m_t.Painel->mostraVagas(ocupadas, total);
+    if (ocupadas < total)
+        return;
+    if (ui::Prompt::message(
+            QStringLiteral("Estacionamento lotado (%1 de %2 vagas). Registrar a entrada mesmo assim?")
+                .arg(ocupadas)
+                .arg(total),
+            QStringLiteral("Vagas"), ui::Prompt::Icon::Question,
+            ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+        throw Abort();
+}
 
 QString TFLancamento::assinaturaLista() {
     return leAssinatura(modulo().db());
@@ -81,6 +130,9 @@ void TFLancamento::paraVigia() {
 }
 
 bool TFLancamento::aplicaAssinatura(const QString& assinatura) {
+    // The free spaces follow the other booth even while a ticket is typed here.
+    if (const std::optional<qint64> n = estacionados(assinatura))
+        atualizaVagas(n);
     if (m_emAcao > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
         QApplication::activeModalWidget())
         return false;
@@ -105,6 +157,8 @@ void TFLancamento::anotaLeituraDaLista() {
     // server did not answer) differs from any signature, so the next watch re-reads too.
     try {
         m_assinatura = assinaturaLista();
+        if (const std::optional<qint64> n = estacionados(m_assinatura))
+            atualizaVagas(n);
     } catch (const Error& e) {
         m_assinatura = QStringLiteral("?");
         qWarning("Verificação da outra estação: %s", qPrintable(e.message()));

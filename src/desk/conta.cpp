@@ -1,6 +1,8 @@
 #include "desk/conta.h"
 
 #include "data/colunas.h"
+#include "desk/rules/breakdown.h"
+#include "desk/rules/tariff_settings.h"
 
 namespace tarvona::desk {
 
@@ -54,6 +56,10 @@ Rates taxas(const Table& v) {
     return r;
 }
 
+Campos campos(const Table& t) {
+    return [&t](const QString& campo) { return t.value(campo); };
+}
+
 void calculaConta(Table& servico, const Table& valores, const QDateTime& agora) {
     const QString tipo = servico.text(c::TIPO);
     if (tipo == QLatin1String("P") || tipo == QLatin1String("C")) {
@@ -62,37 +68,50 @@ void calculaConta(Table& servico, const Table& valores, const QDateTime& agora) 
         servico.setValue(c::QTDDIAS, QVariant());
         servico.setValue(c::QTDHORA, QVariant());
     }
+    const Tariff tarifa = readTariff(campos(valores));
+    StayBill conta;
     const QString especie = servico.text(c::ESPECIE);
     if (especie == QLatin1String("H"))
-        FechaHora(servico, valores);
+        conta = FechaHora(servico, valores, tarifa);
     else if (especie == QLatin1String("D"))
-        FechaDia(servico, valores);
+        conta = FechaDia(servico, tarifa);
     totaliza(servico);
+    // What the desk and the receipt show, from the bill that made the total.
+    servico.setValue(c::CALCULO, storeBreakdown(explainCharge(conta, tarifa, campos(servico))));
 }
 
-void FechaHora(Table& servico, const Table& valores) {
+StayBill FechaHora(Table& servico, const Table& valores, const Tariff& tarifa) {
     const QString tipo = servico.text(c::TIPO);
-    if (tipo == QLatin1String("P") || tipo == QLatin1String("C")) {
-        const qint64 minutos = stayMinutes(momento(servico, c::DATAENTRADA, c::HORAENTRADA),
-                                           momento(servico, c::DATASAIDA, c::HORASAIDA));
-        gravaDinheiro(servico, c::QTDHORA, Money::fromCents(hoursMinutes(minutos)));
+    if (tipo != QLatin1String("P") && tipo != QLatin1String("C")) {
+        // QTDHORA is left as it is: the seed's rule on it, no stay to explain.
+        gravaDinheiro(servico, c::VRHORA,
+                      hourlyCharge(quantidade(servico), dinheiro(servico, c::VRHORA),
+                                   tarifa.rates.forDayType(valores.text(c::TIPODIA))));
+        if (!servico.isNull(c::ITENS))
+            Lavacao(servico, valores);
+        return {};
     }
-    gravaDinheiro(servico, c::VRHORA,
-                  hourlyCharge(quantidade(servico), dinheiro(servico, c::VRHORA),
-                               taxas(valores).forDayType(valores.text(c::TIPODIA))));
-    if (!servico.isNull(c::ITENS))
-        Lavacao(servico, valores);
+    const HourlyBill b = hourlyBill(segundosDaEstada(servico), dinheiro(servico, c::VRHORA),
+                                    !servico.isNull(c::ITENS), tarifa, valores.text(c::TIPODIA));
+    gravaDinheiro(servico, c::QTDHORA,
+                  b.qtdHora ? std::optional<Money>(Money::fromCents(*b.qtdHora)) : std::nullopt);
+    gravaDinheiro(servico, c::VRHORA, b.vrHora);
+    return b;
 }
 
-void FechaDia(Table& servico, const Table& valores) {
-    const DailyCharge d = dailyCharge(segundosDaEstada(servico), dinheiro(servico, c::VRDIARIA),
-                                      dinheiro(servico, c::VRHORA), taxas(valores));
-    if (d.hasHours) {
-        gravaDinheiro(servico, c::QTDHORA, Money::fromCents(d.hours * 100));
-        gravaDinheiro(servico, c::VRHORA, d.vrHora);
+StayBill FechaDia(Table& servico, const Tariff& tarifa) {
+    const DailyBill b = dailyBill(segundosDaEstada(servico), dinheiro(servico, c::VRDIARIA),
+                                  dinheiro(servico, c::VRHORA), tarifa);
+    if (b.minimumDay) {
+        servico.setValue(c::QTDHORA, QVariant());
+        servico.setValue(c::VRHORA, QVariant());
+    } else if (b.charge.hasHours) {
+        gravaDinheiro(servico, c::QTDHORA, Money::fromCents(b.charge.hours * 100));
+        gravaDinheiro(servico, c::VRHORA, b.charge.vrHora);
     }
-    servico.setValue(c::QTDDIAS, d.days);
-    gravaDinheiro(servico, c::VRDIARIA, d.vrDiaria);
+    servico.setValue(c::QTDDIAS, b.charge.days);
+    gravaDinheiro(servico, c::VRDIARIA, b.charge.vrDiaria);
+    return b;
 }
 
 void Lavacao(Table& servico, const Table& valores) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/table.h"
+#include "desk/rules/breakdown.h"
 #include "desk/rules/fees.h"
 
 #include <QDateTime>
@@ -21,11 +22,14 @@ void gravaDinheiro(data::Table& t, const QString& campo, const std::optional<Mon
 // The fee rates of the settings row.
 Rates taxas(const data::Table& valores);
 
+// A row of a dataset read by field name.
+Campos campos(const data::Table& t);
+
 // The current ticket is in edit. Private and agreement tickets get the exit moment `agora` and their
-// quantities emptied; then the charge of the species, SUBTOTAL and TOTAL.
+// quantities emptied; then the charge of the species, SUBTOTAL, TOTAL and how they were reached.
 void calculaConta(data::Table& servico, const data::Table& valores, const QDateTime& agora);
-void FechaHora(data::Table& servico, const data::Table& valores);
-void FechaDia(data::Table& servico, const data::Table& valores);
+StayBill FechaHora(data::Table& servico, const data::Table& valores, const Tariff& tarifa);
+StayBill FechaDia(data::Table& servico, const Tariff& tarifa);
 void Lavacao(data::Table& servico, const data::Table& valores);
 // SUBTOTAL from the charges, TOTAL less the discount.
 void totaliza(data::Table& servico);

@@ -6,6 +6,7 @@
 #include "desk/exclusao.h"
 #include "desk/formapagamento.h"
 #include "desk/leitor.h"
+#include "desk/painel.h"
 #include "desk/qrpix.h"
 #include "ui/encaixe.h"
 #include "ui/guard.h"
@@ -53,7 +54,7 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
       m_liquidacao(servicos.modulo()) {
     setObjectName(QStringLiteral("FLancamento"));
     setWindowTitle(QStringLiteral("Lançamentos de Entradas, Saídas e Serviços"));
-    m_t.monta(this, &m_servico);
+    m_t.monta(this, &m_servico, [this] { return m_servicos.agora(); });
     ligaAcoes();
     ui::encaixaNaTela(this, QPoint(42, 87));
     const QPointer<TFLancamento> eu(this);
@@ -93,6 +94,7 @@ void TFLancamento::ligaAcoes() {
         {m_t.BtnExportaVornex, &TFLancamento::BtnExportaVornexClick},
         {m_t.BtnDeleta, &TFLancamento::BtnDeletaClick},
         {m_t.BtnReimprime, &TFLancamento::BtnReimprimeClick},
+        {m_t.BtnPerdido, &TFLancamento::TicketPerdidoClick},
         {m_t.BtGrava, &TFLancamento::btngravarClick},
         {m_t.BtCancela, &TFLancamento::btncancelarClick},
         {m_t.BtImprime, &TFLancamento::btnimprimirClick},
@@ -117,6 +119,8 @@ void TFLancamento::ligaAcoes() {
             [this] { executa([this] { ComboConvenioChange(); }); });
     connect(&m_servico, &Table::dataChanged, this, [this] { mostraCliente(); });
     connect(&m_servico, &Table::fieldChanged, this, [this] { mostraCliente(); });
+    connect(&m_servico, &Table::dataChanged, this, [this] { mostraCalculo(); });
+    connect(&m_servico, &Table::fieldChanged, this, [this] { mostraCalculo(); });
 
     // Wash items and complements.
     connect(m_t.DBRadioGroup3, &ui::DbRadioGroup::changed, this,
@@ -159,6 +163,8 @@ void TFLancamento::acaoDoAtendente(void (TFLancamento::*acao)()) {
         ui::KeyPreview::gravaFoco(this);
         (this->*acao)();
     });
+    // An action may have parked or closed a car.
+    atualizaVagas();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -179,6 +185,10 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
     // The receipt again, also from the cash box: the money is taken while it prints.
     if (key->key() == Qt::Key_P && key->modifiers() == Qt::ControlModifier) {
         acaoDoAtendente(&TFLancamento::BtnReimprimeClick);
+        return true;
+    }
+    if (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier) {
+        acaoDoAtendente(&TFLancamento::TicketPerdidoClick);
         return true;
     }
     if (foco == m_t.EditDinheiro && !funcao)
@@ -369,6 +379,14 @@ void TFLancamento::encerra() {
     habilitaGravaCancela(false);
 }
 
+void TFLancamento::mostraCalculo() {
+    if (!m_servico.active() || m_servico.isEmpty()) {
+        m_t.Calculo->mostra({});
+        return;
+    }
+    m_t.Calculo->mostra(loadBreakdown(m_servico.value(c::CALCULO).toString()));
+}
+
 bool TFLancamento::acompanhaOutraCabine() {
     if (m_emAcao > 0 || editando() || !isVisible() || !m_servico.active() || m_servico.controlsDisabled() ||
         QApplication::activeModalWidget())
@@ -383,6 +401,9 @@ bool TFLancamento::acompanhaOutraCabine() {
     }
     const bool mudou = assinatura != m_assinatura;
     m_assinatura = assinatura;
+    bool contou = false;
+    const qint64 n = assinatura.section(QLatin1Char('/'), 1).toLongLong(&contou);
+    atualizaVagas(contou ? std::optional<qint64>(n) : std::nullopt);
     if (!mudou)
         return false;
     return executa([this] { m_servico.refresh(); });
@@ -519,6 +540,7 @@ void TFLancamento::btnnovoClick() {
         gravaPendente();
     // A window that is not active moves no focus, so leaving the cash box cannot be relied on here.
     limpaDinheiro();
+    confirmaLotado();
     m_t.btngravar->setEnabled(true);
     m_t.btncancelar->setEnabled(true);
     const qint64 numero = modulo().proximaEntrada();

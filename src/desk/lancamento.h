@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QKeyEvent;
@@ -71,12 +72,15 @@ public:
     void btnimprimirClick();      // entry receipt (F4, Entrada buttons, leaving the make box while inserting)
     void BtnFecharClick();        // closing (F5, leaving the exit-number box with a number)
     void BtnExportaVornexClick(); // point-of-sale export (F6)
-    void BtnReimprimeClick();     // the payment receipt of the closed ticket again (Ctrl+P)
-    void EntraPago();             // prepaid entry: prices the period, sets the due moment, receipt
-    void FechaPago();             // prepaid closing, with the renewal ticket when overdue
+    // A lost ticket (Ctrl+T): the parked car found by its plate or part of it, asked by name, closed
+    // for its real time as any closing, the receipt marked "2ª via".
+    void TicketPerdidoClick();
+    void BtnReimprimeClick(); // the payment receipt of the closed ticket again (Ctrl+P)
+    void EntraPago();         // prepaid entry: prices the period, sets the due moment, receipt
+    void FechaPago();         // prepaid closing, with the renewal ticket when overdue
     void ImprimeCupomEntrada();
     // The payment receipt; `rodape` replaces the first non-empty comment when given.
-    void ImprimeCupomSaida(const QString& rodape = {});
+    void ImprimeCupomSaida(const QString& rodape = {}, bool segundaVia = false);
     void EditDinheiroEnter(); // shows the change for the cash tendered
     // Monthly customer's closing: free while the plan covers the exit (wash items on a private
     // receipt); overdue, the fee received now, the stay charged as private or noted as owed.
@@ -151,6 +155,16 @@ private:
     void restauraLista(const QString& placa);
     void mostraFechado(qint64 entradaN);
     void confirmaFechamento(); // asks, naming the ticket; stops on "Não"
+    // The closing after the question: stamps, charges, settles, commits, prints (`segundaVia` on the
+    // receipt).
+    void fechaConta(bool segundaVia);
+    // The explanation of the current ticket's total, under it.
+    void mostraCalculo();
+    // The free spaces, counted by the database; `ocupadas` when already read (the watch's count). A
+    // failure is only logged.
+    void atualizaVagas(std::optional<qint64> ocupadas = std::nullopt);
+    // On a full lot a new entry asks first; stops on "Não".
+    void confirmaLotado();
     data::Table& valores();
 
     Servicos& m_servicos;

@@ -1,7 +1,7 @@
 #include "desk/lancamento_tela.h"
 
 #include "data/codigos.h"
-
+#include "desk/painel.h"
 #include "ui/dbcontrols.h"
 #include "ui/fluxo.h"
 
@@ -54,7 +54,7 @@ void ComboLista::showPopup() {
     ui::DbComboBox::showPopup();
 }
 
-void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
+void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<QDateTime()> agora) {
     auto* raiz = new QVBoxLayout(janela);
     QStyle* st = janela->style();
 
@@ -78,6 +78,9 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     BtnDeleta = botao(janela, "BtnDeleta", QStringLiteral("E&xclui\rF7"), {});
     BtnReimprime = botao(janela, "BtnReimprime", QStringLiteral("Reim&prime\rCtrl+P"),
                          QStringLiteral("Imprime de novo o recibo da conta fechada"));
+    // In the bottom strip: one more button on the toolbar takes the desk over a 768-line screen.
+    BtnPerdido = botao(janela, "BtnPerdido", QStringLiteral("Ticket perdido (Ctrl+T)"),
+                       QStringLiteral("Ticket perdido: acha o veículo pela placa (Ctrl+T)"));
     for (QPushButton* b : {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btnnovo, btngravar, btncancelar,
                            btnimprimir, BtnFechar, BtnExportaVornex, BtnDeleta, BtnReimprime})
         barra->addWidget(b);
@@ -298,7 +301,11 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
                              relacao);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     naoTab(DBGrid1);
-    layRel->addWidget(DBGrid1);
+    layRel->addWidget(DBGrid1, 1);
+    // Beside the total, where the vehicle list gives up the room.
+    Calculo = new QuadroCalculo(relacao);
+    Calculo->hide();
+    layRel->addWidget(Calculo);
     pagina->addWidget(relacao, 2);
 
     // Bottom strip.
@@ -347,6 +354,10 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico) {
     LBFormaPagamento = new QLabel(janela);
     LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
     rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);
+    rodape->insertWidget(rodape->indexOf(BtImprime) + 1, BtnPerdido);
+    // Where the customer at the window sees them too.
+    Painel = new PainelCliente(std::move(agora), janela);
+    rodape->addWidget(Painel);
 
     for (QPushButton* b :
          {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})

@@ -2,6 +2,8 @@
 
 #include "ui/dbcontrols.h"
 
+#include <QDateTime>
+
 #include <functional>
 
 class QButtonGroup;
@@ -16,6 +18,9 @@ class QWidget;
 
 namespace tarvona::desk {
 
+class PainelCliente;
+class QuadroCalculo;
+
 // A pick-from-list box that rebuilds its list each time it is opened.
 class ComboLista : public ui::DbComboBox {
     Q_OBJECT
@@ -28,13 +33,15 @@ public:
 // The controls of the ticket desk and where they sit; no commands (lancamento.cpp wires them).
 // Each control's objectName is its name here, so tests and new code can find it with findChild.
 struct TelaLancamento {
-    // Builds every control into `janela`, the bound ones on `servico`.
-    void monta(QWidget* janela, data::Table* servico);
+    // Builds every control into `janela`, the bound ones on `servico`; `agora` reads the clock.
+    void monta(QWidget* janela, data::Table* servico, std::function<QDateTime()> agora);
 
     // Toolbar.
     QPushButton *btnPrimeiro, *btnVoltar, *btnAvancar, *btnUltimo;
     QPushButton *btnnovo, *btngravar, *btncancelar, *btnimprimir, *BtnFechar, *BtnExportaVornex, *BtnDeleta;
     QPushButton* BtnReimprime; // the payment receipt of the closed ticket again
+    QPushButton* BtnPerdido;   // a lost ticket: the parked car found by its plate
+    PainelCliente* Painel;     // the clock and the free spaces
     QGroupBox* RadioGroup2;
     QRadioButton *RadioEstacionados, *RadioTodos;
     QButtonGroup* selecao; // 0 "Estacionados", 1 "Todos"
@@ -56,6 +63,7 @@ struct TelaLancamento {
     ui::DbEdit *EditDataEntrada, *EditHoraEntrada, *EditDataSaida, *EditHoraSaida, *EditQtdDias, *EditQtdHora;
     ui::DbEdit *EditVrDiaria, *EditVrHora, *EditVrItens, *EditVrCera, *EditVrMotor, *EditVrTerceiro;
     ui::DbEdit *EditSubTotal, *EditDesconto, *EditTotal;
+    QuadroCalculo* Calculo; // how the total was reached, under it
     ui::DbGrid* DBGrid1;
 
     // Bottom strip.

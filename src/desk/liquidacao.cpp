@@ -4,6 +4,7 @@
 #include "data/colunas.h"
 #include "desk/conta.h"
 #include "desk/rules/fees.h"
+#include "desk/rules/tariff_settings.h"
 
 namespace tarvona::desk {
 
@@ -138,7 +139,9 @@ void Liquidacao::EntraPago(const QDateTime& agora) {
     if (horas) {
         const Hundredths qtd = dinheiro(m_servico, c::QTDHORA)->cents();
         vence = prepaidDueByHours(entrada, qtd);
-        valor = priceOfQuantity(unidade, qtd);
+        // Priced as a private stay of that length would be, when the fee rules go beyond the seed's.
+        valor =
+            prepaidHoursPrice(qtd, dinheiro(m_servico, c::VRHORA), readTariff(campos(v)), v.text(c::TIPODIA));
     } else {
         const qint64 dias = m_servico.integer(c::QTDDIAS);
         vence = entrada.addDays(dias);

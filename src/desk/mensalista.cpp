@@ -175,6 +175,10 @@ void TFLancamento::FechaMensalista() {
                 gravaDinheiro(m_servico, c::VRHORA, Money());
                 gravaDinheiro(m_servico, c::VRDIARIA, Money());
                 totaliza(m_servico);
+                m_servico.setValue(
+                    c::CALCULO, storeBreakdown(explainCovered(
+                                    QStringLiteral("Mensalista: estadia coberta até %1").arg(fmt::date(ate)),
+                                    campos(m_servico))));
                 m_servico.setValue(c::VENCPAGO, ate);
             }
             m_servico.setValue(QStringLiteral("MENSAL"), caminho);

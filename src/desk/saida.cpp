@@ -9,6 +9,7 @@
 #include "desk/exportacao.h"
 #include "desk/formapagamento.h"
 #include "desk/lancamento.h"
+#include "desk/perdido.h"
 #include "desk/qrpix.h"
 #include "desk/rules/cupom.h"
 #include "ui/guard.h"
@@ -64,11 +65,16 @@ void TFLancamento::BtnFecharClick() {
         FechaMensalista();
         return;
     }
-    const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     // What can be checked is checked before the exit is stamped.
     if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
         ui::refuse(QStringLiteral("Selecione o Cliente, antes de Fechar."));
     confirmaFechamento();
+    fechaConta(false);
+}
+
+void TFLancamento::fechaConta(bool segundaVia) {
+    const QString tipo = m_servico.text(c::TIPO);
+    const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     const QDateTime agora = m_servicos.agora();
     Table& v = valores();
     // The fee is for today: a desk open since another day reads or derives today's type.
@@ -99,10 +105,58 @@ void TFLancamento::BtnFecharClick() {
     // total, the cash box ready.
     m_ultimoFechado = entradaN;
     m_t.edt_NumSaida->clear();
-    const std::exception_ptr falha = imprimeSo(entradaN, [this] { ImprimeCupomSaida(); });
+    const std::exception_ptr falha =
+        imprimeSo(entradaN, [this, segundaVia] { ImprimeCupomSaida({}, segundaVia); });
     mostraFechado(entradaN);
     if (falha)
         std::rethrow_exception(falha);
+}
+
+void TFLancamento::TicketPerdidoClick() {
+    if (editando())
+        ErroCampo();
+    QString placa;
+    if (!Prompt::input(QStringLiteral("Ticket perdido"),
+                       QStringLiteral("Placa do veículo estacionado (ou parte dela):"), placa))
+        throw Abort();
+    const QVector<Estacionado> achados = procuraEstacionados(modulo().db(), placa);
+    if (achados.isEmpty())
+        ui::refuse(QStringLiteral("Nenhum veículo estacionado com a placa \"%1\".").arg(placa.trimmed()),
+                   QStringLiteral("Ticket perdido"));
+    for (const Estacionado& e : achados) {
+        if (Prompt::message(
+                QStringLiteral("Ticket perdido: fechar a Entrada Nº %1 - Placa %2, entrada em %3?\r"
+                               "Cobrado o tempo real de permanência.")
+                    .arg(e.entradaN)
+                    .arg(e.placa, fmt::dateTime(e.entrada)),
+                QStringLiteral("Ticket perdido"), Prompt::Icon::Question,
+                Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+            continue;
+        if (!localizaNaLista(e.entradaN)) {
+            setRadioGroup2Index(1);
+            RadioGroup2Click();
+            if (!m_servico.locate(c::ENTRADAN, e.entradaN))
+                ui::refuse(QStringLiteral("A Entrada Nº %1 não existe mais.").arg(e.entradaN),
+                           QStringLiteral("Ticket perdido"));
+        }
+        // Closed as any closing; the other booth's closing meanwhile is refused the same way.
+        if (!m_servico.isNull(c::DATASAIDA))
+            ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
+        const QString tipo = m_servico.text(c::TIPO);
+        if (tipo == QLatin1String("G")) {
+            FechaPago();
+            throw Abort();
+        }
+        if (tipo == data::codigo::kMensalista) {
+            FechaMensalista();
+            return;
+        }
+        if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
+            ui::refuse(QStringLiteral("Selecione o Cliente, antes de Fechar."));
+        fechaConta(true);
+        return;
+    }
+    throw Abort();
 }
 
 void TFLancamento::selecionaSo(qint64 entradaN, bool comoTexto) {
@@ -286,7 +340,7 @@ void TFLancamento::ImprimeCupomEntrada() {
     m_servicos.FinalizaCupom();
 }
 
-void TFLancamento::ImprimeCupomSaida(const QString& rodape) {
+void TFLancamento::ImprimeCupomSaida(const QString& rodape, bool segundaVia) {
     const Table& v = valores();
     const Campos ticket = [this](const QString& f) { return m_servico.value(f); };
     const Campos ajustes = [&v, rodape](const QString& f) -> QVariant {
@@ -295,7 +349,7 @@ void TFLancamento::ImprimeCupomSaida(const QString& rodape) {
         return v.value(f);
     };
     m_servicos.ImprimeCabecalho(QStringLiteral("S"));
-    for (const QString& l : corpoCupomSaida(ticket, ajustes))
+    for (const QString& l : corpoCupomSaida(ticket, ajustes, segundaVia))
         m_servicos.ImprimeLinha(l);
     m_servicos.ImprimeQrPix();
     m_servicos.FinalizaCupom();

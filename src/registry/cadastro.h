@@ -3,10 +3,12 @@
 #include "services/servicos.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 
 class QButtonGroup;
+class QCheckBox;
 class QGroupBox;
 class QCheckBox;
 class QLineEdit;
@@ -53,6 +55,10 @@ public:
     int RgTipoDiaIndex() const; // 0 "U", 1 "D", 2 "F", -1 none
     void setRgTipoDiaIndex(int index);
 
+    // The price table of the saved rates: an A4 PDF for the sign, or on the receipt printer.
+    void TabelaPdfClick();
+    void TabelaImprimeClick();
+
     // Workstation parameters (tarv.ini), shown each time their tab is.
     void mostraParametros();
     void GravarParametrosClick();
@@ -93,6 +99,11 @@ private:
     QLineEdit* editor(QWidget* pai, const char* nome, data::Table* tabela, const QString& campo);
     QLineEdit* numero(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo,
                       bool horas);
+    // A whole number of the settings row (minutes, spaces); `exemplo` says what to type.
+    QLineEdit* inteiro(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo,
+                       const QString& exemplo);
+    // A yes/no setting of the settings row: "S" when checked, empty otherwise.
+    QCheckBox* opcao(QWidget* pai, const char* nome, const QString& campo, const QString& texto);
     QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, const QString& dica,
                        void (TFCadastro::*comando)());
     void abre();
@@ -125,6 +136,7 @@ private:
     QButtonGroup* m_tipoDiaBotoes = nullptr;
     QList<Numero> m_numeros;
     QList<ui::FieldLink*> m_linksValores;
+    QHash<QString, QWidget*> m_editorDaColuna; // the settings row's editors, by column
     QList<ui::FieldLink*> m_linksCliente;
     QLineEdit* m_nomeEstacao = nullptr;
     QCheckBox* m_fechamentoCego = nullptr;

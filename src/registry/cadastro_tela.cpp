@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -101,7 +102,51 @@ QLineEdit* TFCadastro::numero(QWidget* pai, const char* nome, const QString& cam
     connect(e, &QLineEdit::textEdited, link, [link] { link->edited(); });
     m_numeros << Numero{e, link, rotulo};
     m_linksValores << link;
+    m_editorDaColuna.insert(campo, e);
     return e;
+}
+
+QLineEdit* TFCadastro::inteiro(QWidget* pai, const char* nome, const QString& campo, const QString& rotulo,
+                               const QString& exemplo) {
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QLatin1String(nome));
+    e->setAlignment(Qt::AlignRight);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
+    auto* link = new ui::FieldLink(
+        e, &m_valores, campo,
+        [e, rotulo, exemplo]() -> QVariant {
+            const QString t = e->text().trimmed();
+            if (t.isEmpty())
+                return {};
+            bool ok = false;
+            const qint64 n = t.toLongLong(&ok);
+            if (!ok)
+                throw Error(QStringLiteral("\"%1\" não é um número inteiro para %2.\nDigite %3.")
+                                .arg(t, rotulo, exemplo));
+            return n;
+        },
+        [e](const QVariant& v) { e->setText(v.isNull() ? QString() : QString::number(v.toLongLong())); });
+    connect(e, &QLineEdit::textEdited, link, [link] { link->edited(); });
+    m_numeros << Numero{e, link, rotulo};
+    m_linksValores << link;
+    m_editorDaColuna.insert(campo, e);
+    return e;
+}
+
+QCheckBox* TFCadastro::opcao(QWidget* pai, const char* nome, const QString& campo, const QString& texto) {
+    auto* c = new QCheckBox(texto, pai);
+    c->setObjectName(QLatin1String(nome));
+    auto* link = new ui::FieldLink(
+        c, &m_valores, campo,
+        [c]() -> QVariant { return c->isChecked() ? QVariant(QStringLiteral("S")) : QVariant(); },
+        [c](const QVariant& v) {
+            const QSignalBlocker quieto(c);
+            c->setChecked(v.toString().trimmed() == QLatin1String("S"));
+        });
+    connect(c, &QCheckBox::toggled, link, [link] { link->edited(); });
+    m_linksValores << link;
+    m_editorDaColuna.insert(campo, c);
+    return c;
 }
 
 void TFCadastro::montaTela() {
@@ -236,12 +281,15 @@ QWidget* TFCadastro::montaValores() {
         const char* qtd;
         const char* hora;
         const char* fracao;
+        const char* minutos; // the price of each fraction of minutes
+        const char* diaria;  // the day type's own daily price (the working day's is VRDIARIA)
     };
     const Grupo grupos[] = {
-        {"Dia Útil", "", "QTDHORAINICIAL", "VRHORA", "VRHORAFRACAO"},
+        {"Dia Útil", "", "QTDHORAINICIAL", "VRHORA", "VRHORAFRACAO", "VRFRACAO", nullptr},
         {"Final de Semana", "FimDeSemana", "QTDHORAINICIALFINALSEMANA", "VRHORAFIMDESEMANA",
-         "VRHORAFIMDESEMANAFRACAO"},
-        {"Feriado", "Feriado", "QTDHORAINICIALFERIADO", "VRHORAFERIADO", "VRHORAFERIADOFRACAO"},
+         "VRHORAFIMDESEMANAFRACAO", "VRFRACAOFIMDESEMANA", "VRDIARIAFIMDESEMANA"},
+        {"Feriado", "Feriado", "QTDHORAINICIALFERIADO", "VRHORAFERIADO", "VRHORAFERIADOFRACAO",
+         "VRFRACAOFERIADO", "VRDIARIAFERIADO"},
     };
     int col = 1;
     for (const Grupo& g : grupos) {
@@ -259,6 +307,13 @@ QWidget* TFCadastro::montaValores() {
         f->addRow(QStringLiteral("Valor da Hora Fracao"),
                   numero(box, nome("EditVrHoraFracao").constData(), QLatin1String(g.fracao),
                          QStringLiteral("Valor da Hora Fracao (%1)").arg(titulo), false));
+        f->addRow(QStringLiteral("Valor da Fração"),
+                  numero(box, nome("EditVrFracao").constData(), QLatin1String(g.minutos),
+                         QStringLiteral("Valor da Fração (%1)").arg(titulo), false));
+        if (g.diaria)
+            f->addRow(QStringLiteral("Valor da Diária"),
+                      numero(box, nome("EditVrDiaria").constData(), QLatin1String(g.diaria),
+                             QStringLiteral("Valor da Diária (%1)").arg(titulo), false));
         est->addWidget(box, 0, col++);
     }
     lay->addWidget(estacionamento);
@@ -295,6 +350,46 @@ QWidget* TFCadastro::montaValores() {
     }
     baixo->addWidget(m_tipoDia);
     lay->addLayout(baixo);
+
+    // How a stay is charged beyond the block, and what the customer is shown.
+    auto* meio = new QHBoxLayout;
+    auto* regras = new QGroupBox(QStringLiteral("Regras de Cobrança"), aba);
+    regras->setObjectName(QStringLiteral("GroupRegras"));
+    auto* reg = new QGridLayout(regras);
+    const QString minutos = QStringLiteral("os minutos como 15");
+    reg->addWidget(rotulo(QStringLiteral("Tolerância (min)"), regras), 0, 0);
+    reg->addWidget(inteiro(regras, "EditTolerancia", QStringLiteral("TOLERANCIAMIN"),
+                           QStringLiteral("Tolerância (min)"), minutos),
+                   0, 1);
+    reg->addWidget(rotulo(QStringLiteral("Fração (min)"), regras), 0, 2);
+    reg->addWidget(
+        inteiro(regras, "EditFracao", QStringLiteral("FRACAOMIN"), QStringLiteral("Fração (min)"), minutos),
+        0, 3);
+    reg->addWidget(rotulo(QStringLiteral("Carência da fração (min)"), regras), 0, 4);
+    reg->addWidget(inteiro(regras, "EditCarencia", QStringLiteral("FRACAOCARENCIAMIN"),
+                           QStringLiteral("Carência da fração (min)"), minutos),
+                   0, 5);
+    reg->addWidget(opcao(regras, "CkTetoDiario", QStringLiteral("TETODIARIO"),
+                         QStringLiteral("Teto diário: hora cobrada no máximo a diária")),
+                   1, 0, 1, 3);
+    reg->addWidget(opcao(regras, "CkDiariaMinima", QStringLiteral("DIARIAMINIMA"),
+                         QStringLiteral("Diária mínima: menos de 24 h paga um dia")),
+                   1, 3, 1, 3);
+    reg->addWidget(rotulo(QStringLiteral("Vagas"), regras), 2, 0);
+    reg->addWidget(inteiro(regras, "EditVagas", QStringLiteral("VAGAS"), QStringLiteral("Vagas"),
+                           QStringLiteral("o número de vagas como 50, ou 0 para não mostrar")),
+                   2, 1);
+    meio->addWidget(regras, 1);
+    auto* tabela = new QGroupBox(QStringLiteral("Tabela de Preços"), aba);
+    auto* tab = new QVBoxLayout(tabela);
+    tab->addWidget(botao(tabela, "btnTabelaPdf", QStringLiteral("Tabela em P&DF..."),
+                         QStringLiteral("A tabela dos valores gravados em folha A4, para afixar"),
+                         &TFCadastro::TabelaPdfClick));
+    tab->addWidget(botao(tabela, "btnTabelaImprime", QStringLiteral("Imprimir &Tabela"),
+                         QStringLiteral("A tabela dos valores gravados na impressora de recibos"),
+                         &TFCadastro::TabelaImprimeClick));
+    meio->addWidget(tabela);
+    lay->addLayout(meio);
     lay->addStretch();
     lay->addLayout(
         rodape(botao(aba, "btnGravarValores", QStringLiteral("&Gravar"), {}, &TFCadastro::GravarValoresClick),

@@ -6,6 +6,8 @@
 
 #include "core/formats.h"
 #include "data/paths.h"
+#include "desk/rules/pricesheet.h"
+#include "desk/rules/tariff_settings.h"
 #include "printing/printer_error.h"
 #include "registry/parametros.h"
 #include "registry/pixparametros.h"
@@ -16,11 +18,13 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QSysInfo>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSysInfo>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace tarvona::registry {
 
@@ -51,6 +55,75 @@ void TFCadastro::validaValores() {
     }
     for (ui::FieldLink* l : std::as_const(m_linksValores))
         l->commit();
+    // The ranges the fee rules accept, checked on the row as it would be saved; the typing stays.
+    if (const std::optional<desk::Refusal> r =
+            desk::checkTariff([this](const QString& c) { return m_valores.value(c); })) {
+        if (QWidget* e = m_editorDaColuna.value(r->column)) {
+            for (QWidget* w = e->parentWidget(); w; w = w->parentWidget())
+                if (m_abas->indexOf(w) >= 0)
+                    m_abas->setCurrentWidget(w);
+            e->setFocus(Qt::OtherFocusReason);
+            if (auto* l = qobject_cast<QLineEdit*>(e))
+                l->selectAll();
+        }
+        ui::refuse(r->message);
+    }
+}
+
+namespace {
+
+// The saved rates: what the desk charges.
+desk::PriceTable tabelaGravada(data::Table& valores, const Estacao& estacao) {
+    const desk::Campos v = [&valores](const QString& c) { return valores.value(c); };
+    const bool pix = ligado(estacao.QrPix).value_or(false) && erroPix(estacao).isEmpty();
+    return desk::priceTable(desk::readTariff(v), v, pix);
+}
+
+} // namespace
+
+void TFCadastro::TabelaPdfClick() {
+    if (m_valores.state() == DsState::Edit || m_valores.state() == DsState::Insert ||
+        std::any_of(m_linksValores.cbegin(), m_linksValores.cend(),
+                    [](ui::FieldLink* l) { return l->pending(); }))
+        ui::refuse(
+            QStringLiteral("Grave os valores antes de gerar a tabela de preços: ela mostra o que o balcão "
+                           "cobra."));
+    const QString caminho =
+        ui::Prompt::saveFile(QStringLiteral("Tabela de Preços"),
+                             QDir(m_servicos.dataDir()).filePath(QStringLiteral("TabelaPrecos.pdf")),
+                             QStringLiteral("PDF (*.pdf)"));
+    if (caminho.isEmpty())
+        throw Abort();
+    if (!m_valores.active())
+        m_valores.open();
+    desk::writePriceSheet(caminho, tabelaGravada(m_valores, m_servicos.estacao()),
+                          {m_valores.text(QStringLiteral("NOME")), m_valores.text(QStringLiteral("ENDERECO")),
+                           m_servicos.agora()});
+    ui::Prompt::info(QStringLiteral("Tabela de preços gravada em %1.").arg(caminho),
+                     QStringLiteral("Tabela de Preços"));
+}
+
+void TFCadastro::TabelaImprimeClick() {
+    if (m_valores.state() == DsState::Edit || m_valores.state() == DsState::Insert ||
+        std::any_of(m_linksValores.cbegin(), m_linksValores.cend(),
+                    [](ui::FieldLink* l) { return l->pending(); }))
+        ui::refuse(
+            QStringLiteral("Grave os valores antes de imprimir a tabela de preços: ela mostra o que o balcão "
+                           "cobra."));
+    if (!m_valores.active())
+        m_valores.open();
+    const QStringList linhas = desk::priceTableReceiptLines(tabelaGravada(m_valores, m_servicos.estacao()));
+    const QString porta = m_servicos.impressora().impressora().porta();
+    try {
+        m_servicos.ImprimeCabecalho(QStringLiteral("N"));
+        for (const QString& l : linhas)
+            m_servicos.ImprimeLinha(l);
+        m_servicos.FinalizaCupom();
+    } catch (const PrinterError& e) {
+        ui::refuse(QStringLiteral("A impressora da porta %1 não imprimiu a tabela de preços:\n%2")
+                       .arg(porta, e.message()),
+                   QStringLiteral("Impressora"), ui::Prompt::Icon::Error);
+    }
 }
 
 void TFCadastro::GravarValoresClick() {

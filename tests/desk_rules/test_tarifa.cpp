@@ -366,6 +366,11 @@ private slots:
         QVERIFY(l[i + 2].startsWith("  2 frações") && l[i + 2].endsWith("R$ 3,00"));
         QCOMPARE(l[i + 3], regua());
         QCOMPARE(l.last(), QStringLiteral("  Volte sempre"));
+        // A copy says so under the title.
+        const QStringList via = corpoCupomSaida(row(fechado), row({}), true);
+        QCOMPARE(via[1], QStringLiteral("  ") + centraliza("2ª via", 46));
+        QCOMPARE(via[2], regua());
+        QVERIFY(!corpoCupomSaida(row(fechado), row({})).join('\n').contains("2ª via"));
         // A ticket closed before the explanation was kept prints as before.
         fechado.remove("CALCULO");
         QVERIFY(!corpoCupomSaida(row(fechado), row({})).join('\n').contains("Cálculo"));

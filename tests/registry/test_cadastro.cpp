@@ -1,5 +1,6 @@
 #include "app/principal.h"
 #include "core/clock.h"
+#include "core/codepage.h"
 #include "core/money.h"
 #include "data/inifile.h"
 #include "data/paths.h"
@@ -627,6 +628,85 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok); // what was saved
         botao("btnGravarValores")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRDIARIA = 40"), 1);
+    }
+
+    // The fee rules by keys on "Valores": saved by their columns; a value out of range is refused
+    // naming the field and the range, shown in its editor, and nothing is saved.
+    void feeRulesAreEditedByKeys_data() {
+        QTest::addColumn<QByteArray>("editor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addRow("tolerance over 600") << QByteArray("EditTolerancia") << "601"
+                                            << "Tolerância (min): aceito de 0 a 600 minutos.";
+        QTest::addRow("grace as long as the fraction")
+            << QByteArray("EditCarencia") << "15"
+            << "Carência da fração (min): aceito de 0 a 14 minutos (menos "
+               "que a fração).";
+        QTest::addRow("a fraction price over R$ 10.000,00")
+            << QByteArray("EditVrFracaoFeriado") << "10000,01"
+            << "Valor da Fração (Feriado): aceito de R$ 0,00 a R$ 10.000,00.";
+        QTest::addRow("minutes in words")
+            << QByteArray("EditFracao") << "quinze"
+            << "\"quinze\" não é um número inteiro para Fração (min).\nDigite os minutos "
+               "como 15.";
+    }
+    void feeRulesAreEditedByKeys() {
+        QFETCH(QByteArray, editor);
+        QFETCH(QString, texto);
+        QFETCH(QString, mensagem);
+        abre({"INSERT INTO TBVALOR (VRHORA, VRDIARIA, TIPODIA) VALUES (5, 30, 'U')"});
+        aba("TabValores");
+        preenche("EditTolerancia", "15");
+        preenche("EditFracao", "15");
+        preenche("EditCarencia", "3");
+        preenche("EditVrFracao", "1,50");
+        preenche("EditVagas", "50");
+        w<QCheckBox>("CkTetoDiario")->setFocus();
+        tecla(Qt::Key_Space);
+        preenche(editor.constData(), texto);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarValores")->click();
+        QCOMPARE(mensagens().last(), mensagem);
+        QCOMPARE(foco(), edit(editor.constData()));
+        QCOMPARE(edit(editor.constData())->text(), texto);
+        QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE TOLERANCIAMIN IS NULL AND VAGAS IS NULL"), 1);
+        // Corrected, everything typed is saved.
+        const QHash<QByteArray, QString> certo{
+            {"EditCarencia", "3"}, {"EditTolerancia", "15"}, {"EditFracao", "15"}};
+        preenche(editor.constData(), certo.value(editor, QStringLiteral("2")));
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarValores")->click();
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE TOLERANCIAMIN = 15 AND FRACAOMIN = 15 AND "
+                          "FRACAOCARENCIAMIN = 3 AND VRFRACAO = 1.5 AND VAGAS = 50 AND TETODIARIO = 'S' AND "
+                          "DIARIAMINIMA IS NULL"),
+                 1);
+    }
+
+    // The price table of the saved rates: on paper and as a PDF; unsaved typing is refused first.
+    void priceTableFromTheRatesTab() {
+        abre({"INSERT INTO TBVALOR (NOME, VRHORA, VRDIARIA, VRHORAFRACAO, QTDHORAINICIAL, TOLERANCIAMIN, "
+              "TIPODIA) "
+              "VALUES ('ESTACIONAMENTO CENTRAL', 5, 30, 2, 1, 10, 'U')"});
+        aba("TabValores");
+        preenche("EditVrHora", "6");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnTabelaImprime")->click();
+        QVERIFY2(mensagens().last().startsWith("Grave os valores antes"), qPrintable(mensagens().last()));
+        QVERIFY(!QFileInfo::exists(QDir(m_pasta).filePath("cupons.txt")) ||
+                !decode(arquivo(QDir(m_pasta).filePath("cupons.txt"))).contains("TABELA"));
+        preenche("EditVrHora", "5");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnGravarValores")->click();
+        botao("btnTabelaImprime")->click();
+        const QString papel = decode(arquivo(QDir(m_pasta).filePath("cupons.txt")));
+        QVERIFY2(papel.contains("TABELA DE PREÇOS") && papel.contains("Tolerância: 10 minutos"),
+                 qPrintable(papel));
+        const QString pdf = QDir(m_pasta).filePath("tabela.pdf");
+        Prompt::queueFile(pdf);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        botao("btnTabelaPdf")->click();
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(mensagens().last(), QStringLiteral("Tabela de preços gravada em %1.").arg(pdf));
     }
 
     // A text longer than its column is refused with the limit named, never cut where it is typed or

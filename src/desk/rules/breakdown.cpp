@@ -137,6 +137,17 @@ Breakdown explainCharge(const StayBill& bill, const Tariff& tariff, const Campos
                 l.append({QLatin1String(c) == QLatin1String("VRDIARIA") ? QStringLiteral("Diária")
                                                                         : QStringLiteral("Horas"),
                           *m});
+    extras(l, t);
+    return l;
+}
+
+Breakdown explainCovered(const QString& why, const Campos& t) {
+    Breakdown l{{why, Money()}};
+    extras(l, t);
+    return l;
+}
+
+void extras(Breakdown& l, const Campos& t) {
     if (const OptMoney m = dinheiro(t, "VRITENS"))
         l.append({rotuloItem(t(QStringLiteral("ITENS")).toString()), *m});
     if (const OptMoney m = dinheiro(t, "VRCERA"))
@@ -147,7 +158,6 @@ Breakdown explainCharge(const StayBill& bill, const Tariff& tariff, const Campos
         l.append({QStringLiteral("Serviços de terceiros"), *m});
     if (const OptMoney m = dinheiro(t, "DESCONTO"); m && !m->isZero())
         l.append({QStringLiteral("Desconto"), -*m});
-    return l;
 }
 
 Money sumOf(const Breakdown& lines) {

@@ -28,6 +28,12 @@ using StayBill = std::variant<std::monostate, HourlyBill, DailyBill>;
 // wrote them, the amounts add up to TOTAL.
 Breakdown explainCharge(const StayBill& bill, const Tariff& tariff, const Campos& ticket);
 
+// A stay that costs nothing for a reason of its own (a monthly customer's covered time): that line,
+// then the extras and the discount as above.
+Breakdown explainCovered(const QString& why, const Campos& ticket);
+// The wash item, wax, engine wash, outside services and the discount of a ticket, appended.
+void extras(Breakdown& lines, const Campos& ticket);
+
 // The sum of the amounts.
 Money sumOf(const Breakdown& lines);
 

@@ -131,11 +131,13 @@ QStringList corpoCupomEntrada(const Campos& t, const Campos& valores) {
     return l;
 }
 
-QStringList corpoCupomSaida(const Campos& t, const Campos& valores) {
+QStringList corpoCupomSaida(const Campos& t, const Campos& valores, bool segundaVia) {
     const QString tipo = t(QStringLiteral("TIPO")).toString();
     QStringList l{titulo(tipo == QLatin1String("P") ? QStringLiteral("COMPROVANTE DE PAGAMENTO")
-                                                    : QStringLiteral("COMPROVANTE DE SERVICOS")),
-                  regua()};
+                                                    : QStringLiteral("COMPROVANTE DE SERVICOS"))};
+    if (segundaVia)
+        l << titulo(QStringLiteral("2ª via"));
+    l << regua();
     l += cupomDados(t);
     if (tipo != QLatin1String("G"))
         l << QStringLiteral("  Data Saida:   ") + data(t(QStringLiteral("DATASAIDA"))) +
