@@ -9,6 +9,7 @@
 #include "cash/fechamento.h"
 #include "cash/gaveta.h"
 #include "core/clock.h"
+#include "core/formats.h"
 #include "core/money.h"
 #include "data/colunas.h"
 #include "data/paths.h"
@@ -17,6 +18,7 @@
 #include "desk/lancamento.h"
 #include "receivables/receber.h"
 #include "registry/cadastro.h"
+#include "registry/mensalistas.h"
 #include "support/balcao.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
@@ -85,6 +87,7 @@ class TestDias : public QObject {
     QStringList m_passos;
     int m_clientes = 0;
     int m_placas = 0;
+    int m_mensalistas = 0;
     QByteArray m_fuso; // the zone the run started with
 
     // An empty zone is the system's own, not UTC.
@@ -124,6 +127,24 @@ class TestDias : public QObject {
         B.d = new TFLancamento(*B.s, B.p.get());
         desk::instalaEventos(*B.s, B.d);
         B.d->show();
+        // Two monthly customers from the first day: one started a month ago and paid it, one new.
+        const QDate hoje = Clock::now().date();
+        A.s->comando([&] {
+            for (int i = 0; i < 2; ++i) {
+                const qint64 codigo = mensal::gravaMensalista(
+                    *A.m,
+                    {QStringLiteral("Mensalista %1").arg(++m_mensalistas),
+                     QStringLiteral("11.222.333/0001-81"),
+                     {},
+                     {QStringLiteral("MEN%1").arg(++m_placas, 4, 10, QLatin1Char('0'))},
+                     QStringLiteral("150,00"),
+                     hoje.day() > 28 ? 28 : hoje.day(),
+                     i == 0 ? hoje.addMonths(-1) : hoje},
+                    {}, 0);
+                if (i == 0)
+                    mensal::recebeMensalidade(*A.m, codigo, 1, mensal::Forma::Dinheiro, Clock::now());
+            }
+        });
     }
 
     QStringList mensagens() {
@@ -176,7 +197,19 @@ class TestDias : public QObject {
         const int tipo = sorteia(10);
         t.setValue(c::PLACA, QStringLiteral("RND%1").arg(++m_placas, 4, 10, QLatin1Char('0')));
         t.setValue(c::VEICULO, QStringLiteral("GOL"));
-        if (tipo >= 6 && tipo < 8) {
+        const QStringList mensal =
+            k.m->db().column(QStringLiteral("SELECT p.CODMENSAL || '|' || p.PLACA || '|' || m.NOME FROM "
+                                            "TBMENSALPLACA p JOIN TBMENSALISTA m ON "
+                                            "m.CODIGO = p.CODMENSAL ORDER BY 1"));
+        if (tipo == 5 && !mensal.isEmpty()) {
+            // A monthly customer's car: his plate, his type.
+            const QString e = mensal[sorteia(static_cast<int>(mensal.size()))];
+            t.setValue(c::PLACA, e.section('|', 1, 1));
+            t.setValue(c::TIPO, QStringLiteral("M"));
+            t.setValue(c::CONVENIO, e.section('|', 2).left(25));
+            t.setValue(c::CODCLIENTE, e.section('|', 0, 0).toLongLong());
+            m_passos.last() += " mensalista " + e;
+        } else if (tipo >= 6 && tipo < 8) {
             qint64 codigo = 0;
             const QString nome = umCliente(k, codigo);
             t.setValue(c::TIPO, QStringLiteral("C"));
@@ -219,6 +252,7 @@ class TestDias : public QObject {
             m_passos.last() += " (presa na outra cabine)";
         }
         respondeSim();
+        respondeMensalista(k, n);
         k.d->executa([&] { k.d->BtnFecharClick(); });
         if (travada)
             outra.m->db().rollback();
@@ -230,6 +264,107 @@ class TestDias : public QObject {
                                   .arg(n))
                          .toLongLong(),
                      1);
+    }
+
+    // A monthly customer's overdue ticket: the fee received (in cash or PIX), the stay charged as
+    // private, or let out owing; the answers the closing will ask for.
+    void respondeMensalista(Cabine& k, qint64 n) {
+        const QVector<QVariant> r = k.m->db().row(
+            QStringLiteral(
+                "SELECT m.CODIGO FROM TBSERVICO s JOIN TBMENSALISTA m ON m.CODIGO = s.CODCLIENTE WHERE "
+                "s.ENTRADAN = %1 AND s.TIPO = 'M' AND m.SITUACAO = 'A'")
+                .arg(n));
+        if (r.isEmpty())
+            return;
+        const auto m = mensal::leMensalista(k.m->db(), r[0].toLongLong());
+        const QDate hoje = Clock::now().date();
+        if (mensal::cobre(m->pagoAte, mensal::carencia(k.m->db()), hoje)) {
+            m_passos.last() += " (coberta)";
+            return;
+        }
+        Prompt::clear();
+        const int caminho = sorteia(3);
+        if (caminho == 0) {
+            int meses = 1;
+            while (mensal::pagoAte(m->inicio, m->diaVencimento, m->meses() + meses) < hoje)
+                ++meses;
+            Prompt::queueAnswer(Prompt::Answer::Yes);
+            Prompt::queueInput(QString::number(meses));
+            Prompt::queueAnswer(chance(50) ? Prompt::Answer::Yes : Prompt::Answer::No);
+            m_passos.last() += QStringLiteral(" (vencida: recebe %1 mês(es))").arg(meses);
+        } else {
+            Prompt::queueAnswer(Prompt::Answer::No);
+            Prompt::queueAnswer(caminho == 1 ? Prompt::Answer::Yes : Prompt::Answer::No);
+            m_passos.last() += caminho == 1 ? " (vencida: particular)" : " (vencida: devida)";
+        }
+    }
+
+    // Monthly customers through the register's rules: a new one, a plate moved to another, a fee
+    // received, a plan cancelled.
+    QStringList ativos(Cabine& k) {
+        return k.m->db().column(
+            QStringLiteral("SELECT CODIGO FROM TBMENSALISTA WHERE SITUACAO = 'A' ORDER BY CODIGO"));
+    }
+    void mensalista(Cabine& k) {
+        const QStringList a = ativos(k);
+        const QDate hoje = Clock::now().date();
+        if (a.size() >= 2 && chance(40)) {
+            const qint64 de = a[sorteia(static_cast<int>(a.size()))].toLongLong();
+            qint64 para = de;
+            while (para == de)
+                para = a[sorteia(static_cast<int>(a.size()))].toLongLong();
+            const auto x = mensal::leMensalista(k.m->db(), de), y = mensal::leMensalista(k.m->db(), para);
+            const QString placa = x->placas.first();
+            const auto form = [](const mensal::Mensalista& m, const QStringList& placas) {
+                return mensal::Cadastro{m.nome,          m.documento, m.fone, placas, fmt::money(m.valor),
+                                        m.diaVencimento, m.inicio};
+            };
+            QStringList px = x->placas;
+            px[0] = QStringLiteral("MEN%1").arg(++m_placas, 4, 10, QLatin1Char('0'));
+            QStringList py = y->placas;
+            if (py.size() == mensal::kMaxPlacas)
+                py.removeLast();
+            py << placa;
+            k.d->executa([&] {
+                k.s->comando([&] {
+                    mensal::gravaMensalista(*k.m, form(*x, px), x->obs, de);
+                    mensal::gravaMensalista(*k.m, form(*y, py), y->obs, para);
+                });
+            });
+            m_passos.last() += QStringLiteral(" placa %1 de %2 para %3").arg(placa).arg(de).arg(para);
+            return;
+        }
+        const mensal::Cadastro novo{QStringLiteral("Mensalista %1").arg(++m_mensalistas),
+                                    QStringLiteral("529.982.247-25"),
+                                    {},
+                                    {QStringLiteral("MEN%1").arg(++m_placas, 4, 10, QLatin1Char('0'))},
+                                    QStringLiteral("200,00"),
+                                    1 + sorteia(28),
+                                    hoje.addDays(-sorteia(40))};
+        qint64 codigo = 0;
+        k.d->executa([&] { k.s->comando([&] { codigo = mensal::gravaMensalista(*k.m, novo, {}, 0); }); });
+        m_passos.last() += QStringLiteral(" novo %1").arg(codigo);
+    }
+    void mensalidade(Cabine& k, bool cancela) {
+        const QStringList a = ativos(k);
+        if (a.isEmpty())
+            return;
+        const qint64 codigo = a[sorteia(static_cast<int>(a.size()))].toLongLong();
+        const int meses = 1 + sorteia(3);
+        const bool pix = chance(30);
+        k.d->executa([&] {
+            k.s->comando([&] {
+                if (cancela)
+                    mensal::cancelaMensalista(*k.m, codigo, Clock::now().date());
+                else
+                    mensal::recebeMensalidade(*k.m, codigo, meses,
+                                              pix ? mensal::Forma::Pix : mensal::Forma::Dinheiro,
+                                              Clock::now());
+            });
+        });
+        m_passos.last() +=
+            cancela ? QStringLiteral(" %1").arg(codigo)
+                    : QStringLiteral(" %1: %2 mês(es)%3").arg(codigo).arg(meses).arg(pix ? " PIX" : "");
     }
 
     void exclui(Cabine& k) {
@@ -497,12 +632,13 @@ private slots:
         m_rng.seed(semente);
         m_passos.clear();
         m_placas = 0;
+        m_mensalistas = 0;
         Clock::setFixed(QDateTime(inicio, QTime(7, 0)));
         abreCabines(m_dir.filePath(QStringLiteral("dias-%1").arg(semente)));
         for (int passo = 1; passo <= 120; ++passo) {
             Cabine& k = chance(50) ? A : B;
             Cabine& outra = &k == &A ? B : A;
-            const int r = sorteia(100);
+            const int r = sorteia(112);
             Prompt::clear();
             m_passos << QStringLiteral("%1 %2 %3:")
                             .arg(passo)
@@ -536,9 +672,18 @@ private slots:
                 } else if (r < 93) {
                     m_passos.last() += " caixas disputados";
                     caixaDisputado(k, outra);
-                } else {
+                } else if (r < 100) {
                     m_passos.last() += " relógio";
                     relogio();
+                } else if (r < 105) {
+                    m_passos.last() += " mensalista";
+                    mensalista(k);
+                } else if (r < 110) {
+                    m_passos.last() += " recebe mensalidade";
+                    mensalidade(k, false);
+                } else {
+                    m_passos.last() += " cancela mensalista";
+                    mensalidade(k, true);
                 }
             } catch (const std::exception& e) {
                 // A command escaped its window's entry point: the program would have shown or lost it.
@@ -561,6 +706,7 @@ private slots:
         QCOMPARE(
             db.scalar("SELECT COUNT(DISTINCT ESTACAO) FROM TBCAIXA WHERE CONTADO IS NOT NULL").toLongLong(),
             2);
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM TBMENSALISTA").toLongLong() > 0);
     }
 };
 
