@@ -121,6 +121,9 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     buscas->addWidget(Edit2, 1, 1);
     barra->addLayout(buscas);
     barra->addStretch();
+    // Where the customer at the window sees them too.
+    Painel = new PainelCliente(std::move(agora), janela);
+    barra->addWidget(Painel);
 
     // Page "Lançamentos".
     PageControl1 = new QTabWidget(janela);
@@ -355,9 +358,6 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
     rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);
     rodape->insertWidget(rodape->indexOf(BtImprime) + 1, BtnPerdido);
-    // Where the customer at the window sees them too.
-    Painel = new PainelCliente(std::move(agora), janela);
-    rodape->addWidget(Painel);
 
     for (QPushButton* b :
          {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})
