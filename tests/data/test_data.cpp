@@ -955,6 +955,36 @@ private slots:
                  (QStringList{"SITUACAO", "DATA"}));
     }
 
+    // A database from before the fee rules gets their columns at start, empty: the seed's rule.
+    void feeRuleColumnsAreAddedAtStart() {
+        const QString path = m->db().path();
+        for (const char* c :
+             {"TOLERANCIAMIN", "FRACAOMIN", "FRACAOCARENCIAMIN", "VRFRACAO", "VRFRACAOFIMDESEMANA",
+              "VRFRACAOFERIADO", "TETODIARIO", "DIARIAMINIMA", "VAGAS"})
+            exec(QStringLiteral("ALTER TABLE TBVALOR DROP %1").arg(QLatin1String(c)));
+        exec(QStringLiteral("ALTER TABLE TBSERVICO DROP CALCULO"));
+        m->db().commit();
+        exec(QStringLiteral("INSERT INTO TBVALOR (VRHORA) VALUES (5)"));
+        m->db().commit();
+        m.reset();
+        ConnectionSettings cs;
+        cs.database = path;
+        m = std::make_unique<TModulo>(cs);
+        QCOMPARE(
+            m->db()
+                .row(QStringLiteral("SELECT TOLERANCIAMIN, FRACAOMIN, FRACAOCARENCIAMIN, VRFRACAO, "
+                                    "VRFRACAOFIMDESEMANA, VRFRACAOFERIADO, TETODIARIO, DIARIAMINIMA, VAGAS, "
+                                    "VRHORA FROM TBVALOR"))
+                .mid(0, 9),
+            QVector<QVariant>(9));
+        QCOMPARE(
+            m->db()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+                                       "'TBSERVICO' AND RDB$FIELD_NAME = 'CALCULO'"))
+                .toLongLong(),
+            1);
+    }
+
     void gridModelIsConsistent() {
         for (int i = 1; i <= 300; ++i)
             addTicket(i, QStringLiteral("G%1").arg(i, 4, 10, QChar('0')), QDate(2025, 5, 5));
