@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "data/paths.h"
 #include "gerador.h"
+#include "support/relogio.h"
 #include "ui/prompt.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 using namespace tarvona;
+using teste::TestClock;
 
 namespace tarvona::bench {
 
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
         Servicos servicosVazio(moduloVazio, vazia);
         const QDate last =
             modulo.db().scalar(QStringLiteral("SELECT MAX(DATAENTRADA) FROM TBSERVICO")).toDateTime().date();
-        Clock::setFixed(QDateTime(last, QTime(18, 0)));
+        TestClock::setFixed(QDateTime(last, QTime(18, 0)));
         bench::Bancada b(modulo, servicos, servicosVazio, repeat);
         for (const auto& [nome, suite] : bench::suites()) {
             if (!only.isEmpty() && nome != only)

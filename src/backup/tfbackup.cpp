@@ -5,6 +5,8 @@
 #include "backup/validador.h"
 #include "core/clock.h"
 #include "core/formats.h"
+#include "data/codigos.h"
+#include "data/colunas.h"
 #include "data/inifile.h"
 #include "data/paths.h"
 #include "data/senha.h"
@@ -443,7 +445,7 @@ void TFBackup::recarrega() {
     m_servicos.comando([&] {
         valores->edit();
         const int dow = Clock::today().dayOfWeek();
-        valores->setValue(QStringLiteral("TIPODIA"), dow >= 6 ? QStringLiteral("D") : QStringLiteral("U"));
+        valores->setValue(data::col::TIPODIA, dow >= 6 ? data::codigo::kFimDeSemana : data::codigo::kDiaUtil);
         valores->post();
     });
     if (!aberta)

@@ -7,6 +7,7 @@
 #include "cash/resumocaixa.h"
 #include "cash/resumofechamentos.h"
 #include "core/formats.h"
+#include "data/colunas.h"
 #include "data/paths.h"
 #include "data/preservacondicao.h"
 #include "data/sqltext.h"
@@ -39,7 +40,7 @@ struct PlacaVeiculo {
 
     void operator()(data::Table& t) const {
         QVariant placa, veiculo;
-        const QVariant entrada = t.value(QStringLiteral("ENTRADAN"));
+        const QVariant entrada = t.value(data::col::ENTRADAN);
         if (!entrada.isNull()) {
             busca->bind({entrada});
             busca->open();
@@ -65,11 +66,10 @@ QString diaOuMomento(const QVariant& v) {
 
 // The last closing, named as such: the window's own total is that of the receipts listed.
 void mostraUltimoFechamento(QLabel* rotulo, data::Table& caixa) {
-    rotulo->setText(caixa.isEmpty()
-                        ? QStringLiteral("Nenhum fechamento de caixa ainda.")
-                        : QStringLiteral("Último fechamento: %1, total %2")
-                              .arg(diaOuMomento(caixa.value(QStringLiteral("DATA"))),
-                                   fmt::currency(dinheiro(caixa.value(QStringLiteral("TOTAL"))))));
+    rotulo->setText(caixa.isEmpty() ? QStringLiteral("Nenhum fechamento de caixa ainda.")
+                                    : QStringLiteral("Último fechamento: %1, total %2")
+                                          .arg(diaOuMomento(caixa.value(data::col::DATA)),
+                                               fmt::currency(dinheiro(caixa.value(data::col::TOTAL)))));
 }
 
 QPushButton* botao(QWidget* parent, const char* nome, const QString& caption) {
@@ -124,13 +124,13 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     data::Table* caixa = m_modulo.TBCaixa;
     const auto direita = Qt::AlignRight | Qt::AlignVCenter;
     DBGrid1 = new ui::DbGrid(recebimentos,
-                             {{QStringLiteral("CODIGO"), QStringLiteral("Cód"), {}, {}},
+                             {{data::col::CODIGO, QStringLiteral("Cód"), {}, {}},
                               {QStringLiteral("Placa"), QStringLiteral("PLACA"), {}, {}},
                               {QStringLiteral("Veiculo"), QStringLiteral("VEÍCULO"), {}, {}},
-                              {QStringLiteral("DATA"), QStringLiteral("DATA"), diaOuMomento, {}},
-                              {QStringLiteral("NATUREZA"), QStringLiteral("NATUREZA"), {}, {}},
-                              {QStringLiteral("CLIENTE"), QStringLiteral("CLIENTE"), {}, {}},
-                              {QStringLiteral("VALOR"), QStringLiteral("VALOR"), {}, direita}},
+                              {data::col::DATA, QStringLiteral("DATA"), diaOuMomento, {}},
+                              {data::col::NATUREZA, QStringLiteral("NATUREZA"), {}, {}},
+                              {data::col::CLIENTE, QStringLiteral("CLIENTE"), {}, {}},
+                              {data::col::VALOR, QStringLiteral("VALOR"), {}, direita}},
                              this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
@@ -140,7 +140,7 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
 
     auto* rotuloTotal = new QLabel(QStringLiteral("Total"), this);
     rotuloTotal->setObjectName(QStringLiteral("LabelTotal"));
-    TextTotal = new ui::DbText(caixa, QStringLiteral("TOTAL"), this, [](const QVariant& v) {
+    TextTotal = new ui::DbText(caixa, data::col::TOTAL, this, [](const QVariant& v) {
         return v.isNull() ? QString() : fmt::reais(dinheiro(v));
     });
     TextTotal->setObjectName(QStringLiteral("TextTotal"));
@@ -198,7 +198,7 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     caixa->open();
     caixa->last();
     if (!caixa->isEmpty())
-        LabelPeriodo->setText(fmt::date(caixa->value(QStringLiteral("DATA")).toDate()));
+        LabelPeriodo->setText(fmt::date(caixa->value(data::col::DATA).toDate()));
     mostraUltimoFechamento(ultimo, *caixa);
 }
 

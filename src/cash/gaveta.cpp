@@ -4,6 +4,7 @@
 #include "cash/resumocaixa.h"
 #include "core/errors.h"
 #include "core/formats.h"
+#include "data/colunas.h"
 #include "data/inifile.h"
 #include "data/numeracao.h"
 #include "data/sqltext.h"
@@ -103,7 +104,7 @@ Movimento registraMovimento(data::TModulo& modulo, TipoMovimento tipo, Money val
         QStringLiteral("INSERT INTO TBMOVIMENTOS (CODIGO, MOMENTO, TIPO, VALOR, MOTIVO, ESTACAO, ATENDENTE) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?)"));
     m.codigo = data::gravaNumerado(
-        db, QStringLiteral("TBMOVIMENTOS"), QStringLiteral("CODIGO"),
+        db, QStringLiteral("TBMOVIMENTOS"), data::col::CODIGO,
         modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbMovimentos")),
         [&](qint64 codigo) {
             ins.bind({codigo, agora, QString(letra(tipo)), QVariant::fromValue(valor),

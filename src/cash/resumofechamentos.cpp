@@ -4,6 +4,7 @@
 #include "cash/formas.h"
 #include "cash/resumocaixa.h"
 #include "core/formats.h"
+#include "data/colunas.h"
 #include "ui/campodata.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
@@ -35,9 +36,9 @@ TFResumo::TFResumo(Servicos& servicos, QWidget* parent) : QDialog(parent), m_ser
 
     data::Table* caixa = m_servicos.modulo().TBCaixa;
     DBGrid1 = new ui::DbGrid(caixa,
-                             {{QStringLiteral("CODIGO"), QStringLiteral("Código"), {}, {}},
-                              {QStringLiteral("DATA"), QStringLiteral("DATA"), {}, {}},
-                              {QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), {}, {}},
+                             {{data::col::CODIGO, QStringLiteral("Código"), {}, {}},
+                              {data::col::DATA, QStringLiteral("DATA"), {}, {}},
+                              {data::col::TOTAL, QStringLiteral("TOTAL"), {}, {}},
                               {QStringLiteral("PIX"), QStringLiteral("PIX"), {}, {}}},
                              this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));

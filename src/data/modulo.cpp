@@ -1,5 +1,6 @@
 #include "data/modulo.h"
 
+#include "data/colunas.h"
 #include "data/schema.h"
 #include "data/startup.h"
 #include "data/totaisdia.h"
@@ -20,27 +21,26 @@ TModulo::TModulo(const ConnectionSettings& settings, QObject* parent) : QObject(
                  qPrintable(m_semChaveUnica.join(QStringLiteral(", "))));
     buildDayTotals(*m_db);
 
-    TBServico =
-        new Table(*m_db, QStringLiteral("TBSERVICO"),
-                  {QStringLiteral("PLACA"), QStringLiteral("DATAENTRADA"), QStringLiteral("ENTRADAN")}, this);
+    TBServico = new Table(*m_db, QStringLiteral("TBSERVICO"),
+                          {data::col::PLACA, data::col::DATAENTRADA, data::col::ENTRADAN}, this);
     TBValores = new Table(*m_db, QStringLiteral("TBVALOR"), {}, this);
-    TBCliente = new Table(*m_db, QStringLiteral("TBCLIENTE"), {QStringLiteral("CODCLIENTE")}, this);
-    TBReceber = new Table(*m_db, QStringLiteral("TBRECEBER"), {QStringLiteral("CODIGO")}, this);
-    TBExclusoes = new Table(*m_db, QStringLiteral("TBEXCLUSOES"), {QStringLiteral("CODIGO")}, this);
-    TBCaixa = new Table(*m_db, QStringLiteral("TBCAIXA"), {QStringLiteral("CODIGO")}, this);
-    TBRecebimentos = new Table(*m_db, QStringLiteral("TBRECEBIMENTOS"), {QStringLiteral("CODIGO")}, this);
+    TBCliente = new Table(*m_db, QStringLiteral("TBCLIENTE"), {data::col::CODCLIENTE}, this);
+    TBReceber = new Table(*m_db, QStringLiteral("TBRECEBER"), {data::col::CODIGO}, this);
+    TBExclusoes = new Table(*m_db, QStringLiteral("TBEXCLUSOES"), {data::col::CODIGO}, this);
+    TBCaixa = new Table(*m_db, QStringLiteral("TBCAIXA"), {data::col::CODIGO}, this);
+    TBRecebimentos = new Table(*m_db, QStringLiteral("TBRECEBIMENTOS"), {data::col::CODIGO}, this);
     TBRecebimentos->addCalculatedField(QStringLiteral("Placa"), Table::FieldType::Text, 8);
     TBRecebimentos->addCalculatedField(QStringLiteral("Veiculo"), Table::FieldType::Text, 20);
     // Money columns show "###,##0.00" by themselves; these differ.
-    TBServico->setDisplayFormat(QStringLiteral("QTDHORA"), Table::kHoursFormat);
-    TBReceber->setDisplayFormat(QStringLiteral("QTDHORA"), QString());
+    TBServico->setDisplayFormat(data::col::QTDHORA, Table::kHoursFormat);
+    TBReceber->setDisplayFormat(data::col::QTDHORA, QString());
     for (const char* f : {"QTDHORAINICIAL", "QTDHORAINICIALFINALSEMANA", "QTDHORAINICIALFERIADO"})
         TBValores->setDisplayFormat(QLatin1String(f), QString());
     // Numbered max + 1; the unique indexes make a number taken by another desk fail at once.
     for (Table* t : {TBServico, TBReceber, TBExclusoes, TBCaixa, TBRecebimentos})
-        t->setNumbering(t == TBServico ? QStringLiteral("ENTRADAN") : QStringLiteral("CODIGO"));
-    TBCliente->setNumbering(QStringLiteral("CODCLIENTE"));
-    TbVeiculo = new Table(*m_db, QStringLiteral("TBVEICULO"), {QStringLiteral("VEICULO")}, this);
+        t->setNumbering(t == TBServico ? data::col::ENTRADAN : data::col::CODIGO);
+    TBCliente->setNumbering(data::col::CODCLIENTE);
+    TbVeiculo = new Table(*m_db, QStringLiteral("TBVEICULO"), {data::col::VEICULO}, this);
     m_query1 = std::make_unique<Query>(*m_db);
     Query1 = m_query1.get();
 }
@@ -79,7 +79,7 @@ struct Pendente {
 QVector<Pendente> pendentes(const QList<Table*>& tabelas) {
     QVector<Pendente> out;
     for (Table* t : tabelas) {
-        if (t->state() != DsState::Insert && t->state() != DsState::Edit)
+        if (!t->editing())
             continue;
         // What the controls hold but have not written yet is part of the typing.
         try {

@@ -12,7 +12,7 @@ struct Condicao {
 };
 
 void restaura(Table& t, const Condicao& c) {
-    if (t.state() == DsState::Insert || t.state() == DsState::Edit)
+    if (t.editing())
         t.cancel();
     if (!c.active) {
         t.close();

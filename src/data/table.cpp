@@ -23,7 +23,7 @@ void Table::requireActive() const {
 
 void Table::checkBrowseMode() {
     requireActive();
-    if (m_state == DsState::Edit || m_state == DsState::Insert)
+    if (editing())
         post();
 }
 
@@ -323,7 +323,7 @@ void Table::append() {
 
 void Table::edit() {
     requireActive();
-    if (m_state == DsState::Edit || m_state == DsState::Insert)
+    if (editing())
         return;
     if (m_win.isEmpty()) {
         insert();
@@ -338,7 +338,7 @@ void Table::edit() {
 }
 
 bool Table::modified() const {
-    return (m_state == DsState::Edit || m_state == DsState::Insert) && m_dirty.contains(true);
+    return editing() && m_dirty.contains(true);
 }
 
 QVariant Table::value(const QString& field) const {
@@ -354,7 +354,7 @@ QVariant Table::value(const QString& field) const {
 
 void Table::post() {
     requireActive();
-    if (m_state != DsState::Edit && m_state != DsState::Insert)
+    if (!editing())
         throw DbError(QStringLiteral("A tabela %1 não está em edição ou inclusão.").arg(m_table));
     emit updateRecord();
     beforePost(*this);
@@ -450,7 +450,7 @@ void Table::onRollback() {
         return;
     // Attached again after the server went away: a row being typed keeps its values, to be posted
     // on the new attachment.
-    if (m_db.reconnecting() && (m_state == DsState::Insert || m_state == DsState::Edit))
+    if (m_db.reconnecting() && editing())
         return;
     // A row being inserted never reached the server.
     if (m_state == DsState::Insert)

@@ -13,6 +13,10 @@
 namespace tarvona::data {
 
 enum class DsState { Inactive, Browse, Edit, Insert };
+// A row being edited or inserted, not yet posted.
+inline bool editing(DsState s) {
+    return s == DsState::Edit || s == DsState::Insert;
+}
 enum class LocateMode { Exact, PrefixNoCase };
 
 // A table dataset over one table: a window of rows around the cursor is read on demand in the
@@ -50,6 +54,7 @@ public:
     void cancel();
     void remove();
     DsState state() const { return m_state; }
+    bool editing() const { return data::editing(m_state); }
     bool modified() const;
 
     // Fields by case-insensitive name; a null QVariant is NULL. Writing "" into text stores NULL.

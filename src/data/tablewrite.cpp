@@ -136,7 +136,7 @@ void Table::setValue(const QString& field, const QVariant& value) {
         m_win.current().values[i] = coerce(m_calcInfo[i - m_cols.size()], m_table, value);
         return;
     }
-    if (m_state != DsState::Edit && m_state != DsState::Insert)
+    if (!editing())
         throw DbError(QStringLiteral("A tabela %1 não está em edição ou inclusão.").arg(m_table));
     const QVariant v = coerce(m_cols[i], m_table, value);
     QVariant& slot = m_win.current().values[i];

@@ -1,5 +1,6 @@
 #include "desk/conta.h"
 
+#include "data/codigos.h"
 #include "data/colunas.h"
 #include "desk/rules/breakdown.h"
 #include "desk/rules/tariff_settings.h"
@@ -62,7 +63,7 @@ Campos campos(const Table& t) {
 
 void calculaConta(Table& servico, const Table& valores, const QDateTime& agora) {
     const QString tipo = servico.text(c::TIPO);
-    if (tipo == QLatin1String("P") || tipo == QLatin1String("C")) {
+    if (tipo == data::codigo::kParticular || tipo == data::codigo::kConvenio) {
         servico.setValue(c::DATASAIDA, agora.date());
         servico.setValue(c::HORASAIDA, agora.time());
         servico.setValue(c::QTDDIAS, QVariant());
@@ -71,9 +72,9 @@ void calculaConta(Table& servico, const Table& valores, const QDateTime& agora) 
     const Tariff tarifa = readTariff(campos(valores));
     StayBill conta;
     const QString especie = servico.text(c::ESPECIE);
-    if (especie == QLatin1String("H"))
+    if (especie == data::codigo::kPorHora)
         conta = FechaHora(servico, valores, tarifa);
-    else if (especie == QLatin1String("D"))
+    else if (especie == data::codigo::kDiaria)
         conta = FechaDia(servico, tarifa);
     totaliza(servico);
     // What the desk and the receipt show, from the bill that made the total.
@@ -82,7 +83,7 @@ void calculaConta(Table& servico, const Table& valores, const QDateTime& agora) 
 
 StayBill FechaHora(Table& servico, const Table& valores, const Tariff& tarifa) {
     const QString tipo = servico.text(c::TIPO);
-    if (tipo != QLatin1String("P") && tipo != QLatin1String("C")) {
+    if (tipo != data::codigo::kParticular && tipo != data::codigo::kConvenio) {
         // QTDHORA is left as it is: the seed's rule on it, no stay to explain.
         gravaDinheiro(servico, c::VRHORA,
                       hourlyCharge(quantidade(servico), dinheiro(servico, c::VRHORA),

@@ -1,5 +1,6 @@
 #include "desk/dialogoimp.h"
 
+#include "data/colunas.h"
 #include "desk/lancamento.h"
 #include "ui/guard.h"
 
@@ -73,8 +74,8 @@ TFDialogoImp::TFDialogoImp(TFLancamento& desk) : QDialog(&desk), m_desk(desk) {
 void TFDialogoImp::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     const data::Table& servico = *m_desk.modulo().TBServico;
-    Label1->setText(QStringLiteral("Entrada Nº ") + servico.text(QStringLiteral("ENTRADAN")));
-    Label3->setText(QStringLiteral("Placa:     ") + servico.text(QStringLiteral("PLACA")));
+    Label1->setText(QStringLiteral("Entrada Nº ") + servico.text(data::col::ENTRADAN));
+    Label3->setText(QStringLiteral("Placa:     ") + servico.text(data::col::PLACA));
 }
 
 QString TFDialogoImp::mensagemEscolhida() const {

@@ -15,7 +15,7 @@ using data::DsState;
 using data::Table;
 
 bool RegistroIncompleto(const Table& servico) {
-    if (servico.state() != DsState::Insert && servico.state() != DsState::Edit)
+    if (!servico.editing())
         return false;
     return servico.isNull(data::col::VEICULO) || servico.isNull(data::col::PLACA);
 }
@@ -94,7 +94,7 @@ void instalaEventos(Servicos& servicos, TFLancamento* lancamento) {
     });
     cliente.beforeEdit.add([s](Table&) { emit s->clienteEmEdicao(); });
     cliente.beforePost.add([](Table& t) {
-        if (t.isNull(QStringLiteral("NOMEFANTASIA")))
+        if (t.isNull(data::col::NOMEFANTASIA))
             ui::refuse(QStringLiteral("O Campo Nome não pode ser nulo."));
     });
 }

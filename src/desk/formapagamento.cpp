@@ -1,5 +1,7 @@
 #include "desk/formapagamento.h"
 
+#include "data/codigos.h"
+#include "data/colunas.h"
 #include "data/table.h"
 #include "services/servicos.h"
 #include "ui/guard.h"
@@ -12,7 +14,7 @@
 namespace tarvona::desk {
 
 QString nomeForma(const QVariant& forma) {
-    return forma.toString() == QLatin1String("P") ? QStringLiteral("PIX") : QStringLiteral("Dinheiro");
+    return forma.toString() == data::codigo::kPix ? QStringLiteral("PIX") : QStringLiteral("Dinheiro");
 }
 
 FormaPagamento::FormaPagamento(Servicos& servicos, data::Table& servico, QLineEdit* caixa, QLabel* rotulo)
@@ -57,14 +59,14 @@ bool FormaPagamento::eventFilter(QObject* watched, QEvent* event) {
 
 qint64 FormaPagamento::recebimento() const {
     if (!m_servico.active() || m_servico.isEmpty() ||
-        m_servico.text(QStringLiteral("TIPO")) != QLatin1String("P") ||
-        m_servico.isNull(QStringLiteral("DATASAIDA")))
+        m_servico.text(data::col::TIPO) != data::codigo::kParticular ||
+        m_servico.isNull(data::col::DATASAIDA))
         return 0;
     return m_servicos.modulo()
         .db()
         .scalar(QStringLiteral("SELECT MAX(CODIGO) FROM TBRECEBIMENTOS WHERE ENTRADAN = ? AND NATUREZA = "
                                "'Particular' AND FECHADO IS NULL"),
-                {m_servico.value(QStringLiteral("ENTRADAN"))})
+                {m_servico.value(data::col::ENTRADAN)})
         .toLongLong();
 }
 

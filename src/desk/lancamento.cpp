@@ -1,5 +1,6 @@
 #include "desk/lancamento.h"
 
+#include "data/codigos.h"
 #include "data/colunas.h"
 #include "data/sqltext.h"
 #include "desk/eventos.h"
@@ -476,7 +477,7 @@ void TFLancamento::carregaVeiculos() {
 // State
 
 bool TFLancamento::editando() const {
-    return m_servico.state() == DsState::Insert || m_servico.state() == DsState::Edit;
+    return m_servico.editing();
 }
 
 bool TFLancamento::FaltaPlacaVeiculo() const {
@@ -549,8 +550,8 @@ void TFLancamento::btnnovoClick() {
     m_servico.setValue(c::ENTRADAN, numero);
     m_servico.setValue(c::DATAENTRADA, agora.date());
     m_servico.setValue(c::HORAENTRADA, agora.time());
-    m_servico.setValue(c::ESPECIE, QStringLiteral("H"));
-    m_servico.setValue(c::TIPO, QStringLiteral("P"));
+    m_servico.setValue(c::ESPECIE, data::codigo::kPorHora);
+    m_servico.setValue(c::TIPO, data::codigo::kParticular);
     m_servico.setValue(c::CONVENIO, QStringLiteral("Particular"));
     m_t.EditPlaca->setFocus();
     m_t.ComboConvenio->setEnabled(false);
@@ -740,8 +741,8 @@ void TFLancamento::EditPlacaExit() {
             q.setSql(QStringLiteral(
                 "select first 1 EntradaN from TbServico where Placa = :PLACA and DataSaida is null "
                 "and EntradaN is distinct from :ENTRADAN"));
-            q.setParam(QStringLiteral("PLACA"), m_t.EditPlaca->text());
-            q.setParam(QStringLiteral("ENTRADAN"), m_servico.value(c::ENTRADAN));
+            q.setParam(c::PLACA, m_t.EditPlaca->text());
+            q.setParam(c::ENTRADAN, m_servico.value(c::ENTRADAN));
             q.open();
             estacionado = !q.eof();
         },
@@ -773,7 +774,7 @@ void TFLancamento::DBRadioGroup2Click(int index) {
 
 void TFLancamento::mostraCliente() {
     mostraMensalista();
-    const bool convenio = m_servico.active() && m_servico.text(c::TIPO) == QLatin1String("C");
+    const bool convenio = m_servico.active() && m_servico.text(c::TIPO) == data::codigo::kConvenio;
     m_t.LbCliente->setVisible(convenio);
     m_t.ComboConvenio->setVisible(convenio);
     if (!convenio)

@@ -1,6 +1,8 @@
 #include "desk/lancamento_tela.h"
 
 #include "data/codigos.h"
+
+#include "data/colunas.h"
 #include "desk/painel.h"
 #include "ui/dbcontrols.h"
 #include "ui/fluxo.h"
@@ -160,7 +162,7 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     EditPlaca = campo("EditPlaca", "PLACA");
     EditPlaca->setUpperCase(true);
     EditPlaca->setMaxLength(8);
-    EditVeiculo = new ui::DbComboBox(servico, QStringLiteral("VEICULO"), false, TabSheet1);
+    EditVeiculo = new ui::DbComboBox(servico, data::col::VEICULO, false, TabSheet1);
     EditVeiculo->setObjectName(QStringLiteral("EditVeiculo"));
     EditVeiculo->setUpperCase(true);
     EditVeiculo->lineEdit()->setMaxLength(20);
@@ -185,7 +187,7 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
 
     auto* layItens = new QHBoxLayout(itens);
     DBRadioGroup3 = new ui::DbRadioGroup(
-        servico, QStringLiteral("ITENS"), QStringLiteral("Itens de Limpeza"),
+        servico, data::col::ITENS, QStringLiteral("Itens de Limpeza"),
         {QStringLiteral("Interna"), QStringLiteral("Externa"), QStringLiteral("Completa "),
          QStringLiteral("Lavação...")},
         {QStringLiteral("I"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("L")}, itens);
@@ -218,11 +220,11 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
         lavacao->setToolTip(QStringLiteral("O preço da lavação é digitado no campo \"Itens\""));
 
     auto* laySel = new QGridLayout(selecaoPag);
-    DBRadioGroup1 = new ui::DbRadioGroup(servico, QStringLiteral("ESPECIE"), QStringLiteral("Espécie"),
+    DBRadioGroup1 = new ui::DbRadioGroup(servico, data::col::ESPECIE, QStringLiteral("Espécie"),
                                          {QStringLiteral("Hora"), QStringLiteral("Diária")},
-                                         {QStringLiteral("H"), QStringLiteral("D")}, selecaoPag);
+                                         {data::codigo::kPorHora, data::codigo::kDiaria}, selecaoPag);
     DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup2 = new ui::DbRadioGroup(servico, QStringLiteral("TIPO"), QStringLiteral("Tipo"),
+    DBRadioGroup2 = new ui::DbRadioGroup(servico, data::col::TIPO, QStringLiteral("Tipo"),
                                          {QStringLiteral("Particular"), QStringLiteral("Convênio"),
                                           QStringLiteral("Pré-Pago"), QStringLiteral("Mensalista")},
                                          {data::codigo::kParticular, data::codigo::kConvenio,
@@ -234,7 +236,7 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
             b->setText(b->text() + QStringLiteral(" <Ctrl+%1>").arg(i + 1));
     LbCliente = rotulo(QStringLiteral("Cliente"), selecaoPag);
     LbCliente->setObjectName(QStringLiteral("LbCliente"));
-    ComboConvenio = new ComboLista(servico, QStringLiteral("CONVENIO"), true, selecaoPag);
+    ComboConvenio = new ComboLista(servico, data::col::CONVENIO, true, selecaoPag);
     ComboConvenio->setObjectName(QStringLiteral("ComboConvenio"));
     ComboConvenio->setEnabled(false);
     LbCliente->setVisible(false);
@@ -298,9 +300,9 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     auto* relacao = new QGroupBox(QStringLiteral("Relação de Veículos <F11>"), TabSheet1);
     auto* layRel = new QVBoxLayout(relacao);
     DBGrid1 = new ui::DbGrid(servico,
-                             {{QStringLiteral("PLACA"), QStringLiteral("Placa"), {}},
-                              {QStringLiteral("HORASAIDA"), QStringLiteral("Saída"), {}},
-                              {QStringLiteral("ENTRADAN"), QStringLiteral("Nº"), {}}},
+                             {{data::col::PLACA, QStringLiteral("Placa"), {}},
+                              {data::col::HORASAIDA, QStringLiteral("Saída"), {}},
+                              {data::col::ENTRADAN, QStringLiteral("Nº"), {}}},
                              relacao);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     naoTab(DBGrid1);
@@ -321,10 +323,10 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     BtImprime = botao(janela, "BtImprime", {}, QStringLiteral("Entrada"));
     BtImprime->setIcon(st->standardIcon(QStyle::SP_FileIcon));
     // Paid up to a minute of that day: the day alone would hide hours the customer paid for.
-    DBText1 = new ui::DbText(servico, QStringLiteral("VENCPAGO"), janela, [servico](const QVariant& dia) {
+    DBText1 = new ui::DbText(servico, data::col::VENCPAGO, janela, [servico](const QVariant& dia) {
         if (dia.isNull())
             return QString();
-        const QVariant hora = servico->value(QStringLiteral("HORAVENCPAGO"));
+        const QVariant hora = servico->value(data::col::HORAVENCPAGO);
         return dia.toDate().toString(QStringLiteral("dd/MM/yyyy")) +
                (hora.isNull() ? QString() : hora.toTime().toString(QStringLiteral(" hh:mm")));
     });

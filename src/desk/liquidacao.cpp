@@ -1,4 +1,5 @@
 #include "desk/liquidacao.h"
+#include "data/codigos.h"
 
 #include "core/formats.h"
 #include "data/colunas.h"
@@ -99,9 +100,9 @@ Liquidacao::NoBanco Liquidacao::travaTicket() {
 
 Liquidacao::Falta Liquidacao::faltaQuantidade() const {
     const QString especie = m_servico.text(c::ESPECIE);
-    if (especie == QLatin1String("H") && m_servico.isNull(c::QTDHORA))
+    if (especie == data::codigo::kPorHora && m_servico.isNull(c::QTDHORA))
         return Falta::Horas;
-    if (especie == QLatin1String("D") && m_servico.isNull(c::QTDDIAS))
+    if (especie == data::codigo::kDiaria && m_servico.isNull(c::QTDDIAS))
         return Falta::Dias;
     return Falta::Nada;
 }
@@ -125,13 +126,13 @@ void Liquidacao::EntraPago(const QDateTime& agora) {
     if (faltaQuantidade() != Falta::Nada)
         throw Error(QStringLiteral("Falta a quantidade do período pré-pago."));
     const QString especie = m_servico.text(c::ESPECIE);
-    if (especie != QLatin1String("H") && especie != QLatin1String("D"))
+    if (especie != data::codigo::kPorHora && especie != data::codigo::kDiaria)
         return;
     const QDateTime entrada = momento(m_servico, c::DATAENTRADA, c::HORAENTRADA);
     Table& v = *m_modulo.TBValores;
     if (!v.active())
         v.open();
-    const bool horas = especie == QLatin1String("H");
+    const bool horas = especie == data::codigo::kPorHora;
     const QString preco = horas ? c::VRHORA : c::VRDIARIA;
     const Money unidade = dinheiro(m_servico, preco).value_or(dinheiro(v, preco).value_or(Money()));
     QDateTime vence;
@@ -184,8 +185,8 @@ qint64 Liquidacao::FechaPago(const QDateTime& agora) {
     m_servico.setValue(c::HORAENTRADA, vence.time());
     m_servico.setValue(c::PLACA, placa);
     m_servico.setValue(c::VEICULO, veiculo);
-    m_servico.setValue(c::ESPECIE, QStringLiteral("H"));
-    m_servico.setValue(c::TIPO, QStringLiteral("P"));
+    m_servico.setValue(c::ESPECIE, data::codigo::kPorHora);
+    m_servico.setValue(c::TIPO, data::codigo::kParticular);
     m_servico.setValue(c::CONVENIO, QStringLiteral("Particular"));
     m_servico.post();
     // Another desk may have taken the number meanwhile: the one saved.

@@ -1,6 +1,8 @@
 #include "desk/qrpix.h"
 
 #include "core/money.h"
+#include "data/codigos.h"
+#include "data/colunas.h"
 #include "data/table.h"
 #include "services/servicos.h"
 
@@ -48,13 +50,13 @@ void mostraQrPix(QLabel* rotulo, const QByteArray& payload) {
 
 QByteArray payloadDoTicket(const Servicos& servicos, const data::Table& servico) {
     if (!servico.active() || servico.isEmpty() ||
-        servico.text(QStringLiteral("TIPO")) != QLatin1String("P") ||
-        servico.isNull(QStringLiteral("DATASAIDA")) || servico.isNull(QStringLiteral("TOTAL")))
+        servico.text(data::col::TIPO) != data::codigo::kParticular || servico.isNull(data::col::DATASAIDA) ||
+        servico.isNull(data::col::TOTAL))
         return {};
-    const Money total = servico.value(QStringLiteral("TOTAL")).value<Money>();
+    const Money total = servico.value(data::col::TOTAL).value<Money>();
     if (total <= Money())
         return {};
-    return servicos.payloadPix(servico.integer(QStringLiteral("ENTRADAN")), total);
+    return servicos.payloadPix(servico.integer(data::col::ENTRADAN), total);
 }
 
 } // namespace tarvona::desk

@@ -57,7 +57,7 @@ void TFLancamento::BtnFecharClick() {
     if (!m_servico.isNull(c::DATASAIDA))
         ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
     const QString tipo = m_servico.text(c::TIPO);
-    if (tipo == QLatin1String("G")) {
+    if (tipo == data::codigo::kPrePago) {
         FechaPago();
         throw Abort();
     }
@@ -66,7 +66,7 @@ void TFLancamento::BtnFecharClick() {
         return;
     }
     // What can be checked is checked before the exit is stamped.
-    if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
+    if (tipo == data::codigo::kConvenio && !m_liquidacao.clienteEscolhido())
         ui::refuse(QStringLiteral("Selecione o Cliente, antes de Fechar."));
     confirmaFechamento();
     fechaConta(false);
@@ -86,9 +86,9 @@ void TFLancamento::fechaConta(bool segundaVia) {
                 ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
             m_servico.edit();
             calculaConta(m_servico, v, agora);
-            if (tipo == QLatin1String("P"))
+            if (tipo == data::codigo::kParticular)
                 m_liquidacao.FechaParticular(agora);
-            else if (tipo == QLatin1String("C"))
+            else if (tipo == data::codigo::kConvenio)
                 m_liquidacao.FechaConvenio(agora);
             m_servico.post();
         });
@@ -143,7 +143,7 @@ void TFLancamento::TicketPerdidoClick() {
         if (!m_servico.isNull(c::DATASAIDA))
             ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
         const QString tipo = m_servico.text(c::TIPO);
-        if (tipo == QLatin1String("G")) {
+        if (tipo == data::codigo::kPrePago) {
             FechaPago();
             throw Abort();
         }
@@ -219,7 +219,7 @@ void TFLancamento::BtnReimprimeClick() {
     }
     if (!m_servico.active() || m_servico.isEmpty())
         return;
-    const bool prepago = m_servico.text(c::TIPO) == QLatin1String("G") && !m_servico.isNull(c::VENCPAGO);
+    const bool prepago = m_servico.text(c::TIPO) == data::codigo::kPrePago && !m_servico.isNull(c::VENCPAGO);
     if (m_servico.isNull(c::DATASAIDA) && !prepago)
         ui::refuse(QStringLiteral("Esta conta ainda não foi fechada: não há recibo de pagamento."),
                    QStringLiteral("Reimprime"));
@@ -262,7 +262,7 @@ void TFLancamento::EntraPago() {
         break;
     }
     const QString especie = m_servico.text(c::ESPECIE);
-    if (especie != QLatin1String("H") && especie != QLatin1String("D"))
+    if (especie != data::codigo::kPorHora && especie != data::codigo::kDiaria)
         return;
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     const QDateTime agora = m_servicos.agora();
@@ -363,7 +363,7 @@ void TFLancamento::btnimprimirClick() {
         ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
     if (m_t.btncancelar->isEnabled())
         btngravarClick();
-    if (m_servico.text(c::TIPO) == QLatin1String("G")) {
+    if (m_servico.text(c::TIPO) == data::codigo::kPrePago) {
         EntraPago();
         m_t.edt_NumSaida->setFocus();
         return;

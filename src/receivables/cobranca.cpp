@@ -1,6 +1,7 @@
 #include "receivables/cobranca.h"
 
 #include "core/errors.h"
+#include "data/colunas.h"
 #include "data/modulo.h"
 #include "data/numeracao.h"
 #include "data/sqltext.h"
@@ -23,7 +24,7 @@ QString condicao(const QDate& de, const QDate& ate, Situacao situacao,
     QStringList partes;
     if (cliente)
         partes << QStringLiteral("FANTASIA = ") + data::sql::text(*cliente);
-    partes << data::sql::period(QStringLiteral("DATA"), de, ate);
+    partes << data::sql::period(data::col::DATA, de, ate);
     if (situacao == Situacao::NaoPagas)
         partes << QStringLiteral("SITUACAO is null");
     else if (situacao == Situacao::Pagas)
@@ -129,7 +130,7 @@ Pagamento recebe(data::TModulo& modulo, const QString& nome, const QDate& de, co
     data::Statement& ins = db.statement(QStringLiteral("INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, "
                                                        "CLIENTE, VALOR, ESTACAO) VALUES (?, ?, ?, ?, ?, ?)"));
     p.codigo = data::gravaNumerado(
-        db, QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO"),
+        db, QStringLiteral("TBRECEBIMENTOS"), data::col::CODIGO,
         modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbRecebimentos")),
         [&](qint64 codigo) {
             ins.bind({codigo, hoje, kNatureza.toString(), nome, QVariant::fromValue(p.valor),

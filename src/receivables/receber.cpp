@@ -1,6 +1,7 @@
 #include "receivables/receber.h"
 
 #include "core/formats.h"
+#include "data/colunas.h"
 #include "data/preservacondicao.h"
 #include "printing/printer_error.h"
 #include "services/servicos.h"
@@ -141,23 +142,23 @@ void TFReceber::montaTela() {
         return c;
     };
     m_grid = new ui::DbGrid(&m_receber,
-                            {coluna(QStringLiteral("CODIGO"), QStringLiteral("Código")),
-                             coluna(QStringLiteral("DATA"), QStringLiteral("DATA")),
-                             coluna(QStringLiteral("FANTASIA"), QStringLiteral("Nome")),
-                             coluna(QStringLiteral("PLACA"), QStringLiteral("PLACA")),
-                             coluna(QStringLiteral("SUBTOTAL"), QStringLiteral("SUBTOTAL")),
-                             coluna(QStringLiteral("DESCONTO"), QStringLiteral("DESCONTO")),
-                             coluna(QStringLiteral("TOTAL"), QStringLiteral("TOTAL")),
-                             coluna(QStringLiteral("SITUACAO"), QStringLiteral("Situação")),
-                             coluna(QStringLiteral("ENTRADAN"), QStringLiteral("Nº Entrada")),
-                             coluna(QStringLiteral("DATAENTRADA"), QStringLiteral("Data entrada")),
-                             coluna(QStringLiteral("HORAENTRADA"), QStringLiteral("Hora entrada")),
-                             coluna(QStringLiteral("DATASAIDA"), QStringLiteral("Data saída")),
-                             coluna(QStringLiteral("HORASAIDA"), QStringLiteral("Hora Saída"))},
+                            {coluna(data::col::CODIGO, QStringLiteral("Código")),
+                             coluna(data::col::DATA, QStringLiteral("DATA")),
+                             coluna(data::col::FANTASIA, QStringLiteral("Nome")),
+                             coluna(data::col::PLACA, QStringLiteral("PLACA")),
+                             coluna(data::col::SUBTOTAL, QStringLiteral("SUBTOTAL")),
+                             coluna(data::col::DESCONTO, QStringLiteral("DESCONTO")),
+                             coluna(data::col::TOTAL, QStringLiteral("TOTAL")),
+                             coluna(data::col::SITUACAO, QStringLiteral("Situação")),
+                             coluna(data::col::ENTRADAN, QStringLiteral("Nº Entrada")),
+                             coluna(data::col::DATAENTRADA, QStringLiteral("Data entrada")),
+                             coluna(data::col::HORAENTRADA, QStringLiteral("Hora entrada")),
+                             coluna(data::col::DATASAIDA, QStringLiteral("Data saída")),
+                             coluna(data::col::HORASAIDA, QStringLiteral("Hora Saída"))},
                             this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_grid->datasetModel()->setRowColor([](const data::Table& t, int row) {
-        return t.windowValue(row, t.fieldIndex(QStringLiteral("SITUACAO"))).isNull() ? kNaoPago : kPagoCor;
+        return t.windowValue(row, t.fieldIndex(data::col::SITUACAO)).isNull() ? kNaoPago : kPagoCor;
     });
 
     m_total = texto("LbTotal", {}, this);

@@ -1,6 +1,8 @@
 // The registrations window's frame: opening, keys, tab changes and closing.
 #include "registry/cadastro.h"
 
+#include "data/codigos.h"
+#include "data/colunas.h"
 #include "registry/abamensalistas.h"
 #include <QSignalBlocker>
 
@@ -44,9 +46,9 @@ TFCadastro::TFCadastro(Servicos& servicos, QWidget* parent)
         if (l->table() == &m_cliente)
             m_linksCliente << l;
 
-    const QString tipo = m_valores.text(QStringLiteral("TIPODIA"));
-    setRgTipoDiaIndex(tipo == QLatin1String("U") ? 0 : tipo == QLatin1String("D") ? 1 : 2);
-    const bool varios = m_cliente.value(QStringLiteral("CODCLIENTE")).toDouble() >= 2;
+    const QString tipo = m_valores.text(data::col::TIPODIA);
+    setRgTipoDiaIndex(tipo == data::codigo::kDiaUtil ? 0 : tipo == data::codigo::kFimDeSemana ? 1 : 2);
+    const bool varios = m_cliente.value(data::col::CODCLIENTE).toDouble() >= 2;
     navegacao(varios, varios);
     connect(&m_servicos, &Servicos::clienteEmEdicao, this, [this] { habilitaGravaCancela(true); });
     connect(&m_cliente, &data::Table::dataChanged, this, [this] {
@@ -214,7 +216,7 @@ void TFCadastro::fecha() {
     m_servicos.comando([this] {
         if (editandoCliente())
             m_cliente.post();
-        if (m_valores.state() == DsState::Edit || m_valores.state() == DsState::Insert)
+        if (m_valores.editing())
             m_valores.post();
     });
     m_cliente.refresh();

@@ -4,6 +4,7 @@
 #include "cash/gaveta.h"
 
 #include "core/formats.h"
+#include "data/colunas.h"
 #include "data/table.h"
 #include "registry/abamensalistas.h"
 #include "registry/avancado.h"
@@ -234,7 +235,7 @@ QWidget* TFCadastro::montaConvenios() {
             e->setObjectName(QLatin1String(c.nome));
             data::Table* t = &m_cliente;
             auto* link = new ui::FieldLink(
-                e, t, QStringLiteral("DATA"),
+                e, t, data::col::DATA,
                 [e]() -> QVariant {
                     if (e->text().trimmed().isEmpty())
                         return {};
@@ -271,7 +272,7 @@ QWidget* TFCadastro::montaValores() {
 
     auto* dia = new QGroupBox(QStringLiteral("Dia"), estacionamento);
     auto* diaLay = new QFormLayout(dia);
-    diaLay->addRow(QStringLiteral("Valor da Diária"), numero(dia, "EditVrDiaria", QStringLiteral("VRDIARIA"),
+    diaLay->addRow(QStringLiteral("Valor da Diária"), numero(dia, "EditVrDiaria", data::col::VRDIARIA,
                                                              QStringLiteral("Valor da Diária"), false));
     est->addWidget(dia, 0, 0);
 
@@ -321,19 +322,19 @@ QWidget* TFCadastro::montaValores() {
     auto* baixo = new QHBoxLayout;
     auto* limpeza = new QGroupBox(QStringLiteral("Limpeza"), aba);
     auto* lim = new QFormLayout(limpeza);
-    lim->addRow(QStringLiteral("Completa"), numero(limpeza, "EditVrCompleta", QStringLiteral("VRCOMPLETA"),
+    lim->addRow(QStringLiteral("Completa"), numero(limpeza, "EditVrCompleta", data::col::VRCOMPLETA,
                                                    QStringLiteral("Limpeza Completa"), false));
-    lim->addRow(QStringLiteral("Externa"), numero(limpeza, "EditVrExterna", QStringLiteral("VREXTERNA"),
+    lim->addRow(QStringLiteral("Externa"), numero(limpeza, "EditVrExterna", data::col::VREXTERNA,
                                                   QStringLiteral("Limpeza Externa"), false));
-    lim->addRow(QStringLiteral("Interna"), numero(limpeza, "EditVrInterna", QStringLiteral("VRINTERNA"),
+    lim->addRow(QStringLiteral("Interna"), numero(limpeza, "EditVrInterna", data::col::VRINTERNA,
                                                   QStringLiteral("Limpeza Interna"), false));
     baixo->addWidget(limpeza);
     auto* itens = new QGroupBox(QStringLiteral("Itens"), aba);
     auto* it = new QFormLayout(itens);
     it->addRow(QStringLiteral("Cêra"),
-               numero(itens, "EditVrCera", QStringLiteral("VRCERA"), QStringLiteral("Cêra"), false));
+               numero(itens, "EditVrCera", data::col::VRCERA, QStringLiteral("Cêra"), false));
     it->addRow(QStringLiteral("Motor"),
-               numero(itens, "EditVrMotor", QStringLiteral("VRMOTOR"), QStringLiteral("Motor"), false));
+               numero(itens, "EditVrMotor", data::col::VRMOTOR, QStringLiteral("Motor"), false));
     baixo->addWidget(itens);
 
     m_tipoDia = new QGroupBox(QStringLiteral("Tipo Dia"), aba);

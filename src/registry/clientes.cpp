@@ -2,6 +2,7 @@
 #include "registry/cadastro.h"
 
 #include "core/formats.h"
+#include "data/colunas.h"
 #include "registry/dadoscliente.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
@@ -18,13 +19,13 @@ using ui::Prompt;
 
 namespace {
 
-const QString kNomeFantasia = QStringLiteral("NOMEFANTASIA");
-const QString kCodigo = QStringLiteral("CODCLIENTE");
+const QString kNomeFantasia = data::col::NOMEFANTASIA;
+const QString kCodigo = data::col::CODCLIENTE;
 
 } // namespace
 
 bool TFCadastro::editandoCliente() const {
-    return m_cliente.state() == DsState::Insert || m_cliente.state() == DsState::Edit;
+    return m_cliente.editing();
 }
 
 void TFCadastro::habilitaGravaCancela(bool on) {
@@ -130,7 +131,7 @@ void TFCadastro::btnnovoClick() {
     if (codigo > 1)
         navegacao(true, true);
     // A day, not a local midnight: some days have none.
-    m_cliente.setValue(QStringLiteral("DATA"), m_servicos.agora().date());
+    m_cliente.setValue(data::col::DATA, m_servicos.agora().date());
     m_nomeOficial->setFocus(Qt::OtherFocusReason);
 }
 

@@ -5,6 +5,8 @@
 #include "cash/gaveta.h"
 
 #include "core/formats.h"
+#include "data/codigos.h"
+#include "data/colunas.h"
 #include "data/paths.h"
 #include "desk/rules/pricesheet.h"
 #include "desk/rules/tariff_settings.h"
@@ -82,9 +84,8 @@ desk::PriceTable tabelaGravada(data::Table& valores, const Estacao& estacao) {
 } // namespace
 
 void TFCadastro::TabelaPdfClick() {
-    if (m_valores.state() == DsState::Edit || m_valores.state() == DsState::Insert ||
-        std::any_of(m_linksValores.cbegin(), m_linksValores.cend(),
-                    [](ui::FieldLink* l) { return l->pending(); }))
+    if (m_valores.editing() || std::any_of(m_linksValores.cbegin(), m_linksValores.cend(),
+                                           [](ui::FieldLink* l) { return l->pending(); }))
         ui::refuse(
             QStringLiteral("Grave os valores antes de gerar a tabela de preços: ela mostra o que o balcão "
                            "cobra."));
@@ -104,9 +105,8 @@ void TFCadastro::TabelaPdfClick() {
 }
 
 void TFCadastro::TabelaImprimeClick() {
-    if (m_valores.state() == DsState::Edit || m_valores.state() == DsState::Insert ||
-        std::any_of(m_linksValores.cbegin(), m_linksValores.cend(),
-                    [](ui::FieldLink* l) { return l->pending(); }))
+    if (m_valores.editing() || std::any_of(m_linksValores.cbegin(), m_linksValores.cend(),
+                                           [](ui::FieldLink* l) { return l->pending(); }))
         ui::refuse(
             QStringLiteral("Grave os valores antes de imprimir a tabela de preços: ela mostra o que o balcão "
                            "cobra."));
@@ -130,10 +130,12 @@ void TFCadastro::GravarValoresClick() {
     validaValores();
     // None chosen counts as a holiday, as the choice is read back.
     const int i = RgTipoDiaIndex();
-    const QString tipo = i == 0 ? QStringLiteral("U") : i == 1 ? QStringLiteral("D") : QStringLiteral("F");
+    const QString tipo = i == 0   ? data::codigo::kDiaUtil
+                         : i == 1 ? data::codigo::kFimDeSemana
+                                  : data::codigo::kFeriado;
     m_servicos.comando([&] {
         m_valores.edit(); // an empty settings table gets its row here
-        m_valores.setValue(QStringLiteral("TIPODIA"), tipo);
+        m_valores.setValue(data::col::TIPODIA, tipo);
         // Set by hand for today: kept until the date changes.
         m_valores.setValue(QStringLiteral("DIATIPO"), m_servicos.agora().date());
         m_valores.post();
@@ -142,9 +144,9 @@ void TFCadastro::GravarValoresClick() {
     ui::Prompt::info(
         QStringLiteral("Gravados: os valores (tipo do dia: %1), os dados do estacionamento para a "
                        "impressão e os comentários do rodapé.")
-            .arg(tipo == QLatin1String("U")   ? QStringLiteral("útil")
-                 : tipo == QLatin1String("D") ? QStringLiteral("final de semana")
-                                              : QStringLiteral("feriado")));
+            .arg(tipo == data::codigo::kDiaUtil       ? QStringLiteral("útil")
+                 : tipo == data::codigo::kFimDeSemana ? QStringLiteral("final de semana")
+                                                      : QStringLiteral("feriado")));
 }
 
 void TFCadastro::mostraParametros() {
@@ -234,10 +236,10 @@ void TFCadastro::TestarImpressoraClick() {
 
 void TFCadastro::postaVeiculo() {
     m_grade->terminaEdicao();
-    if (!m_veiculo.active() || (m_veiculo.state() != DsState::Insert && m_veiculo.state() != DsState::Edit))
+    if (!m_veiculo.active() || !m_veiculo.editing())
         return;
     // A row left blank is not a make.
-    if (m_veiculo.text(QStringLiteral("VEICULO")).trimmed().isEmpty()) {
+    if (m_veiculo.text(data::col::VEICULO).trimmed().isEmpty()) {
         m_veiculo.cancel();
         return;
     }
@@ -274,7 +276,7 @@ void TFCadastro::excluiVeiculo() {
         m_veiculo.cancel();
     if (m_veiculo.isEmpty())
         return;
-    const QString marca = m_veiculo.text(QStringLiteral("VEICULO")).trimmed();
+    const QString marca = m_veiculo.text(data::col::VEICULO).trimmed();
     if (!ui::Prompt::yes(QStringLiteral("Excluir a marca %1 da tabela de veículos?").arg(marca)))
         return;
     m_servicos.comando([this] { m_veiculo.remove(); });

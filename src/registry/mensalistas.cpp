@@ -1,4 +1,5 @@
 #include "registry/mensalistas.h"
+#include "data/colunas.h"
 
 #include "core/errors.h"
 #include "core/formats.h"
@@ -124,7 +125,7 @@ qint64 gravaMensalista(data::TModulo& modulo, const Cadastro& form, const QStrin
                            "VALOR, DIAVENC, INICIO, PAGOATE, SITUACAO, OBS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
                            "?, ?, ?, ?, ?)"));
         codigo = data::gravaNumerado(
-            db, QStringLiteral("TBMENSALISTA"), QStringLiteral("CODIGO"),
+            db, QStringLiteral("TBMENSALISTA"), data::col::CODIGO,
             modulo.proximoCodigo(QStringLiteral("select max(Codigo) as Codigo from TbMensalista")),
             [&](qint64 n) {
                 ins.bind(QVector<QVariant>{n} + valores);
@@ -244,7 +245,7 @@ Recibo recebeMensalidade(data::TModulo& modulo, qint64 codigo, int meses, Forma 
         "INSERT INTO TBRECEBIMENTOS (CODIGO, DATA, NATUREZA, CLIENTE, VALOR, FORMA, ESTACAO, CODMENSAL, "
         "MESES, REFDE, REFATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     data::gravaNumerado(
-        db, QStringLiteral("TBRECEBIMENTOS"), QStringLiteral("CODIGO"),
+        db, QStringLiteral("TBRECEBIMENTOS"), data::col::CODIGO,
         modulo.proximoCodigo(QStringLiteral("Select max(Codigo) as codigo from TbRecebimentos")),
         [&](qint64 n) {
             semConflito([&] {

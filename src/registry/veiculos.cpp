@@ -1,5 +1,6 @@
 #include "registry/veiculos.h"
 
+#include "data/colunas.h"
 #include "ui/guard.h"
 
 #include <QHeaderView>
@@ -28,14 +29,14 @@ public:
                 t->moveToWindowIndex(index.row());
             if (t->state() == DsState::Browse)
                 t->edit();
-            t->setValue(QStringLiteral("VEICULO"), value.toString().trimmed());
+            t->setValue(data::col::VEICULO, value.toString().trimmed());
         });
     }
 };
 
 GradeVeiculos::GradeVeiculos(data::Table* veiculos, QWidget* parent)
     : QTableView(parent),
-      m_modelo(new Modelo(veiculos, {{QStringLiteral("VEICULO"), QStringLiteral("Veículo"), {}, {}}}, this)) {
+      m_modelo(new Modelo(veiculos, {{data::col::VEICULO, QStringLiteral("Veículo"), {}, {}}}, this)) {
     setModel(m_modelo);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,5 +1,6 @@
 #include "reports/justificativa.h"
 
+#include "data/colunas.h"
 #include "reports/filtros.h"
 #include "ui/campodata.h"
 #include "ui/dbcontrols.h"
@@ -69,12 +70,12 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
     using Col = data::DatasetModel::Column;
     auto* grade =
         new ui::DbGrid(&m_exclusoes,
-                       {Col{QStringLiteral("CODIGO"), QStringLiteral("Código"), {}, {}},
+                       {Col{data::col::CODIGO, QStringLiteral("Código"), {}, {}},
                         Col{QStringLiteral("DATAEXCLUSAO"), QStringLiteral("Data Exclusão"), {}, {}},
                         Col{QStringLiteral("HORAEXCLUSAO"), QStringLiteral("Hora Exclusão"), {}, {}},
-                        Col{QStringLiteral("VALOR"), QStringLiteral("VALOR"), {}, {}},
-                        Col{QStringLiteral("VEICULO"), QStringLiteral("VEICULO"), {}, {}},
-                        Col{QStringLiteral("PLACA"), QStringLiteral("PLACA"), {}, {}}},
+                        Col{data::col::VALOR, QStringLiteral("VALOR"), {}, {}},
+                        Col{data::col::VEICULO, QStringLiteral("VEICULO"), {}, {}},
+                        Col{data::col::PLACA, QStringLiteral("PLACA"), {}, {}}},
                        this);
     grade->setObjectName(QStringLiteral("DBGrid1"));
     QFont titulos = grade->horizontalHeader()->font();

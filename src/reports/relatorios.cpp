@@ -1,6 +1,7 @@
 #include "reports/relatorios.h"
 
 #include "core/formats.h"
+#include "data/colunas.h"
 #include "data/preservacondicao.h"
 #include "reports/arquivocontabil.h"
 #include "reports/justificativa.h"
@@ -128,15 +129,15 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
     using Col = data::DatasetModel::Column;
     const auto esq = Qt::AlignLeft, dir = Qt::AlignRight;
     DBGrid2 = new ui::DbGrid(&m_servico,
-                             {Col{QStringLiteral("PLACA"), QStringLiteral("PLACA"), {}, esq},
-                              Col{QStringLiteral("DATAENTRADA"), QStringLiteral("Data entrada"), {}, dir},
-                              Col{QStringLiteral("DATASAIDA"), QStringLiteral("Data saída"), {}, dir},
-                              Col{QStringLiteral("QTDDIAS"), QStringLiteral("Qtd Dias"), {}, esq},
-                              Col{QStringLiteral("HORAENTRADA"), QStringLiteral("Hora entrada"), {}, dir},
-                              Col{QStringLiteral("HORASAIDA"), QStringLiteral("Hora saída"), {}, dir},
-                              Col{QStringLiteral("QTDHORA"), QStringLiteral("Qtd Hora"), qtdHora, esq},
-                              Col{QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), {}, esq},
-                              Col{QStringLiteral("TIPO"), QStringLiteral("TIPO"), {}, dir}},
+                             {Col{data::col::PLACA, QStringLiteral("PLACA"), {}, esq},
+                              Col{data::col::DATAENTRADA, QStringLiteral("Data entrada"), {}, dir},
+                              Col{data::col::DATASAIDA, QStringLiteral("Data saída"), {}, dir},
+                              Col{data::col::QTDDIAS, QStringLiteral("Qtd Dias"), {}, esq},
+                              Col{data::col::HORAENTRADA, QStringLiteral("Hora entrada"), {}, dir},
+                              Col{data::col::HORASAIDA, QStringLiteral("Hora saída"), {}, dir},
+                              Col{data::col::QTDHORA, QStringLiteral("Qtd Hora"), qtdHora, esq},
+                              Col{data::col::TOTAL, QStringLiteral("TOTAL"), {}, esq},
+                              Col{data::col::TIPO, QStringLiteral("TIPO"), {}, dir}},
                              this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     QFont titulos = DBGrid2->horizontalHeader()->font();

@@ -1,4 +1,6 @@
 #include "services/servicos.h"
+#include "data/codigos.h"
+#include "data/colunas.h"
 
 #include "core/clock.h"
 #include "core/pix.h"
@@ -55,7 +57,7 @@ void Servicos::encerramento() {
 
 void Servicos::ErroCampoExecute() {
     const data::DsState st = m_modulo.TBServico->state();
-    if (st == data::DsState::Insert || st == data::DsState::Edit)
+    if (data::editing(st))
         ui::refuse(kGravarOuCancelar, QStringLiteral("Atenção"), ui::Prompt::Icon::Error);
 }
 
@@ -84,19 +86,18 @@ void Servicos::ImprimeCodigoBarras() {
         return;
     // Six digits at least: a scanner's burst is told from typing by its length too.
     m_printer.imprimeCodigoBarras(
-        QByteArray::number(servico->integer(QStringLiteral("ENTRADAN"))).rightJustified(6, '0'));
+        QByteArray::number(servico->integer(data::col::ENTRADAN)).rightJustified(6, '0'));
 }
 
 void Servicos::ImprimeQrPix() {
     data::Table* servico = m_modulo.TBServico;
     if (!m_qrPix || !servico->active() || servico->isEmpty() ||
-        servico->text(QStringLiteral("TIPO")) != QLatin1String("P") ||
-        servico->isNull(QStringLiteral("TOTAL")))
+        servico->text(data::col::TIPO) != data::codigo::kParticular || servico->isNull(data::col::TOTAL))
         return;
-    const Money total = servico->value(QStringLiteral("TOTAL")).value<Money>();
+    const Money total = servico->value(data::col::TOTAL).value<Money>();
     if (total <= Money())
         return;
-    m_printer.imprimeQrCode(payloadPix(servico->integer(QStringLiteral("ENTRADAN")), total));
+    m_printer.imprimeQrCode(payloadPix(servico->integer(data::col::ENTRADAN), total));
 }
 
 QDateTime Servicos::agora() const {
@@ -118,7 +119,7 @@ void Servicos::ImprimeCabecalho(const QString& flag) {
     }
     s.closeCursor();
     data::Table* servico = m_modulo.TBServico;
-    const qint64 entrada = servico->active() ? servico->integer(QStringLiteral("ENTRADAN")) : 0;
+    const qint64 entrada = servico->active() ? servico->integer(data::col::ENTRADAN) : 0;
     m_printer.imprimeCabecalho(flag, dados, entrada);
 }
 

@@ -1,3 +1,4 @@
+#include "data/codigos.h"
 #include "services/servicos.h"
 
 #include "data/colunas.h"
@@ -20,7 +21,7 @@ QString Servicos::tipoDoDia(const QDate& dia) {
         return v.text(data::col::TIPODIA); // being edited in the settings window: as typed there
     if (!v.isEmpty() && v.value(kDiaTipo).toDate() == dia)
         return v.text(data::col::TIPODIA);
-    const QString tipo = dia.dayOfWeek() >= 6 ? QStringLiteral("D") : QStringLiteral("U");
+    const QString tipo = dia.dayOfWeek() >= 6 ? data::codigo::kFimDeSemana : data::codigo::kDiaUtil;
     try {
         comando([&] {
             v.edit(); // an empty settings table gets its row here

@@ -4,6 +4,7 @@
 #include "data/paths.h"
 #include "support/aceleradores.h"
 #include "support/balcao.h"
+#include "support/relogio.h"
 #include "ui/prompt.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::ui::Prompt;
+using teste::TestClock;
 
 class TestPrincipal : public QObject {
     Q_OBJECT
@@ -44,13 +46,13 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         Prompt::setTestMode(true);
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(8, 30, 0))); // a Monday
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(8, 30, 0))); // a Monday
     }
     void cleanup() {
         m_win.reset();
         m_servicos.reset();
         m_modulo.reset();
-        Clock::reset();
+        TestClock::reset();
     }
 
     void firstStartCreatesEverythingOnce() {
@@ -94,7 +96,7 @@ private slots:
             QStringLiteral("UPDATE TBVALOR SET TIPODIA = '%1', DIATIPO = '%2'")
                 .arg(stored, day.addDays(-storedDaysBefore).toString(Qt::ISODate)));
         m_modulo->ConfirmaTransacao();
-        Clock::setFixed(QDateTime(day, QTime(7, 0)));
+        TestClock::setFixed(QDateTime(day, QTime(7, 0)));
         start();
         QCOMPARE(m_modulo->db().scalar("SELECT TIPODIA FROM TBVALOR").toString(), expected);
         QCOMPARE(count("SELECT COUNT(*) FROM TBVALOR"), 1);

@@ -14,6 +14,7 @@
 #include "reports/justificativa.h"
 #include "reports/relatorios.h"
 #include "services/servicos.h"
+#include "support/relogio.h"
 #include "support/tela.h"
 #include "ui/campodata.h"
 #include "ui/prompt.h"
@@ -35,6 +36,7 @@
 #include <memory>
 
 using namespace tarvona;
+using teste::TestClock;
 using Fabrica = std::function<QWidget*(Servicos&, QWidget* balcao)>;
 Q_DECLARE_METATYPE(Fabrica)
 using Comando = std::function<void(desk::TFLancamento&)>;
@@ -67,7 +69,7 @@ class TestTela : public QObject {
 private slots:
     void initTestCase() {
         ui::Prompt::setTestMode(true);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59)));
         QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
         QVERIFY(m_dir.isValid());
         m_modulo = std::make_unique<data::TModulo>(data::connectionSettings(m_dir.path()));
@@ -81,7 +83,7 @@ private slots:
         m_modulo->db().commit();
     }
     void cleanupTestCase() {
-        Clock::reset();
+        TestClock::reset();
         m_servicos.reset();
         m_modulo.reset();
     }

@@ -9,6 +9,7 @@
 #include "data/senha.h"
 #include "services/servicos.h"
 #include "support/ajudantes.h"
+#include "support/relogio.h"
 #include "testutil.h"
 #include "ui/prompt.h"
 
@@ -33,6 +34,7 @@ using tarvona::backup::TFBackup;
 using tarvona::ui::Prompt;
 using teste::clica;
 using teste::conta;
+using teste::TestClock;
 using teste::titulos;
 using Answer = Prompt::Answer;
 
@@ -128,13 +130,13 @@ private slots:
     void init() {
         Prompt::clear();
         QSettings().remove(QStringLiteral("Pastas"));
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0))); // a Tuesday
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0))); // a Tuesday
     }
     void cleanup() {
         w.reset();
         m_servicos.reset();
         m.reset();
-        Clock::reset();
+        TestClock::reset();
     }
 
     // Backed up and restored while the program holds the database: the restored data are those of

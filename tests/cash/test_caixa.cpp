@@ -6,6 +6,8 @@
 #include "data/paths.h"
 #include "printing/lines.h"
 #include "services/servicos.h"
+#include "support/ajudantes.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
@@ -27,6 +29,10 @@ using namespace tarvona::data;
 using tarvona::cash::TFCaixa;
 using tarvona::cash::TFResumo;
 using tarvona::ui::Prompt;
+using teste::clica;
+using teste::conta;
+using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -72,10 +78,6 @@ QStringList coluna(QWidget* janela, int c = 0) {
 
 QString texto(QWidget* janela, const char* nome) {
     return filho<QLabel>(janela, nome)->text();
-}
-
-void clica(QWidget* janela, const char* botao) {
-    QTest::mouseClick(filho<QPushButton>(janela, botao), Qt::LeftButton);
 }
 
 void escolhePeriodo(QWidget* janela, const QDate& d1, const QDate& d2) {
@@ -128,17 +130,10 @@ class TestCaixa : public QObject {
         return m_caixa.get();
     }
     QVariant campo(const QString& sql) { return m->db().scalar(sql); }
-    qint64 conta(const QString& sql) { return campo(sql).toLongLong(); }
     // What the database keeps: the shared transaction's pending work is dropped first.
     qint64 gravado(const QString& sql) {
         m->db().rollback();
-        return conta(sql);
-    }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.text;
-        return out;
+        return conta(*m, sql);
     }
 
 private slots:
@@ -150,17 +145,17 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(18, 30, 15)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(18, 30, 15)));
     }
     void cleanup() {
         m_caixa.reset();
         m_servicos.reset();
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
-    void fecharCaixaFechaOsRecebimentosDoDia() {
+    void closingTheCashClosesTheDaysReceipts() {
         TFCaixa* w = abreCaixa({fechamento(7, "2026-12-13 19:00:00", "12.00"),
                                 recebimento(1, "2026-12-14", "Particular", "10.00"),
                                 recebimento(2, "2026-12-14", "Particular", "5.50"),
@@ -224,7 +219,7 @@ private slots:
         // A receipt taken after the first closing goes into a closing of its own.
         m->db().executeImmediate(recebimento(6, "2026-12-14", "Particular", "3.25"));
         m->ConfirmaTransacao();
-        Clock::advanceSeconds(600);
+        TestClock::advanceSeconds(600);
         Prompt::queueAnswer(Prompt::Answer::No);
         Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnFecharCaixa");
@@ -235,7 +230,7 @@ private slots:
 
     // A receipt that cannot be closed stops the whole closing: no receipt closed, no closing row, also
     // after the next commit of anything else.
-    void fechamentoQueFalhaNaoGravaNada() {
+    void failedClosingWritesNothing() {
         TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00"),
                                 recebimento(2, "2026-12-14", "Particular", "5.50"),
                                 recebimento(3, "2026-12-14", "Particular", "30.00"),
@@ -258,7 +253,7 @@ private slots:
         QCOMPARE(texto(w, "TextTotal"), QString()); // the closing row that was not written
     }
 
-    void filtros_data() {
+    void filters_data() {
         QTest::addColumn<QString>("botao");
         QTest::addColumn<QDate>("d1");
         QTest::addColumn<QDate>("d2");
@@ -282,7 +277,7 @@ private slots:
             << "BtnCancelaFiltro" << d14 << d14 << QStringList{"2", "3", "4", "7", "8"} << "R$   10,00"
             << "De: 13/12/2026 A: 13/12/2026";
     }
-    void filtros() {
+    void filters() {
         QFETCH(QString, botao);
         QFETCH(QDate, d1);
         QFETCH(QDate, d2);
@@ -307,7 +302,7 @@ private slots:
         QCOMPARE(texto(w, "LabelPeriodo"), periodo);
     }
 
-    void placaEVeiculoDoTicket() {
+    void plateAndMakeOfTheTicket() {
         TFCaixa* w = abreCaixa(
             {"INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (41, 'ABC1234', 'GOL')",
              "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (42, 'XYZ9876', 'FUSCA')",
@@ -322,7 +317,7 @@ private slots:
     }
 
     // The printout states the day its figures cover, whatever period the pickers hold.
-    void imprimeResumoDoDia() {
+    void printsTheDaysSummary() {
         TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00", "'S'"),
                                 recebimento(2, "2026-12-14", "Particular", "10.00", "'S'"),
                                 recebimento(3, "2026-12-14", "Pré-Pago", "20.00", "'S'"),
@@ -360,7 +355,7 @@ private slots:
 
     // Receipts marked PIX split the total: the drawer is counted against the cash alone. Receipts
     // without the mark, as every one written before it, are cash.
-    void resumoSeparaDinheiroEPix() {
+    void summarySplitsCashAndPix() {
         TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00", "'S'"),
                                 recebimento(2, "2026-12-14", "Particular", "12.50", "'S'"),
                                 recebimento(3, "2026-12-14", "Pré-Pago", "20.00", "'S'"),
@@ -395,7 +390,7 @@ private slots:
         QCOMPARE(texto(&resumo, "TextTotal"), QStringLiteral("   10,00  (dinheiro R$ 4,00, PIX R$ 6,00)"));
     }
 
-    void avisoDeDiasAnteriores_data() {
+    void warningAboutEarlierDays_data() {
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<QString>("aviso");
         QTest::addRow("none") << QStringList{recebimento(1, "2026-12-14", "Particular", "10.00"),
@@ -413,14 +408,14 @@ private slots:
             << "Há 3 recebimentos em aberto de dias anteriores (R$ 1.230,50): o próximo fechamento de caixa "
                "pode incluí-los.";
     }
-    void avisoDeDiasAnteriores() {
+    void warningAboutEarlierDays() {
         QFETCH(QStringList, linhas);
         QFETCH(QString, aviso);
         TFCaixa* w = abreCaixa(linhas);
         auto* label = filho<QLabel>(w, "LabelAnteriores");
         QCOMPARE(label->isVisible() ? label->text() : QString(), aviso);
         // Closing today without them leaves them where they were.
-        if (conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA >= '2026-12-14'") > 0) {
+        if (conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE DATA >= '2026-12-14'") > 0) {
             if (!aviso.isEmpty())
                 Prompt::queueAnswer(Prompt::Answer::No);
             Prompt::queueAnswer(Prompt::Answer::Yes);
@@ -433,20 +428,20 @@ private slots:
     // day's receipts and records the moment of the click; yesterday's are offered, by count and amount.
     // Declined, they stay open and announced; accepted, the same closing takes them and its printout
     // shows them on a line of their own.
-    void fechamentoDepoisDaMeiaNoite_data() {
+    void closingAfterMidnight_data() {
         QTest::addColumn<bool>("inclui");
         QTest::addRow("declined") << false;
         QTest::addRow("accepted") << true;
     }
-    void fechamentoDepoisDaMeiaNoite() {
+    void closingAfterMidnight() {
         QFETCH(bool, inclui);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 50)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 50)));
         TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00"),
                                 recebimento(2, "2026-12-14", "Pré-Pago", "5.50"),
                                 recebimento(3, "2026-12-15", "Particular", "6.00")});
         QCOMPARE(coluna(w), (QStringList{"1", "2"}));
         QVERIFY(filho<QLabel>(w, "LabelAnteriores")->isHidden());
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(0, 0, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(0, 0, 10)));
         Prompt::queueAnswer(inclui ? Prompt::Answer::Yes : Prompt::Answer::No);
         Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnFecharCaixa");
@@ -485,7 +480,7 @@ private slots:
 
     // Two booths press "Fechar Caixa" together: the second finds nothing left once its command runs,
     // says so and writes no empty closing.
-    void duasCabinesFechamAoMesmoTempo() {
+    void twoBoothsCloseAtTheSameTime() {
         TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00"),
                                 recebimento(2, "2026-12-14", "Particular", "5.50")});
         // The other booth: its own connection to the same database, its own window.
@@ -511,7 +506,7 @@ private slots:
         QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
     }
 
-    void resumoSomaOsFechamentosDoPeriodo_data() {
+    void summaryAddsThePeriodsClosings_data() {
         QTest::addColumn<QDate>("d1");
         QTest::addColumn<QDate>("d2");
         QTest::addColumn<QStringList>("codigos");
@@ -528,7 +523,7 @@ private slots:
                                     << "    0,00";
         QTest::addRow("first day after the last") << d17 << d14 << QStringList{} << "    0,00";
     }
-    void resumoSomaOsFechamentosDoPeriodo() {
+    void summaryAddsThePeriodsClosings() {
         QFETCH(QDate, d1);
         QFETCH(QDate, d2);
         QFETCH(QStringList, codigos);
@@ -551,7 +546,7 @@ private slots:
 
     // The summary opened from the cash window leaves its period on the closings while the cash window
     // is open; closing the cash window gives every shared dataset back its condition.
-    void janelasDevolvemAsCondicoes() {
+    void windowsGiveTheConditionsBack() {
         abreBanco({fechamento(1, "2026-12-10 19:00:00", "3.00"),
                    fechamento(2, "2026-12-14 19:00:00", "45.50"),
                    recebimento(1, "2026-12-14", "Particular", "10.00"),

@@ -6,6 +6,7 @@
 #include "data/paths.h"
 #include "services/servicos.h"
 #include "support/ajudantes.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
@@ -29,6 +30,7 @@ using namespace tarvona::data;
 using tarvona::cash::TFCaixa;
 using tarvona::teste::mensagens;
 using tarvona::ui::Prompt;
+using teste::TestClock;
 
 namespace {
 
@@ -180,13 +182,13 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(18, 30, 15)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(18, 30, 15)));
     }
     void cleanup() {
         m_caixa.reset();
         m_servicos.reset();
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 

@@ -25,7 +25,7 @@ class TestRegras : public QObject {
     Q_OBJECT
 
 private slots:
-    void linhas_data() {
+    void lines_data() {
         QTest::addColumn<ResumoCaixa>("resumo");
         QTest::addColumn<QStringList>("dados");
 
@@ -57,7 +57,7 @@ private slots:
                            kRegua,
                            "  Total:                3           47,50"};
     }
-    void linhas() {
+    void lines() {
         QFETCH(ResumoCaixa, resumo);
         QFETCH(QStringList, dados);
         const QStringList esperado =

@@ -46,7 +46,7 @@ private slots:
 
     // Both desks saving in turn: the server collects the versions behind both of them, and a sweep
     // with both open leaves none.
-    void coletaAcompanhaAsDuasCabines() {
+    void garbageCollectionFollowsBothDesks() {
         int n = 0;
         for (TModulo* m : {a.get(), b.get()}) {
             Table* s = m->TBServico;
@@ -80,7 +80,7 @@ private slots:
                  2LL);
     }
 
-    void duasConexoesVeemOQueOutraConfirmou() {
+    void twoConnectionsSeeWhatTheOtherCommitted() {
         a->comando([&] {
             a->db().executeImmediate(QStringLiteral(
                 "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (1, 'ABC1234', 'GOL')"));
@@ -89,7 +89,7 @@ private slots:
     }
 
     // Each desk reads max + 1 before the other saves: the one saving second gets the next number.
-    void numerosNaoRepetem_data() {
+    void numbersNeverRepeat_data() {
         QTest::addColumn<QString>("tabela");
         QTest::addColumn<QString>("coluna");
         QTest::addColumn<bool>("primeiroConfirmado"); // the first desk commits before the second posts
@@ -105,7 +105,7 @@ private slots:
             QTest::addRow("%s pendente", qPrintable(t)) << t << col << false;
         }
     }
-    void numerosNaoRepetem() {
+    void numbersNeverRepeat() {
         QFETCH(QString, tabela);
         QFETCH(QString, coluna);
         QFETCH(bool, primeiroConfirmado);
@@ -147,12 +147,12 @@ private slots:
     // Two desks paying at once, each in a command not yet committed when the other writes: paying two
     // clients both get a receipt, the second past the first's number; paying one client the second
     // is told in Portuguese and writes nothing. Either way no engine text reaches the attendant.
-    void doisRecebimentosAoMesmoTempo_data() {
+    void twoReceiptsAtTheSameTime_data() {
         QTest::addColumn<QString>("clienteB");
         QTest::addRow("two clients") << "BETA";
         QTest::addRow("one client") << "ACME";
     }
-    void doisRecebimentosAoMesmoTempo() {
+    void twoReceiptsAtTheSameTime() {
         QFETCH(QString, clienteB);
         a->comando([&] {
             a->db().executeImmediate(QStringLiteral("INSERT INTO TBRECEBER (CODIGO, FANTASIA, DATA, TOTAL) "
@@ -195,7 +195,7 @@ private slots:
     // A stopped server: a call waits no longer than the response time, ends with a message of ours, and
     // once the server goes on the next call attaches again. A timer on the same thread measures the
     // longest time it could not fire.
-    void servidorParadoNaoPrendeATela() {
+    void stoppedServerDoesNotHoldTheWindow() {
         a.reset();
         ConnectionSettings s = m_servidor->conexao(m_nome);
         s.responseTimeout = 2;
@@ -239,7 +239,7 @@ private slots:
     }
 
     // A number taken every time: after the tries, a message of ours that keeps the engine's codes.
-    void numeroSempreTomado() {
+    void numberTakenEveryTime() {
         a->comando(
             [&] { a->db().executeImmediate(QStringLiteral("INSERT INTO TBCAIXA (CODIGO) VALUES (7)")); });
         int tentativas = 0;
@@ -260,7 +260,7 @@ private slots:
     }
 
     // A number saved through SQL, around the datasets, is refused with the engine's code.
-    void repeticaoTrazCodigoDoMotor() {
+    void repeatedNumberCarriesTheEngineCode() {
         const QString ins = QStringLiteral("INSERT INTO TBCAIXA (CODIGO) VALUES (7)");
         a->comando([&] { a->db().executeImmediate(ins); });
         try {
@@ -274,7 +274,7 @@ private slots:
     }
 
     // A database whose tickets already repeat a number opens, says so, and goes on saving.
-    void bancoComRepetidosContinua() {
+    void databaseWithRepeatsGoesOn() {
         a.reset();
         b.reset();
         const QString nome = QStringLiteral("rep%1.fdb").arg(m_n);
@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(t.integer(QStringLiteral("ENTRADAN")), 6);
     }
 
-    void senhaErradaRecusada() {
+    void wrongPasswordRefused() {
         ConnectionSettings s = m_servidor->conexao(QStringLiteral("b1.fdb"));
         s.password = QStringLiteral("errada");
         try {

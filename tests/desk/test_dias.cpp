@@ -19,7 +19,9 @@
 #include "receivables/receber.h"
 #include "registry/cadastro.h"
 #include "registry/mensalistas.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
+#include "support/relogio.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
@@ -42,6 +44,7 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
+using teste::TestClock;
 namespace c = tarvona::data::col;
 
 namespace {
@@ -148,10 +151,7 @@ class TestDias : public QObject {
     }
 
     QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << QString(a.text).replace('\r', ' ');
-        return out;
+        return teste::mensagens().replaceInStrings(QStringLiteral("\r"), QStringLiteral(" "));
     }
     // Answers for whatever the command asks: yes to every question, OK to every message.
     void respondeSim(int n = 6) {
@@ -566,9 +566,9 @@ class TestDias : public QObject {
             // A day whose clocks go forward at midnight starts at 01:00.
             if (!alvo.isValid() || alvo.date() != amanha || alvo.time().hour() != 0)
                 alvo = QDateTime(amanha, QTime(1, m, seg));
-            Clock::setFixed(alvo);
+            TestClock::setFixed(alvo);
         } else {
-            Clock::advanceSeconds(60 * (5 + sorteia(180)));
+            TestClock::advanceSeconds(60 * (5 + sorteia(180)));
         }
         m_passos.last() += " " + Clock::now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     }
@@ -577,7 +577,7 @@ class TestDias : public QObject {
     void confere() {
         for (Cabine* k : {&A, &B}) {
             const DsState st = k->servico().state();
-            if (st == DsState::Insert || st == DsState::Edit)
+            if (editing(st))
                 k->d->executa([k] { k->d->btncancelarClick(); });
         }
         const QStringList vistos = mensagens();
@@ -602,7 +602,7 @@ private slots:
         usaFuso(m_fuso);
         B.fecha();
         A.fecha();
-        Clock::reset();
+        TestClock::reset();
         Prompt::clear();
     }
 
@@ -633,7 +633,7 @@ private slots:
         m_passos.clear();
         m_placas = 0;
         m_mensalistas = 0;
-        Clock::setFixed(QDateTime(inicio, QTime(7, 0)));
+        TestClock::setFixed(QDateTime(inicio, QTime(7, 0)));
         abreCabines(m_dir.filePath(QStringLiteral("dias-%1").arg(semente)));
         for (int passo = 1; passo <= 120; ++passo) {
             Cabine& k = chance(50) ? A : B;

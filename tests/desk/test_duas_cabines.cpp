@@ -4,7 +4,9 @@
 #include "desk/eventos.h"
 #include "desk/lancamento.h"
 #include "printing/receipt_printer.h"
+#include "support/ajudantes.h"
 #include "support/pty.h"
+#include "support/relogio.h"
 #include "support/servidor.h"
 #include "ui/prompt.h"
 
@@ -24,6 +26,9 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
+using teste::conta;
+using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -57,13 +62,6 @@ struct Cabine {
         pty.reset();
     }
 };
-
-QStringList mensagens() {
-    QStringList out;
-    for (const Prompt::Asked& a : Prompt::asked())
-        out << a.text;
-    return out;
-}
 
 } // namespace
 
@@ -99,7 +97,6 @@ class TestDuasCabines : public QObject {
         desk::instalaEventos(*c.s, c.d);
         c.d->show();
     }
-    qint64 conta(const QString& sql) { return A.m->db().scalar(sql).toLongLong(); }
 
     // F2, plate and make typed, not yet saved; returns the number shown.
     qint64 novo(Cabine& c, const QString& placa) {
@@ -129,7 +126,7 @@ private slots:
     void init() {
         Prompt::clear();
         // A Monday: the day type written at start differs from the one stored.
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
         m_banco = QStringLiteral("c%1.fdb").arg(++m_n);
         const QString erro = m_servidor->criaBanco(m_banco);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
@@ -140,7 +137,7 @@ private slots:
     void cleanup() {
         B.fecha();
         A.fecha();
-        Clock::reset();
+        TestClock::reset();
     }
     void cleanupTestCase() {
         qunsetenv("TARVONA_DB_PASSWORD");
@@ -148,7 +145,7 @@ private slots:
     }
 
     // The second booth starts while the first is open: no conflict, and its printer settings read.
-    void segundaCabineInicia() {
+    void secondBoothStarts() {
         abre(A, QStringLiteral("a"));
         QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(),
                  QStringLiteral("U"));
@@ -158,11 +155,11 @@ private slots:
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
         QCOMPARE(B.s->estacao().Porta, B.pty->path());
         grava(A);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBSERVICO"), 1);
     }
 
     // Both booths press F2 before either saves: two tickets, two numbers, each receipt with its own.
-    void mesmoNumeroNaTela() {
+    void bothBoothsPressNewBeforeSaving() {
         abre(A, QStringLiteral("a"));
         abre(B, QStringLiteral("b"));
         const qint64 na = novo(A, QStringLiteral("AAA0001"));
@@ -172,8 +169,8 @@ private slots:
         grava(A);
         grava(B);
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
-        QCOMPARE(conta("SELECT ENTRADAN FROM TBSERVICO WHERE PLACA = 'AAA0001'"), 1);
-        QCOMPARE(conta("SELECT ENTRADAN FROM TBSERVICO WHERE PLACA = 'BBB0002'"), 2);
+        QCOMPARE(conta(*A.m, "SELECT ENTRADAN FROM TBSERVICO WHERE PLACA = 'AAA0001'"), 1);
+        QCOMPARE(conta(*A.m, "SELECT ENTRADAN FROM TBSERVICO WHERE PLACA = 'BBB0002'"), 2);
         QCOMPARE(B.servico().integer(QStringLiteral("ENTRADAN")), 2);
         QCOMPARE(B.d->tela().EditEntradaN->text(), QStringLiteral("2"));
         // The entry receipt at the second booth names the number saved, for its own car.
@@ -186,7 +183,7 @@ private slots:
     }
 
     // A ticket closed at one booth, still parked on the other's screen, is refused there.
-    void fechadaNaOutraCabine() {
+    void closedAtTheOtherBooth() {
         abre(A, QStringLiteral("a"));
         abre(B, QStringLiteral("b"));
         novo(A, QStringLiteral("ABC1234"));
@@ -200,7 +197,7 @@ private slots:
                  (QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"),
                               kJaFechada}));
         QCOMPARE(Prompt::asked().last().title, QStringLiteral("Conta já fechada."));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         QVERIFY(B.pty->available().isEmpty());
         // The refusing booth re-read it: it has left its parked list.
         QVERIFY(B.servico().filtered());
@@ -209,7 +206,7 @@ private slots:
 
     // The parked list of one booth follows the other's entries and closings, without any key, and
     // leaves a ticket being typed alone.
-    void listaAcompanhaOutraCabine() {
+    void listFollowsTheOtherBooth() {
         abre(A, QStringLiteral("a"));
         abre(B, QStringLiteral("b"));
         B.d->setRadioGroup2Index(0);
@@ -229,7 +226,7 @@ private slots:
         QCOMPARE(B.servico().state(), DsState::Insert);
         QCOMPARE(B.d->tela().EditPlaca->text(), QStringLiteral("BBB0002"));
         grava(B);
-        QCOMPARE(conta("SELECT ENTRADAN FROM TBSERVICO WHERE PLACA = 'BBB0002'"), nb + 1);
+        QCOMPARE(conta(*A.m, "SELECT ENTRADAN FROM TBSERVICO WHERE PLACA = 'BBB0002'"), nb + 1);
 
         // A closing at A leaves B's parked list by the timer alone.
         fechaConta(A, 1);
@@ -240,12 +237,12 @@ private slots:
 
     // A ticket saved at one booth just after the other's desk opened: its first look brings it into
     // the list, and before that its number, typed in the exit box, finds and closes it.
-    void logoAposAbrir_data() {
+    void rightAfterOpening_data() {
         QTest::addColumn<bool>("peloNumero");
         QTest::addRow("first look") << false;
         QTest::addRow("exit number on an empty list") << true;
     }
-    void logoAposAbrir() {
+    void rightAfterOpening() {
         QFETCH(bool, peloNumero);
         abre(A, QStringLiteral("a"));
         abre(B, QStringLiteral("b"));
@@ -266,24 +263,25 @@ private slots:
         QTest::keyClick(B.d->tela().edt_NumSaida, Qt::Key_Return);
         QCOMPARE(mensagens(),
                  QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa AAA0001")});
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), 1);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"),
+                 1);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), 1);
     }
 
     // A booth open across midnight charges the day of the exit: started on Friday, it derives
     // Saturday's type at its first Saturday closing, or keeps the one the owner set for Saturday; the
     // booth started on Saturday charges the same stay the same.
-    void tipoDoDiaSegueORelogio_data() {
+    void dayTypeFollowsTheClock_data() {
         QTest::addColumn<QString>("aMao"); // type set by hand for Saturday, empty for none
         QTest::addColumn<QString>("tipo");
         QTest::addRow("derived") << QString() << "D";
         QTest::addRow("set by hand") << "F"
                                      << "F";
     }
-    void tipoDoDiaSegueORelogio() {
+    void dayTypeFollowsTheClock() {
         QFETCH(QString, aMao);
         QFETCH(QString, tipo);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 18), QTime(23, 50))); // a Friday
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 18), QTime(23, 50))); // a Friday
         abre(A, QStringLiteral("a"));
         QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(),
                  QStringLiteral("U"));
@@ -300,15 +298,15 @@ private slots:
                     QStringLiteral("UPDATE TBVALOR SET TIPODIA = '%1', DIATIPO = '2026-12-19'").arg(aMao));
         });
         A.servico().refresh();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 19), QTime(3, 40)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 19), QTime(3, 40)));
         fechaConta(A, 1);
         QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(), tipo);
         abre(B, QStringLiteral("b"));
         fechaConta(B, 2);
         QCOMPARE(A.m->db().scalar(QStringLiteral("SELECT TIPODIA FROM TBVALOR")).toString(), tipo);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL AND TOTAL > 0"), 2);
-        QCOMPARE(conta("SELECT COUNT(DISTINCT TOTAL) FROM TBSERVICO"), 1);
-        QCOMPARE(conta("SELECT COUNT(DISTINCT VALOR) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL AND TOTAL > 0"), 2);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(DISTINCT TOTAL) FROM TBSERVICO"), 1);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(DISTINCT VALOR) FROM TBRECEBIMENTOS"), 1);
     }
 
     // The server dies and comes back while one booth has a ticket typed and the other sits idle. With
@@ -316,12 +314,12 @@ private slots:
     // the idle booth attaches again by its watch alone and shows it. When uncommitted work was lost,
     // the save says in Portuguese (without the engine's English) that the connection fell and keeps
     // the typing, and saving again saves the ticket.
-    void servidorCaiEVolta_data() {
+    void serverGoesDownAndComesBack_data() {
         QTest::addColumn<bool>("pendente");
         QTest::newRow("nothing uncommitted") << false;
         QTest::newRow("uncommitted work lost") << true;
     }
-    void servidorCaiEVolta() {
+    void serverGoesDownAndComesBack() {
         QFETCH(bool, pendente);
         abre(A, QStringLiteral("a"));
         abre(B, QStringLiteral("b"));
@@ -349,7 +347,8 @@ private slots:
         }
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
         QCOMPARE(A.servico().state(), DsState::Browse);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'AAA0001' AND VEICULO = 'GOL'"), 1);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'AAA0001' AND VEICULO = 'GOL'"),
+                 1);
 
         // The idle booth: its first look finds the connection gone, a later one attaches again.
         QTRY_VERIFY_WITH_TIMEOUT(B.servico().locate(QStringLiteral("PLACA"), QStringLiteral("AAA0001")),
@@ -360,7 +359,7 @@ private slots:
 
     // Creations and closings interleaved at both booths: every car once, every number once, every
     // car charged once, numbers without gaps.
-    void intercalado() {
+    void interleavedAtBothBooths() {
         abre(A, QStringLiteral("a"));
         abre(B, QStringLiteral("b"));
         const int voltas = 10;
@@ -376,9 +375,9 @@ private slots:
             }
         }
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 2 * voltas);
-        QCOMPARE(conta("SELECT COUNT(DISTINCT ENTRADAN) FROM TBSERVICO"), 2 * voltas);
-        QCOMPARE(conta("SELECT MAX(ENTRADAN) FROM TBSERVICO"), 2 * voltas);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBSERVICO"), 2 * voltas);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(DISTINCT ENTRADAN) FROM TBSERVICO"), 2 * voltas);
+        QCOMPARE(conta(*A.m, "SELECT MAX(ENTRADAN) FROM TBSERVICO"), 2 * voltas);
         // Both booths try to close every ticket, each from its own (stale) list.
         A.servico().refresh();
         B.servico().refresh();
@@ -386,10 +385,10 @@ private slots:
             fechaConta(n % 2 ? A : B, n);
             fechaConta(n % 2 ? B : A, n, true);
         }
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 2 * voltas);
-        QCOMPARE(conta("SELECT COUNT(DISTINCT ENTRADAN) FROM TBRECEBIMENTOS"), 2 * voltas);
-        QCOMPARE(conta("SELECT COUNT(DISTINCT CODIGO) FROM TBRECEBIMENTOS"), 2 * voltas);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NULL"), 0);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 2 * voltas);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(DISTINCT ENTRADAN) FROM TBRECEBIMENTOS"), 2 * voltas);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(DISTINCT CODIGO) FROM TBRECEBIMENTOS"), 2 * voltas);
+        QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NULL"), 0);
         QCOMPARE(mensagens().count(kJaFechada), 2 * voltas);
     }
 };

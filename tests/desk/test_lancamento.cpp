@@ -8,7 +8,9 @@
 #include "desk/lancamento.h"
 #include "receivables/receber.h"
 #include "support/aceleradores.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
@@ -38,6 +40,10 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
+using teste::clica;
+using teste::conta;
+using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -92,25 +98,12 @@ class TestLancamento : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(w));
     }
     Table& servico() { return *m->TBServico; }
-    qint64 conta(const QString& sql) { return m->db().scalar(sql).toLongLong(); }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.text;
-        return out;
-    }
     void tecla(Qt::Key k) { QTest::keyClick(foco(), k); }
     void digita(const QString& texto) { QTest::keyClicks(foco(), texto); }
     int linhasDaGrade() { return d->tela().DBGrid1->model()->rowCount(); }
     void mostraSelecao() {
         d->tela().PageControl2->setCurrentIndex(1);
         QApplication::processEvents(); // lays the page out, so clicks land on its buttons
-    }
-    void clica(const char* nome) {
-        QWidget* w = d->findChild<QWidget*>(QLatin1String(nome));
-        QVERIFY2(w, nome);
-        // On the mark, not the middle: a radio button only takes clicks on its mark and text.
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
     }
 
 private slots:
@@ -120,13 +113,13 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 15, 30)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(9, 15, 30)));
     }
     void cleanup() {
         m_principal.reset(); // takes the desk with it
         d = nullptr;
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(Prompt::asked().isEmpty() || !mensagens().join(' ').contains("Teste sem resposta"),
                  qPrintable(mensagens().join(" | ")));
     }
@@ -163,10 +156,10 @@ private slots:
         digita("fusca");
         tecla(Qt::Key_F3);
         QCOMPARE(servico().state(), DsState::Browse);
-        QCOMPARE(conta(QStringLiteral(
-                           "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = %1 AND PLACA = 'ABC1D23' AND "
-                           "VEICULO = 'FUSCA' AND DATASAIDA IS NULL")
-                           .arg(numero)),
+        QCOMPARE(conta(*m, QStringLiteral(
+                               "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = %1 AND PLACA = 'ABC1D23' AND "
+                               "VEICULO = 'FUSCA' AND DATASAIDA IS NULL")
+                               .arg(numero)),
                  1);
         QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled() &&
                 !d->tela().BtGrava->isEnabled());
@@ -192,7 +185,7 @@ private slots:
         QCOMPARE(mensagens().last(), kIncompleto);
         QCOMPARE(foco(), d->tela().EditVeiculo);
         QCOMPARE(servico().state(), DsState::Insert);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 1);
 
         d->tela().btncancelar->click();
         QCOMPARE(servico().state(), DsState::Browse);
@@ -208,12 +201,13 @@ private slots:
         digita("uno");
         mostraSelecao();
         Prompt::queueAnswer(Prompt::Answer::No); // leaving the make box offers the entry receipt
-        clica("ESPECIE_1");                      // leaving the make box for another control of the ticket
+        clica(d, "ESPECIE_1");                   // leaving the make box for another control of the ticket
         QCOMPARE(mensagens(), QStringList{"Deseja mesmo imprimir esta entrada?"});
         tecla(Qt::Key_F2);
         QCOMPARE(servico().integer("ENTRADAN"), 3);
         QCOMPARE(
             conta(
+                *m,
                 "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'BBB2222' AND ESPECIE = 'D'"),
             1);
     }
@@ -309,8 +303,8 @@ private slots:
             QVERIFY(servico().isNull("DESCONTO"));
             QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled());
             QCOMPARE(foco(), d->tela().edt_NumSaida);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DESCONTO IS NOT NULL"), 0);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 1);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE DESCONTO IS NOT NULL"), 0);
         } else {
             QCOMPARE(servico().state(), novo ? DsState::Insert : DsState::Edit);
             QCOMPARE(foco(), onde);
@@ -324,10 +318,11 @@ private slots:
             // What was kept is saved as typed.
             tecla(Qt::Key_F3);
             QCOMPARE(servico().state(), DsState::Browse);
-            QCOMPARE(conta(novo ? "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'ABC1234' "
-                                  "AND VEICULO = 'UNO'"
-                                : "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DESCONTO = 2"),
-                     1);
+            QCOMPARE(
+                conta(*m, novo ? "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'ABC1234' "
+                                 "AND VEICULO = 'UNO'"
+                               : "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DESCONTO = 2"),
+                1);
         }
     }
 
@@ -366,7 +361,7 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_F10);
         QCOMPARE(mensagens(), QStringList{"Esta entrada não existe, ou foi deletada."});
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 1);
         QVERIFY(d->tela().Edit2->text().isEmpty());
         digita("2");
         QCOMPARE(d->RadioGroup2Index(), 1);
@@ -384,7 +379,7 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_Tab);
         QVERIFY(d->tela().edt_NumSaida->text().isEmpty());
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
         QCOMPARE(foco(), d->tela().EditDinheiro);
     }
 
@@ -411,17 +406,17 @@ private slots:
     void parkedAllChoice() {
         abre({ticket(1, "AAA0001"), ticket(2, "BBB0002", "UNO", "2026-12-13"), ticket(3, "CCC0003")});
         QCOMPARE(linhasDaGrade(), 2);
-        clica("RadioTodos");
+        clica(d, "RadioTodos");
         QCOMPARE(linhasDaGrade(), 3);
         QCOMPARE(servico().integer("ENTRADAN"), 3); // the same ticket stays current
         servico().locate("ENTRADAN", 2);
-        clica("RadioEstacionados");
+        clica(d, "RadioEstacionados");
         QCOMPARE(linhasDaGrade(), 2);
         QCOMPARE(servico().integer("ENTRADAN"), 1); // the closed ticket left: first ticket
 
         // A ticket that gets an exit date leaves the parked list at the next re-read.
         m->db().executeImmediate("UPDATE TBSERVICO SET DATASAIDA = '2026-12-14' WHERE ENTRADAN = 3");
-        clica("RadioEstacionados");
+        clica(d, "RadioEstacionados");
         QCOMPARE(linhasDaGrade(), 1);
     }
 
@@ -472,7 +467,7 @@ private slots:
         tecla(Qt::Key_F2);
         digita("abc1234");
         mostraSelecao();
-        clica("TIPO_1");
+        clica(d, "TIPO_1");
         QVERIFY(d->tela().ComboConvenio->isVisible() && d->tela().ComboConvenio->isEnabled() &&
                 d->tela().LbCliente->isVisible());
         QCOMPARE(servico().text("TIPO"), QStringLiteral("C"));
@@ -489,10 +484,10 @@ private slots:
         QCOMPARE(servico().integer("CODCLIENTE"), 5);
         QVERIFY(!m->TBCliente->active() && !m->TBCliente->filtered());
 
-        clica("TIPO_2");
+        clica(d, "TIPO_2");
         QVERIFY(!d->tela().ComboConvenio->isEnabled() && d->tela().ComboConvenio->isHidden());
         QCOMPARE(servico().text("CONVENIO"), QStringLiteral("Pre-Pago"));
-        clica("TIPO_1");
+        clica(d, "TIPO_1");
         d->tela().EditVeiculo->setFocus();
         digita("gol");
         tecla(Qt::Key_F3);
@@ -567,10 +562,10 @@ private slots:
         }
         QCOMPARE(servico().state(), DsState::Browse);
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
-        QCOMPARE(conta(QStringLiteral(
-                           "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND PLACA = 'ABC1234' AND "
-                           "TIPO = '%1' AND CONVENIO = '%2'")
-                           .arg(tipo, convenio)),
+        QCOMPARE(conta(*m, QStringLiteral(
+                               "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND PLACA = 'ABC1234' AND "
+                               "TIPO = '%1' AND CONVENIO = '%2'")
+                               .arg(tipo, convenio)),
                  1);
 
         // On a saved ticket the key corrects it, as a click would; the function keys and Esc work from
@@ -596,7 +591,7 @@ private slots:
         tecla(Qt::Key_F2);
         digita("abc1234");
         mostraSelecao();
-        clica("TIPO_1");
+        clica(d, "TIPO_1");
         Prompt::queueAnswer(Prompt::Answer::Ok);
         d->tela().ComboConvenio->showPopup();
         d->tela().ComboConvenio->hidePopup();
@@ -767,7 +762,7 @@ private slots:
         d->tela().EditVeiculo->setFocus();
         digita("gol");
         tecla(Qt::Key_F3);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'NEW1234' AND VEICULO = 'GOL'"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'NEW1234' AND VEICULO = 'GOL'"), 1);
     }
 
     // A window that comes and goes while a desk command runs (a box without a parent, a printer's
@@ -816,9 +811,9 @@ private slots:
         vistos.removeAll(QStringLiteral("Digite o Motivo da exclusão do Registro."));
         QCOMPARE(vistos, esperado);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
     }
 
     // What goes with a deleted ticket and what keeps it: an open receipt and an unpaid charge go in the
@@ -879,12 +874,12 @@ private slots:
         QFETCH(QString, justificativa);
         abre(linhas);
         mostraSelecao();
-        clica("RadioTodos");
+        clica(d, "RadioTodos");
         QVERIFY(servico().locate("ENTRADAN", 7));
         const QString pergunta =
             "Deseja excluir esta entrada?\rEntrada Nº 7 - Placa " + servico().text("PLACA");
         const qint64 antes =
-            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER");
+            conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta(*m, "SELECT COUNT(*) FROM TBRECEBER");
         Prompt::queueAnswer(Prompt::Answer::Yes);
         if (recusa.isEmpty())
             Prompt::queueInput(QStringLiteral("placa digitada errada"));
@@ -894,15 +889,16 @@ private slots:
         m->db().rollback(); // what was committed
         if (!recusa.isEmpty()) {
             QCOMPARE(mensagens(), (QStringList{pergunta, recusa}));
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS") + conta("SELECT COUNT(*) FROM TBRECEBER"),
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS") +
+                         conta(*m, "SELECT COUNT(*) FROM TBRECEBER"),
                      antes);
         } else {
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 0);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7"), 0);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = 7"), 0);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 6"), 1);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 0);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7"), 0);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = 7"), 0);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 6"), 1);
             QCOMPARE(m->db().scalar("SELECT JUSTIFICATIVA FROM TBEXCLUSOES WHERE ENTRADAN = 7").toString(),
                      justificativa);
         }
@@ -934,8 +930,9 @@ private slots:
         QCOMPARE(pedidos[1].title, QStringLiteral("Motivo da exclusão"));
         QCOMPARE(pedidos[1].text, QStringLiteral("Digite o Motivo da exclusão do Registro."));
 
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 0);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 1 AND ENTRADAN = 7 AND DATAEXCLUSAO "
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 0);
+        QCOMPARE(conta(*m,
+                       "SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 1 AND ENTRADAN = 7 AND DATAEXCLUSAO "
                        "= '2026-12-14' "
                        "AND HORAEXCLUSAO = '09:15:30' AND VALOR = 12.50 AND VEICULO = 'CIVIC' AND PLACA = "
                        "'ZZZ0007'"),
@@ -964,10 +961,11 @@ private slots:
         Prompt::queueInput(QStringLiteral(" "));
         d->tela().BtnDeleta->click();
         QCOMPARE(
-            conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 2 AND ENTRADAN = 6 AND VALOR IS NULL AND "
+            conta(*m,
+                  "SELECT COUNT(*) FROM TBEXCLUSOES WHERE CODIGO = 2 AND ENTRADAN = 6 AND VALOR IS NULL AND "
                   "PLACA = 'AAA0006'"),
             1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
         tecla(Qt::Key_F2);
         QCOMPARE(servico().integer("ENTRADAN"), 8);
         d->tela().btncancelar->click();
@@ -996,9 +994,9 @@ private slots:
         QCOMPARE(recusa,
                  QStringLiteral("Esta entrada não pode ser excluída: o seu recebimento (R$ 4,00) já foi "
                                 "fechado no caixa."));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7"), 2);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7"), 2);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBEXCLUSOES"), 0);
     }
 
     // A ticket deleted by any other way than the rule (no reason, no log) is refused by its dataset.
@@ -1006,26 +1004,26 @@ private slots:
         abre({ticket(6, "AAA0006"), ticket(7, "ZZZ0007")});
         QVERIFY(servico().locate("ENTRADAN", 7));
         QVERIFY_THROWS_EXCEPTION(Error, m_servicos->comando([this] { servico().remove(); }));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 7"), 1);
         QCOMPARE(servico().integer("ENTRADAN"), 7);
     }
 
     void oneClockReadingPerMoment() {
         abre({ticket(1, "AAA0001")});
         // A second before midnight, on a clock that ticks between two readings.
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
-        Clock::setTick(1);
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
+        TestClock::setTick(1);
         tecla(Qt::Key_F2);
         QCOMPARE(servico().value("DATAENTRADA").toDate(), QDate(2026, 12, 14));
         QCOMPARE(servico().value("HORAENTRADA").toTime(), QTime(23, 59, 59));
         d->tela().btncancelar->click();
 
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueInput(QStringLiteral("duplicado"));
         tecla(Qt::Key_F7);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBEXCLUSOES WHERE DATAEXCLUSAO = '2026-12-14' AND "
-                       "HORAEXCLUSAO = '23:59:59'"),
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBEXCLUSOES WHERE DATAEXCLUSAO = '2026-12-14' AND "
+                           "HORAEXCLUSAO = '23:59:59'"),
                  1);
     }
 
@@ -1049,11 +1047,11 @@ private slots:
         if (tecla)
             this->tecla(Qt::Key(tecla));
         else
-            clica("RadioTodos");
+            clica(d, "RadioTodos");
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(mensagens().join(" | ")));
         QVERIFY(!d->tela().btngravar->isEnabled() || servico().state() == DsState::Insert);
         m->db().rollback(); // what a crash leaves
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DESCONTO = 2"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DESCONTO = 2"), 1);
     }
 
     void newTicketFromTheMakeBox() {
@@ -1067,7 +1065,8 @@ private slots:
         QCOMPARE(servico().state(), DsState::Insert);
         QCOMPARE(servico().integer("ENTRADAN"), 3);
         m->db().rollback();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO "
+        QCOMPARE(conta(*m,
+                       "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO "
                        "= 'GOL'"),
                  1);
     }
@@ -1134,10 +1133,11 @@ private slots:
         QCOMPARE(servico().state(), DsState::Browse);
         QVERIFY(d->close()); // nothing left to refuse the end of the program
         m->db().rollback();
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO "
+        QCOMPARE(conta(*m,
+                       "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND PLACA = 'NEW1234' AND VEICULO "
                        "= 'GOL'"),
                  grava ? 1 : 0);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), grava ? 2 : 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), grava ? 2 : 1);
     }
 
     void deskStaysInFrontOfTheMainWindow() {

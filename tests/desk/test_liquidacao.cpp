@@ -5,6 +5,7 @@
 #include "data/modulo.h"
 #include "data/paths.h"
 #include "desk/liquidacao.h"
+#include "support/ajudantes.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::desk::Liquidacao;
+using teste::conta;
 
 namespace {
 
@@ -60,7 +62,6 @@ class TestLiquidacao : public QObject {
         m->TBServico->open();
         QVERIFY(m->TBServico->locate(col::ENTRADAN, entradaN));
     }
-    qint64 conta(const QString& sql) { return m->db().scalar(sql).toLongLong(); }
     QVariant campo(const QString& sql) { return m->db().scalar(sql); }
 
 private slots:
@@ -78,7 +79,8 @@ private slots:
         Liquidacao l(*m);
         m->comando([&] { l.FechaParticular(em(14, 18, 30)); });
         QCOMPARE(
-            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 42 AND ENTRADAN = 1 AND "
+            conta(*m,
+                  "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 42 AND ENTRADAN = 1 AND "
                   "DATA = '2026-12-14 00:00:00' AND CLIENTE = 'Particular' AND NATUREZA = 'Particular' AND "
                   "VALOR = 19.50 AND FECHADO IS NULL"),
             1);
@@ -117,7 +119,8 @@ private slots:
         }
         QCOMPARE(recusado, !escolhido);
         QCOMPARE(
-            conta("SELECT COUNT(*) FROM TBRECEBER R JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN WHERE "
+            conta(*m,
+                  "SELECT COUNT(*) FROM TBRECEBER R JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN WHERE "
                   "R.CODIGO = 1 AND R.SITUACAO IS NULL AND R.DATA = '2026-12-14' AND R.CODCLIENTE = 3 AND "
                   "R.FANTASIA = 'ACME' AND R.PLACA = S.PLACA AND R.HORASAIDA = S.HORASAIDA AND "
                   "R.VRHORA = S.VRHORA AND R.DESCONTO = S.DESCONTO AND R.TOTAL = 6"),
@@ -149,16 +152,17 @@ private slots:
         m->comando([&] { l.EntraPago(em(14, 10, 0)); });
         QCOMPARE(l.vencimento(), vence);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), total);
-        QCOMPARE(conta(QStringLiteral(
-                           "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago' "
-                           "AND VALOR * 100 = %1")
-                           .arg(total)),
-                 1);
+        QCOMPARE(
+            conta(*m, QStringLiteral(
+                          "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago' "
+                          "AND VALOR * 100 = %1")
+                          .arg(total)),
+            1);
 
         // Paid once: a second entry is refused and writes nothing.
         QVERIFY_THROWS_EXCEPTION(Error, m->comando([&] { l.EntraPago(em(14, 11, 0)); }));
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), total);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
     }
 
     void prepaidWithoutQuantity_data() {
@@ -198,11 +202,12 @@ private slots:
         QCOMPARE(campo("SELECT HORASAIDA FROM TBSERVICO WHERE ENTRADAN = 7").toTime(), saida.time());
         QCOMPARE(
             conta(
+                *m,
                 "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 8 AND PLACA = 'ABC1234' AND VEICULO = 'GOL' "
                 "AND TIPO = 'P' AND ESPECIE = 'H' AND CONVENIO = 'Particular' AND DATAENTRADA = '2026-12-14' "
                 "AND HORAENTRADA = '13:00:00' AND DATASAIDA IS NULL"),
             renovacao ? 1 : 0);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1); // the renewal pays when it is closed
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1); // the renewal pays when it is closed
     }
 };
 

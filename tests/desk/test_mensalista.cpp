@@ -4,6 +4,7 @@
 #include "desk/lancamento.h"
 #include "support/balcao.h"
 #include "support/pty.h"
+#include "support/relogio.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
 
@@ -19,6 +20,7 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
+using teste::TestClock;
 
 namespace {
 
@@ -112,14 +114,14 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2027, 2, 22), QTime(10, 0, 0)));
+        TestClock::setFixed(QDateTime(QDate(2027, 2, 22), QTime(10, 0, 0)));
     }
     void cleanup() {
         m_principal.reset();
         d = nullptr;
         m.reset();
         m_pty.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
@@ -203,7 +205,7 @@ private slots:
         QFETCH(int, particulares);
         QFETCH(QDate, pagoAte);
         // Entered the day before at 08:00; on an exit on the 22nd at 10:00 the private stay is 26 h.
-        Clock::setFixed(QDateTime(saida, QTime(10, 0, 0)));
+        TestClock::setFixed(QDateTime(saida, QTime(10, 0, 0)));
         abre(joao(meses, cancelado) << ticketM(itens));
         QVERIFY(m->TBServico->locate("ENTRADAN", 1));
         // The months are asked after the first question.
@@ -244,7 +246,8 @@ private slots:
     }
 
     void tooFewMonthsRefusedNothingWritten() {
-        Clock::setFixed(QDateTime(QDate(2027, 4, 20), QTime(10, 0, 0))); // pago até 10/02: two months short
+        TestClock::setFixed(
+            QDateTime(QDate(2027, 4, 20), QTime(10, 0, 0))); // pago até 10/02: two months short
         abre(joao(1) << ticketM());
         QVERIFY(m->TBServico->locate("ENTRADAN", 1));
         Prompt::queueAnswer(Prompt::Answer::Yes);

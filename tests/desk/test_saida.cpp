@@ -8,8 +8,10 @@
 #include "desk/eventos.h"
 #include "desk/lancamento.h"
 #include "printing/receipt_printer.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
 #include "support/pty.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
@@ -38,6 +40,9 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
+using teste::conta;
+using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -97,13 +102,6 @@ class TestSaida : public QObject {
     }
     Table& servico() { return *m->TBServico; }
     QVariant campo(const QString& sql) { return m->db().scalar(sql); }
-    qint64 conta(const QString& sql) { return campo(sql).toLongLong(); }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.text;
-        return out;
-    }
     void tecla(Qt::Key k) { QTest::keyClick(foco(), k); }
     // Keys as a keyboard or a scanner sends them: each with its time, `intervalo` ms after the one
     // before, Enter ("\r") `intervaloEnter` after the last digit.
@@ -149,14 +147,14 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
     }
     void cleanup() {
         m_principal.reset();
         d = nullptr;
         m.reset();
         m_pty.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
@@ -172,7 +170,8 @@ private slots:
         QCOMPARE(campo("SELECT VRHORA FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 700);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1").value<Money>().cents(), 1950);
         QCOMPARE(
-            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 42 AND ENTRADAN = 1 AND "
+            conta(*m,
+                  "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 42 AND ENTRADAN = 1 AND "
                   "DATA = '2026-12-14 00:00:00' AND CLIENTE = 'Particular' AND NATUREZA = 'Particular' AND "
                   "VALOR = 19.50 AND FECHADO IS NULL"),
             1);
@@ -208,7 +207,7 @@ private slots:
         tecla(Qt::Key_F5);
         QCOMPARE(servico().state(), DsState::Browse);
         QVERIFY(servico().isNull("DATASAIDA"));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
         QVERIFY(m_pty->available().isEmpty());
     }
 
@@ -220,7 +219,7 @@ private slots:
         d->tela().BtnFechar->click();
         QCOMPARE(mensagens(),
                  QStringList{"Esta conta já foi fechada.\rAbra uma nova conta para efetuar a transação."});
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         // The entry command refuses it the same way.
         Prompt::queueAnswer(Prompt::Answer::Ok);
         d->tela().btnimprimir->click();
@@ -232,9 +231,10 @@ private slots:
               ticket(1, "ABC1234", "C", "VRCERA=10"),
               "UPDATE TBSERVICO SET CONVENIO = 'ACME', CODCLIENTE = 3, DESCONTO = 1"});
         fecha(1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
         QCOMPARE(
             conta(
+                *m,
                 "SELECT COUNT(*) FROM TBRECEBER R JOIN TBSERVICO S ON S.ENTRADAN = R.ENTRADAN WHERE "
                 "R.CODIGO = 1 AND R.SITUACAO IS NULL AND R.DATA = '2026-12-14' AND R.CODCLIENTE = 3 AND "
                 "R.FANTASIA = 'ACME' AND R.VEICULO = S.VEICULO AND R.PLACA = S.PLACA AND "
@@ -294,7 +294,9 @@ private slots:
         QVERIFY(servico().isNull("DATASAIDA") && servico().isNull("TOTAL"));
         QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled());
         QVERIFY(campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER") + conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBER") +
+                     conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"),
+                 0);
         QVERIFY(m_pty->available().isEmpty());
 
         // Corrected (the client chosen in its box, or the disk freed), F5 closes it for good.
@@ -316,12 +318,12 @@ private slots:
         m->db().rollback(); // what a crash would leave
         QVERIFY(!campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
         if (tipo == QLatin1String("C"))
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = 1 AND CODCLIENTE = 3 AND "
-                           "FANTASIA = 'ACME' "
-                           "AND TOTAL = (SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1)"),
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBER WHERE ENTRADAN = 1 AND CODCLIENTE = 3 AND "
+                               "FANTASIA = 'ACME' "
+                               "AND TOTAL = (SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 1)"),
                      1);
         else
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), 1);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), 1);
     }
 
     void cashBoxEmptiedByAnyMove() {
@@ -370,8 +372,8 @@ private slots:
         if (solturaFalha)
             QCOMPARE(mensagens().last(), QStringLiteral("conexão perdida"));
         m->db().rollback(); // the settlement was committed before printing
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND TOTAL = 7"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND VALOR = 7"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND TOTAL = 7"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND VALOR = 7"), 1);
         QCOMPARE(d->RadioGroup2Index(), 1);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         QCOMPARE(d->tela().EditTotal->text(), QStringLiteral("7,00"));
@@ -390,7 +392,7 @@ private slots:
         QVERIFY(cupom.contains("Total: R$ 7,00"));
         QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo da Entrada Nº 1 - Placa ABC1234?"});
         QCOMPARE(servico().integer("ENTRADAN"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1); // printing again writes nothing
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1); // printing again writes nothing
 
         // Wherever the list went, "Reimprime" is for the ticket last closed here, never the one shown.
         QVERIFY(servico().locate("ENTRADAN", 2));
@@ -434,8 +436,9 @@ private slots:
         QCOMPARE(mensagens(), QStringList{mensagem});
         // Emptied once its ticket is closed; a wrong number stays to be corrected.
         QCOMPARE(d->tela().edt_NumSaida->text(), numero == "1" ? QString() : numero);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DATASAIDA IS NULL"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), numero == "1" ? 1 : 0);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DATASAIDA IS NULL"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"),
+                 numero == "1" ? 1 : 0);
     }
 
     void prepaidEntryAndClosings_data() {
@@ -447,7 +450,7 @@ private slots:
     void prepaidEntryAndClosings() {
         QFETCH(QTime, saida);
         QFETCH(bool, renova);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
         QVERIFY(servico().locate("ENTRADAN", 7));
         respondeDialogo(true);
@@ -455,8 +458,8 @@ private slots:
         QCOMPARE(campo("SELECT VENCPAGO FROM TBSERVICO WHERE ENTRADAN = 7").toDate(), QDate(2026, 12, 14));
         QCOMPARE(campo("SELECT HORAVENCPAGO FROM TBSERVICO WHERE ENTRADAN = 7").toTime(), QTime(13, 0));
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 1 AND ENTRADAN = 7 AND "
-                       "NATUREZA = 'Pré-Pago' AND VALOR = 15"),
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE CODIGO = 1 AND ENTRADAN = 7 AND "
+                           "NATUREZA = 'Pré-Pago' AND VALOR = 15"),
                  1);
         const QByteArray recibo = m_pty->available();
         QVERIFY(recibo.contains("COMPROVANTE DE SERVICOS"));
@@ -469,7 +472,7 @@ private slots:
 
         // Closed by its exit number, named first as any other ticket (an overdue one before its renewal).
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), saida));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), saida));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(renova ? Prompt::Answer::Yes : Prompt::Answer::Ok);
         d->activateWindow();
@@ -484,8 +487,8 @@ private slots:
         if (!renova) {
             QCOMPARE(mensagens(), (QStringList{"Deseja registrar Fechamento?\rEntrada Nº 7 - Placa PRE0001",
                                                "Fechamento efetuado com sucesso."}));
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO"), 1);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO"), 1);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
             return;
         }
         // The extra time, 13:00 to 15:30, is a private ticket closed at once at the working-day rates.
@@ -493,12 +496,14 @@ private slots:
                                            "Deseja registrar Fechamento?\rEntrada Nº 8 - Placa PRE0001"}));
         QCOMPARE(
             conta(
+                *m,
                 "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 8 AND PLACA = 'PRE0001' AND TIPO = 'P' AND "
                 "ESPECIE = 'H' AND DATAENTRADA = '2026-12-14' AND HORAENTRADA = '13:00:00' AND "
                 "HORASAIDA = '15:30:00' AND QTDHORA = 2.30 AND VRHORA = 7 AND TOTAL = 7"),
             1);
         QCOMPARE(
-            conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 8 AND NATUREZA = 'Particular' AND "
+            conta(*m,
+                  "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 8 AND NATUREZA = 'Particular' AND "
                   "VALOR = 7"),
             1);
         QVERIFY(m_pty->available().contains("COMPROVANTE DE PAGAMENTO"));
@@ -522,14 +527,14 @@ private slots:
     }
 
     void prepaidIsPaidOnce() {
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
         QVERIFY(servico().locate("ENTRADAN", 7));
         respondeDialogo(false);
         tecla(Qt::Key_F4);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago'"),
-                 1);
+        QCOMPARE(
+            conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago'"), 1);
         QVERIFY(Prompt::asked().isEmpty());
 
         d->activateWindow();
@@ -541,7 +546,7 @@ private slots:
                  QStringList{"Esta entrada pré-paga já foi paga até 14/12/2026 13:00:00.\rPara mais "
                              "tempo, feche a conta e abra uma nova."});
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         QVERIFY(m_pty->available().isEmpty());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
@@ -585,7 +590,7 @@ private slots:
         abre({ticket(1, "ABC1234", "P"),
               QStringLiteral("UPDATE TBSERVICO SET ESPECIE = '%1', DATAENTRADA = '%2', HORAENTRADA = '%3'")
                   .arg(especie, entrada.date().toString(Qt::ISODate), entrada.time().toString("hh:mm:ss"))});
-        Clock::setFixed(saida);
+        TestClock::setFixed(saida);
         fecha(1);
         qputenv("TZ", antes);
         tzset();
@@ -708,7 +713,7 @@ private slots:
         QVERIFY(!d->tela().CkCera->isEnabled() && !d->tela().CkMotor->isEnabled() &&
                 !d->tela().CkServico->isEnabled());
         // A washed car inside 2 h 10 parks free.
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 10, 30)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 10, 30)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
         QVERIFY(campo("SELECT VRHORA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
@@ -860,19 +865,19 @@ private slots:
         teclasComHora(teclas, intervalo, intervaloEnter);
         if (!leitura) {
             QVERIFY2(mensagens().isEmpty(), qPrintable(mensagens().join(" | ")));
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 0);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 0);
             // The box had every digit, in order: it found the ticket by its number.
             QCOMPARE(servico().integer("ENTRADAN"), 2);
             return;
         }
         if (teclas == "0000\r") { // no ticket 0: refused as the exit box refuses it
             QCOMPARE(mensagens().size(), 1);
-            QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 0);
+            QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 0);
             return;
         }
         QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 2 - Placa XYZ0001"});
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DATASAIDA IS NOT NULL"), 1);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DATASAIDA IS NOT NULL"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 1);
         QVERIFY(d->tela().Edit2->text().isEmpty()); // none of the digits landed where the focus was
         QCOMPARE(foco(), d->tela().EditDinheiro);
     }
@@ -915,7 +920,7 @@ private slots:
         QCOMPARE(mensagens().size(), 2);
         QVERIFY2(mensagens().last().startsWith("A forma de pagamento é marcada no caixa"),
                  qPrintable(mensagens().last()));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FORMA IS NOT NULL"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE FORMA IS NOT NULL"), 1);
 
         // Once the day's cash is closed the mark stays as counted.
         m->db().executeImmediate("UPDATE TBRECEBIMENTOS SET FECHADO = 'S'");

@@ -9,6 +9,7 @@
 #include "desk/rules/tariff_settings.h"
 #include "support/balcao.h"
 #include "support/pty.h"
+#include "support/relogio.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
 
@@ -25,6 +26,7 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
+using teste::TestClock;
 
 namespace {
 
@@ -104,7 +106,7 @@ private slots:
     void init() {
         Prompt::clear();
         // A Monday: the working-day rates.
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
     }
     void cleanup() {
         if (m)
@@ -113,7 +115,7 @@ private slots:
         d = nullptr;
         m.reset();
         m_pty.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
@@ -209,7 +211,7 @@ private slots:
         auto* relogio = d->findChild<QLabel*>("LbRelogio");
         QVERIFY(relogio && relogio->isVisible());
         QCOMPARE(relogio->text(), QStringLiteral("14/12/2026  10:00"));
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)));
         QTRY_COMPARE_WITH_TIMEOUT(relogio->text(), QStringLiteral("14/12/2026  23:59"), 10000);
     }
 

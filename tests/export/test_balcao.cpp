@@ -7,7 +7,9 @@
 #include "export/proxy.h"
 #include "export/registros.h"
 #include "export/smbd.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
+#include "support/relogio.h"
 #include "ui/prompt.h"
 
 #include <QApplication>
@@ -21,7 +23,9 @@ using tarvona::desk::TFLancamento;
 using tarvona::ui::Prompt;
 using teste::Arvore;
 using teste::arvore;
+using teste::mensagens;
 using teste::Proxy;
+using teste::TestClock;
 
 namespace {
 
@@ -101,12 +105,6 @@ class TestBalcaoExporta : public QObject {
             Prompt::queueAnswer(r);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_F6);
     }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.text;
-        return out;
-    }
     QString barra() const { return m_principal->statusBar()->currentMessage(); }
     QStringList exportacoes() {
         return m->db().column(
@@ -132,7 +130,7 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 10)));
         if (m_smbd->ok()) {
             QDir(m_smbd->compartilhamento()).removeRecursively();
             QDir().mkpath(recepcao());
@@ -143,7 +141,7 @@ private slots:
         d = nullptr;
         m_servicos.reset();
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
@@ -183,7 +181,7 @@ private slots:
         QCOMPARE(exportacoes().size(), 1);
 
         // A second later: a second pick-up file.
-        Clock::advanceSeconds(1);
+        TestClock::advanceSeconds(1);
         Prompt::clear();
         f6({Prompt::Answer::Yes, Prompt::Answer::Ok});
         QCOMPARE(mensagens().last(), kSucesso);
@@ -194,7 +192,7 @@ private slots:
 
         // Another ticket was never exported: no question.
         QVERIFY(m->TBServico->locate(QStringLiteral("ENTRADAN"), 1235));
-        Clock::advanceSeconds(1);
+        TestClock::advanceSeconds(1);
         Prompt::clear();
         f6();
         QCOMPARE(mensagens(), QStringList{kSucesso});
@@ -271,7 +269,7 @@ private slots:
 
         // The computer back, a second later: F6 again.
         proxy.arma({});
-        Clock::advanceSeconds(1);
+        TestClock::advanceSeconds(1);
         Prompt::clear();
         const bool exportado = !registro.isEmpty() && !pendente;
         f6({exportado ? Prompt::Answer::No : Prompt::Answer::Ok});
@@ -321,7 +319,7 @@ private slots:
         QCOMPARE(exportacoes(), QStringList{"1234 " + est + " S"});
 
         recusa("N");
-        Clock::advanceSeconds(1);
+        TestClock::advanceSeconds(1);
         Prompt::clear();
         f6();
         QCOMPARE(mensagens(), QStringList{kSucesso});
@@ -428,7 +426,7 @@ private slots:
     // Work files stay out of the working folder and the data folder's own files, and go after 30
     // days counted on the clock's wall time.
     void workFilesAreKeptThirtyDays() {
-        Clock::setFixed(QDateTime(QDate(2026, 11, 20), QTime(10, 5, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 11, 20), QTime(10, 5, 10)));
         QTemporaryDir pdv;
         abre({fechado(1234, "12.50")},
              {{"CaixaVornexPasta", pdv.path()}, {"CaixaVornexLoja", "01"}, {"CaixaVornexTerminal", "002"}});

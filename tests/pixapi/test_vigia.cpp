@@ -5,6 +5,7 @@
 #include "pixapi/vigia.h"
 #include "services/servicos.h"
 #include "support/instituicao.h"
+#include "support/relogio.h"
 #include "verificacao.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 using namespace tarvona;
 using namespace tarvona::pixapi;
 using tarvona::teste::Instituicao;
+using teste::TestClock;
 
 // The charge of a receipt paid by PIX, from the desk's side: a real database, the stand-in
 // institution over TLS. Each case ends with the ledger check, and a timer on the screen's thread
@@ -333,9 +335,9 @@ private slots:
 
     // A charge left from a restart past its lifetime is not made again: "Conferir PIX" is its way.
     void resumedPastItsLifetimeMakesNoCharge() {
-        Clock::setFixed(QDateTime::currentDateTime().addSecs(-3600));
+        TestClock::setFixed(QDateTime::currentDateTime().addSecs(-3600));
         const QString txid = recebimentoPix(1);
-        Clock::reset();
+        TestClock::reset();
         const int cobrancas = m_inst->cobrancas();
         m_vigia->retomaPendentes();
         QVERIFY(!m_vigia->acompanhando(1));

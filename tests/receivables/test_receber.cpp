@@ -4,6 +4,7 @@
 #include "receivables/receber.h"
 #include "services/servicos.h"
 #include "support/ajudantes.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 
@@ -32,6 +33,7 @@ using tarvona::ui::Prompt;
 using teste::clica;
 using teste::conta;
 using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -133,7 +135,7 @@ const QString kAntes = marcas({1, 7, 12});
 // the database.
 int filhoPaga(const QString& pasta) {
     Prompt::setTestMode(true);
-    Clock::setFixed(kAgora);
+    TestClock::setFixed(kAgora);
     auto* m = new TModulo(connectionSettings(pasta));
     auto* s = new Servicos(*m, pasta);
     s->impressora().impressora().setPorta(QStringLiteral("file:") + QDir(pasta).filePath("cupom.txt"));
@@ -274,7 +276,7 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(kAgora);
+        TestClock::setFixed(kAgora);
     }
     void cleanup() {
         qputenv("TZ", "America/New_York");
@@ -283,7 +285,7 @@ private slots:
         w = nullptr;
         m_servicos.reset();
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste "), qPrintable(mensagens().join(" | ")));
     }
 

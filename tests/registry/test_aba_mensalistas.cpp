@@ -3,6 +3,7 @@
 #include "desk/lancamento.h"
 #include "registry/cadastro.h"
 #include "support/balcao.h"
+#include "support/relogio.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
 
@@ -25,6 +26,7 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::registry::TFCadastro;
 using tarvona::ui::Prompt;
+using teste::TestClock;
 
 namespace {
 
@@ -127,7 +129,7 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2027, 2, 22), QTime(9, 30, 0)));
+        TestClock::setFixed(QDateTime(QDate(2027, 2, 22), QTime(9, 30, 0)));
     }
     void cleanup() {
         if (c)
@@ -139,7 +141,7 @@ private slots:
         d = nullptr;
         m_servicos.reset();
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 

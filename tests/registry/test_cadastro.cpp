@@ -9,7 +9,9 @@
 #include "desk/lancamento.h"
 #include "registry/cadastro.h"
 #include "registry/parametros.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/prompt.h"
 #include "verificacao.h"
@@ -41,6 +43,9 @@ using namespace tarvona;
 using namespace tarvona::data;
 using tarvona::registry::TFCadastro;
 using tarvona::ui::Prompt;
+using teste::conta;
+using teste::mensagens;
+using teste::TestClock;
 
 namespace {
 
@@ -118,18 +123,11 @@ class TestCadastro : public QObject {
     }
     Table& clientes() { return *m->TBCliente; }
     QVariant campo(const QString& sql) { return m->db().scalar(sql); }
-    qint64 conta(const QString& sql) { return campo(sql).toLongLong(); }
     // What is committed: whatever the open transaction holds is dropped first, and the datasets
     // with it, so only after the window has nothing left pending.
     qint64 gravados(const QString& sql) {
         m->db().rollback();
-        return conta(sql);
-    }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.text;
-        return out;
+        return conta(*m, sql);
     }
     void tecla(Qt::Key k) { QTest::keyClick(foco(), k); }
     // Key by key; letters outside ASCII arrive as the text of a key, as an accented key sends them.
@@ -175,7 +173,7 @@ private slots:
     }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(9, 15, 30))); // a Wednesday
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(9, 15, 30))); // a Wednesday
     }
     void cleanup() {
         delete c.data();
@@ -184,7 +182,7 @@ private slots:
         d = nullptr;
         m_servicos.reset();
         m.reset();
-        Clock::reset();
+        TestClock::reset();
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
@@ -238,7 +236,7 @@ private slots:
         QFETCH(QString, apaga);
         QFETCH(int, codigo);
         QFETCH(QDate, dia);
-        Clock::setFixed(QDateTime(dia, QTime(9, 15, 30)));
+        TestClock::setFixed(QDateTime(dia, QTime(9, 15, 30)));
         abre(linhas);
         if (!apaga.isEmpty()) {
             aba("TabConvenios");
@@ -360,7 +358,7 @@ private slots:
             return;
         }
         QCOMPARE(mensagens().size(), 2);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBCLIENTE"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBCLIENTE"), 1);
         QCOMPARE(clientes().state(), DsState::Insert); // typing kept
         QCOMPARE(edit("EditCliNome")->text(), digitado);
         // Closing is refused the same way; a different name saves.
@@ -619,7 +617,7 @@ private slots:
         QCOMPARE(abas()->currentWidget(), w("TabValores"));
         QCOMPARE(foco(), edit(editor.constData()));
         QCOMPARE(edit(editor.constData())->text(), texto);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 5 AND VRDIARIA IS NULL"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 5 AND VRDIARIA IS NULL"), 1);
         // Closing is refused too; corrected, it saves.
         Prompt::queueAnswer(Prompt::Answer::Ok);
         c->close();
@@ -669,7 +667,7 @@ private slots:
         QCOMPARE(mensagens().last(), mensagem);
         QCOMPARE(foco(), edit(editor.constData()));
         QCOMPARE(edit(editor.constData())->text(), texto);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBVALOR WHERE TOLERANCIAMIN IS NULL AND VAGAS IS NULL"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBVALOR WHERE TOLERANCIAMIN IS NULL AND VAGAS IS NULL"), 1);
         // Corrected, everything typed is saved.
         const QHash<QByteArray, QString> certo{
             {"EditCarencia", "3"}, {"EditTolerancia", "15"}, {"EditFracao", "15"}};
@@ -799,7 +797,8 @@ private slots:
         botao("btnGravarImpressao")->click();
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR"), 1);
         QCOMPARE(
-            conta("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 6 AND NOME = 'ESTACIONAMENTO BOA VISTA' AND "
+            conta(*m,
+                  "SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 6 AND NOME = 'ESTACIONAMENTO BOA VISTA' AND "
                   "TIPODIA = 'U'"),
             1);
     }
@@ -1452,7 +1451,7 @@ private slots:
         m_servicos.reset();
         m.reset();
         Prompt::clear();
-        Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(8, 0, 30)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(8, 0, 30)));
         inicia();
         QCOMPARE(campo("SELECT TIPODIA FROM TBVALOR").toString(), QStringLiteral("U"));
         m_principal->ACBrECFnf().impressora().setIntervaloAposComando(0);
@@ -1464,7 +1463,7 @@ private slots:
         digita("gol");
         tecla(Qt::Key_F3);
         QCOMPARE(m->TBServico->state(), DsState::Browse);
-        Clock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(10, 5, 10)));
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 17), QTime(10, 5, 10)));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
         QCOMPARE(mensagens().last(),
@@ -1513,7 +1512,7 @@ private slots:
         grade->setCurrentIndex(uno);
         QCOMPARE(veiculos.state(), DsState::Browse);
         QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("UNO"));
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'FUSCA'"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'FUSCA'"), 1);
         tecla(Qt::Key_F2); // the grid's own edit key
         QTest::keyClick(foco(), Qt::Key_A, Qt::ControlModifier);
         digita("UNO MILLE");
@@ -1586,18 +1585,18 @@ private slots:
         tecla(Qt::Key_Insert); // posts the change, adds a row and opens its cell
         QCOMPARE(veiculos.state(), DsState::Insert);
         QVERIFY(celulaAberta());
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'GOL G5'"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'GOL G5'"), 1);
         digita("FUSCA");
         tecla(Qt::Key_Return);
         QApplication::processEvents();
         QCOMPARE(veiculos.text("VEICULO"), QStringLiteral("FUSCA"));
 
         grade->setCurrentIndex(linhaDe("UNO")); // the new make is posted on the way
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'FUSCA'"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'FUSCA'"), 1);
         Prompt::queueAnswer(Prompt::Answer::No);
         tecla(Qt::Key_Delete);
         QCOMPARE(mensagens(), QStringList{"Excluir a marca UNO da tabela de veículos?"});
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'UNO'"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'UNO'"), 1);
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_Delete);
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'UNO'"), 0);
@@ -1612,7 +1611,7 @@ private slots:
         QCOMPARE(veiculos.state(), DsState::Insert);
         QCOMPARE(foco()->parentWidget()->parentWidget(), grade); // the cell's editor
         QCOMPARE(clientes().state(), DsState::Browse);
-        QCOMPARE(conta("SELECT COUNT(*) FROM TBCLIENTE"), 1);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBCLIENTE"), 1);
         c->close();
         QVERIFY(fechou());
         QCOMPARE(marcasDoBalcao(), (QStringList{"FUSCA", "GOL G5"}));

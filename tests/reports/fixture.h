@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
 #include "ui/prompt.h"
 
@@ -94,20 +95,6 @@ inline QList<int> listados(data::Table& t, const QString& coluna) {
         out << static_cast<int>(t.integer(coluna));
     std::sort(out.begin(), out.end());
     return out;
-}
-
-inline QStringList mensagens() {
-    QStringList out;
-    for (const ui::Prompt::Asked& a : ui::Prompt::asked())
-        if (a.kind == QLatin1String("message"))
-            out << a.text;
-    return out;
-}
-
-inline void clica(QWidget* janela, const char* nome) {
-    auto* b = janela->findChild<QPushButton*>(QLatin1String(nome));
-    QVERIFY2(b, nome);
-    QTest::mouseClick(b, Qt::LeftButton);
 }
 
 // Runs `dentro` once the modal window that `abre` opens is up, then closes that window.

@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "reports/relatorios.h"
+#include "support/relogio.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -83,12 +84,12 @@ private slots:
     void initTestCase() { p.prepara(); }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
+        TestClock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
     }
     void cleanup() {
         w.reset();
         p.fecha();
-        Clock::reset();
+        TestClock::reset();
     }
 
     void csvHoldsRowsAndTotals() {
@@ -98,7 +99,7 @@ private slots:
         Prompt::queueFile(caminho);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w.get(), "BtExportaCsv");
-        QCOMPARE(mensagens(), QStringList{"3 tickets exportados para\r" + QDir::toNativeSeparators(caminho)});
+        QCOMPARE(avisos(), QStringList{"3 tickets exportados para\r" + QDir::toNativeSeparators(caminho)});
 
         QFile f(caminho);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -172,7 +173,7 @@ private slots:
         Prompt::queueFile(caminho);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w.get(), "BtExportaPdf");
-        QCOMPARE(mensagens().size(), 1);
+        QCOMPARE(avisos().size(), 1);
         const QString texto = pdfTexto(caminho);
         for (const QString& t : textos)
             QVERIFY2(texto.contains(t), qPrintable(t + " não está em:\n" + texto));
@@ -227,7 +228,7 @@ private slots:
         });
         clica(w.get(), qPrintable(botao));
         QVERIFY(cancelado);
-        QCOMPARE(mensagens(), QStringList{});
+        QCOMPARE(avisos(), QStringList{});
         QFile depois(caminho);
         QVERIFY(depois.open(QIODevice::ReadOnly));
         QCOMPARE(depois.readAll(), QByteArray("anterior"));
@@ -264,10 +265,10 @@ private slots:
         Prompt::queueFile(caminho);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w.get(), qPrintable(botao));
-        QCOMPARE(mensagens().size(), 1);
-        QVERIFY2(mensagens().first().contains(QDir::toNativeSeparators(caminho)) &&
-                     !mensagens().first().contains("exportados"),
-                 qPrintable(mensagens().first()));
+        QCOMPARE(avisos().size(), 1);
+        QVERIFY2(avisos().first().contains(QDir::toNativeSeparators(caminho)) &&
+                     !avisos().first().contains("exportados"),
+                 qPrintable(avisos().first()));
         QFile depois(caminho);
         QVERIFY(depois.open(QIODevice::ReadOnly));
         QCOMPARE(depois.readAll(), QByteArray("anterior"));
@@ -295,10 +296,10 @@ private slots:
         clica(w.get(), "BtExportaCsv");
         QCOMPARE(arquivos(), criados);
         if (mensagem.isEmpty()) {
-            QCOMPARE(mensagens(), QStringList{});
+            QCOMPARE(avisos(), QStringList{});
         } else {
-            QCOMPARE(mensagens().size(), 1);
-            QVERIFY2(mensagens()[0].contains(mensagem), qPrintable(mensagens()[0]));
+            QCOMPARE(avisos().size(), 1);
+            QVERIFY2(avisos()[0].contains(mensagem), qPrintable(avisos()[0]));
         }
     }
 

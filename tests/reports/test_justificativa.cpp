@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "reports/justificativa.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 
 #include <QAbstractItemView>
@@ -54,12 +55,12 @@ private slots:
     void initTestCase() { p.prepara(); }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
+        TestClock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
     }
     void cleanup() {
         w.reset();
         p.fecha();
-        Clock::reset();
+        TestClock::reset();
     }
 
     // Days are read day first, whatever day of the month they fall on.
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(p.abre(exclusoes()));
         abreJanela();
         filtra(de, ate);
-        QCOMPARE(mensagens(), QStringList{});
+        QCOMPARE(avisos(), QStringList{});
         QCOMPARE(linhasDaGrade(), esperado.size());
         QCOMPARE(listados(exclusoes_(), "CODIGO"), esperado);
     }

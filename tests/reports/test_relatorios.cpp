@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "reports/relatorios.h"
+#include "support/relogio.h"
 #include "ui/dbcontrols.h"
 #include "ui/guard.h"
 
@@ -69,12 +70,12 @@ private slots:
     void initTestCase() { p.prepara(); }
     void init() {
         Prompt::clear();
-        Clock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
+        TestClock::setFixed(QDateTime(kHoje, QTime(9, 15, 30)));
     }
     void cleanup() {
         w.reset();
         p.fecha();
-        Clock::reset();
+        TestClock::reset();
     }
 
     void opensOnTodayWithEmptyTotals() {
@@ -127,7 +128,7 @@ private slots:
         abreJanela(movimento());
         periodo(de, ate);
         clica(w.get(), qPrintable(botao));
-        QCOMPARE(mensagens(), QStringList{});
+        QCOMPARE(avisos(), QStringList{});
         QCOMPARE(linhasDaGrade(), esperado.size());
         QCOMPARE(listados(servico(), "ENTRADAN"), esperado);
     }
@@ -293,13 +294,13 @@ private slots:
         // Not there yet: the window says so.
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w.get(), qPrintable(botao));
-        QCOMPARE(mensagens(), QStringList{"Esta janela ainda não está disponível nesta versão."});
+        QCOMPARE(avisos(), QStringList{"Esta janela ainda não está disponível nesta versão."});
         Prompt::clear();
         int aberta = 0;
         p.servicos->registra(static_cast<Servicos::Janela>(janela), [&] { ++aberta; });
         clica(w.get(), qPrintable(botao));
         QCOMPARE(aberta, 1);
-        QCOMPARE(mensagens(), QStringList{});
+        QCOMPARE(avisos(), QStringList{});
     }
 
     void excluidosOpensTheDeletionLog() {
@@ -351,7 +352,7 @@ private slots:
         QCOMPARE(servico().state(), data::DsState::Insert);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QVERIFY(!ui::guarded([&] { TFrmRelatorios::executa(*p.servicos, p.principal.get()); }));
-        QCOMPARE(mensagens(),
+        QCOMPARE(avisos(),
                  QStringList{
                      "Você precisa Gravar ou Cancelar o registro atual,\rantes de realizar esta operação."});
         QCOMPARE(servico().state(), data::DsState::Insert);

@@ -11,12 +11,19 @@
 
 namespace tarvona::teste {
 
-// The texts the prompt service was asked to show since it was last cleared, in order; only those of
-// `tipo` ("message", "input", ...) when one is given.
-inline QStringList mensagens(const QString& tipo = {}) {
+// The texts the prompt service was asked to show since it was last cleared, in order.
+inline QStringList mensagens() {
     QStringList out;
     for (const ui::Prompt::Asked& a : ui::Prompt::asked())
-        if (tipo.isEmpty() || a.kind == tipo)
+        out << a.text;
+    return out;
+}
+
+// Only those of the message boxes, not of the input and file dialogs.
+inline QStringList avisos() {
+    QStringList out;
+    for (const ui::Prompt::Asked& a : ui::Prompt::asked())
+        if (a.kind == QLatin1String("message"))
             out << a.text;
     return out;
 }

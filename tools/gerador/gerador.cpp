@@ -1,6 +1,7 @@
 #include "gerador.h"
 
 #include "core/money.h"
+#include "data/codigos.h"
 #include "data/database.h"
 
 #include <QDateTime>
@@ -117,9 +118,9 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
             start.addSecs(span * (n - 1) / std::max<qint64>(1, o.tickets) + rng.upTo(3600));
         const bool parked = n > o.tickets - o.parked;
         const int kind = rng.upTo(100);
-        const QString tipo = kind < 80   ? QStringLiteral("P")
-                             : kind < 95 ? QStringLiteral("C")
-                                         : QStringLiteral("G");
+        const QString tipo = kind < 80   ? data::codigo::kParticular
+                             : kind < 95 ? data::codigo::kConvenio
+                                         : data::codigo::kPrePago;
         const bool daily = rng.chance(8);
         const QVariant itens = rng.chance(10) ? QVariant(QString(QChar("IEC"[rng.upTo(3)]))) : QVariant();
         const int stayMin = daily ? 24 * 60 + rng.upTo(72 * 60) : 15 + rng.upTo(6 * 60);
@@ -130,7 +131,7 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
         const qint64 itensCents = itens.isNull() ? 0 : 2000;
         const qint64 total = hourCents + diariaCents + itensCents;
         const int cliente = rng.upTo(o.clients) + 1;
-        const bool agreement = tipo == QLatin1String("C");
+        const bool agreement = tipo == data::codigo::kConvenio;
         QVector<QVariant> v{n,
                             marca,
                             placa,
@@ -150,7 +151,7 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
                             parked ? QVariant() : money(total),
                             QVariant(),
                             parked ? QVariant() : money(total),
-                            daily ? QStringLiteral("D") : QStringLiteral("H")};
+                            daily ? data::codigo::kDiaria : data::codigo::kPorHora};
         ins.bind(v);
         ins.execute();
         ++resumo.tickets;
@@ -165,10 +166,11 @@ GeradorResumo gerarDados(data::Database& db, const GeradorOpcoes& o) {
             rcb.execute();
         } else {
             ++resumo.receipts;
-            rec.bind({resumo.receipts, n, QDateTime(saida.date(), QTime(0, 0), Qt::UTC),
-                      tipo == QLatin1String("G") ? QStringLiteral("Pré-Pago") : QStringLiteral("Particular"),
-                      QStringLiteral("Particular"), money(total),
-                      saida.date() < openDay ? QVariant(QStringLiteral("S")) : QVariant()});
+            rec.bind(
+                {resumo.receipts, n, QDateTime(saida.date(), QTime(0, 0), Qt::UTC),
+                 tipo == data::codigo::kPrePago ? QStringLiteral("Pré-Pago") : QStringLiteral("Particular"),
+                 QStringLiteral("Particular"), money(total),
+                 saida.date() < openDay ? QVariant(QStringLiteral("S")) : QVariant()});
             rec.execute();
             if (saida.date() < openDay)
                 fechadosDoDia[saida.date()] += total;

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/money.h"
+#include "data/codigos.h"
 #include "data/database.h"
 #include "desk/rules/breakdown.h"
 #include "desk/rules/mensalidade.h"
@@ -78,9 +79,9 @@ void liquidacoes(data::Database& db, QVector<Violacao>& out) {
             const QString tipo = r[1].toString();
             const QString estado = r[2].isNull() ? QStringLiteral("estacionada") : QStringLiteral("fechada");
             QString nota;
-            if (tipo == QLatin1String("G") && r[3].isNull())
+            if (tipo == data::codigo::kPrePago && r[3].isNull())
                 nota = QStringLiteral(", não paga");
-            else if (tipo == QLatin1String("M"))
+            else if (tipo == data::codigo::kMensalista)
                 nota = QStringLiteral(", mensalista %1")
                            .arg(r[5].isNull() ? QStringLiteral("sem liquidação")
                                               : QStringLiteral("'%1'").arg(r[5].toString()));
@@ -240,7 +241,7 @@ void confirmacoes(data::Database& db, QVector<Violacao>& out) {
             const QString falta =
                 r[2].isNull()   ? QStringLiteral("sem id fim a fim")
                 : r[3].isNull() ? QStringLiteral("com id fim a fim sem momento da confirmação")
-                : r[4].toString() != QLatin1String("P") ? QStringLiteral("confirmado sem a forma PIX")
+                : r[4].toString() != data::codigo::kPix ? QStringLiteral("confirmado sem a forma PIX")
                                                         : QStringLiteral("confirmado sem txid");
             return QStringLiteral("recebimento %1 (%2) %3").arg(n(r[0]), valor(r[1]), falta);
         },

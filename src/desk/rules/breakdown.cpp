@@ -1,4 +1,5 @@
 #include "desk/rules/breakdown.h"
+#include "data/colunas.h"
 
 #include "core/formats.h"
 #include "printing/lines.h"
@@ -149,7 +150,7 @@ Breakdown explainCovered(const QString& why, const Campos& t) {
 
 void extras(Breakdown& l, const Campos& t) {
     if (const OptMoney m = dinheiro(t, "VRITENS"))
-        l.append({rotuloItem(t(QStringLiteral("ITENS")).toString()), *m});
+        l.append({rotuloItem(t(data::col::ITENS).toString()), *m});
     if (const OptMoney m = dinheiro(t, "VRCERA"))
         l.append({QStringLiteral("Cera"), *m});
     if (const OptMoney m = dinheiro(t, "VRMOTOR"))

@@ -1,9 +1,11 @@
 #include "desk/rules/cupom.h"
+#include "data/colunas.h"
 
 #include "desk/rules/breakdown.h"
 
 #include "core/formats.h"
 #include "core/money.h"
+#include "data/codigos.h"
 #include "printing/lines.h"
 
 namespace tarvona::desk {
@@ -46,9 +48,9 @@ QString primeiroComentario(const Campos& valores) {
 } // namespace
 
 QString permanencia(const Campos& t) {
-    const QVariant q = t(QStringLiteral("QTDHORA"));
+    const QVariant q = t(data::col::QTDHORA);
     const qint64 h = q.isNull() ? 0 : q.value<Money>().cents();
-    const bool horista = t(QStringLiteral("ESPECIE")).toString() == QLatin1String("H");
+    const bool horista = t(data::col::ESPECIE).toString() == data::codigo::kPorHora;
     if (!horista || q.isNull()) {
         // Whole hours of a daily stay, in the shortest form.
         QString s = fmt::money(Money::fromCents(h)).remove(QLatin1Char('.'));
@@ -59,7 +61,7 @@ QString permanencia(const Campos& t) {
         return s.replace(QLatin1Char(','), QLatin1Char(':')) + QStringLiteral(" hs");
     }
     qint64 horas = h / 100, minutos = h % 100;
-    if (t(QStringLiteral("TIPO")).toString() == QLatin1String("G")) {
+    if (t(data::col::TIPO).toString() == data::codigo::kPrePago) {
         // A prepaid quantity is a decimal number of hours: 2,5 is 2 h 30 min.
         const qint64 totalMin = (h * 60 + 50) / 100;
         horas = totalMin / 60;
@@ -70,30 +72,30 @@ QString permanencia(const Campos& t) {
 
 QStringList cupomDados(const Campos& t) {
     QStringList l;
-    const QString tipo = t(QStringLiteral("TIPO")).toString();
-    if (tipo == QLatin1String("P"))
+    const QString tipo = t(data::col::TIPO).toString();
+    if (tipo == data::codigo::kParticular)
         l << QStringLiteral("  Tipo Cliente: Particular");
-    else if (tipo == QLatin1String("G"))
+    else if (tipo == data::codigo::kPrePago)
         l << QStringLiteral("  Tipo Cliente: Pre-Pago");
-    else if (tipo == QLatin1String("C"))
-        l << QStringLiteral("  Convenio:     ") + t(QStringLiteral("CONVENIO")).toString();
-    else if (tipo == QLatin1String("M"))
-        l << QStringLiteral("  Mensalista:   ") + t(QStringLiteral("CONVENIO")).toString();
-    l << QStringLiteral("  Placa:        ") + t(QStringLiteral("PLACA")).toString();
-    l << QStringLiteral("  Veiculo:      ") + t(QStringLiteral("VEICULO")).toString();
-    l << QStringLiteral("  Data Entrada: ") + data(t(QStringLiteral("DATAENTRADA"))) +
-             QStringLiteral(" as ") + hora(t(QStringLiteral("HORAENTRADA")));
+    else if (tipo == data::codigo::kConvenio)
+        l << QStringLiteral("  Convenio:     ") + t(data::col::CONVENIO).toString();
+    else if (tipo == data::codigo::kMensalista)
+        l << QStringLiteral("  Mensalista:   ") + t(data::col::CONVENIO).toString();
+    l << QStringLiteral("  Placa:        ") + t(data::col::PLACA).toString();
+    l << QStringLiteral("  Veiculo:      ") + t(data::col::VEICULO).toString();
+    l << QStringLiteral("  Data Entrada: ") + data(t(data::col::DATAENTRADA)) + QStringLiteral(" as ") +
+             hora(t(data::col::HORAENTRADA));
     l << QStringLiteral("  ");
-    if (t(QStringLiteral("ESPECIE")).toString() != QLatin1String("H"))
+    if (t(data::col::ESPECIE).toString() != data::codigo::kPorHora)
         l << QStringLiteral("  Especie:      Diaria");
     return l;
 }
 
 QStringList cupomServicos(const Campos& t) {
     QStringList l;
-    const QVariant total = t(QStringLiteral("TOTAL"));
-    const QVariant subtotal = t(QStringLiteral("SUBTOTAL"));
-    const QVariant desconto = t(QStringLiteral("DESCONTO"));
+    const QVariant total = t(data::col::TOTAL);
+    const QVariant subtotal = t(data::col::SUBTOTAL);
+    const QVariant desconto = t(data::col::DESCONTO);
     auto linha = [&](const char* rotulo, const char* campo) {
         const QVariant v = t(QLatin1String(campo));
         if (!v.isNull())
@@ -104,7 +106,7 @@ QStringList cupomServicos(const Campos& t) {
     linha("  Cera:", "VRCERA");
     linha("  Motor:", "VRMOTOR");
     linha("  Terceiro:", "VRTERCEIRO");
-    const QVariant hora = t(QStringLiteral("VRHORA"));
+    const QVariant hora = t(data::col::VRHORA);
     if (!hora.isNull() && !iguais(hora, total))
         l << QStringLiteral("  Hora:").leftJustified(21) + dinheiro(hora);
     if (!iguais(subtotal, total)) {
@@ -132,20 +134,20 @@ QStringList corpoCupomEntrada(const Campos& t, const Campos& valores) {
 }
 
 QStringList corpoCupomSaida(const Campos& t, const Campos& valores, bool segundaVia) {
-    const QString tipo = t(QStringLiteral("TIPO")).toString();
-    QStringList l{titulo(tipo == QLatin1String("P") ? QStringLiteral("COMPROVANTE DE PAGAMENTO")
-                                                    : QStringLiteral("COMPROVANTE DE SERVICOS"))};
+    const QString tipo = t(data::col::TIPO).toString();
+    QStringList l{titulo(tipo == data::codigo::kParticular ? QStringLiteral("COMPROVANTE DE PAGAMENTO")
+                                                           : QStringLiteral("COMPROVANTE DE SERVICOS"))};
     if (segundaVia)
         l << titulo(QStringLiteral("2ª via"));
     l << regua();
     l += cupomDados(t);
-    if (tipo != QLatin1String("G"))
-        l << QStringLiteral("  Data Saida:   ") + data(t(QStringLiteral("DATASAIDA"))) +
-                 QStringLiteral(" as ") + hora(t(QStringLiteral("HORASAIDA")));
+    if (tipo != data::codigo::kPrePago)
+        l << QStringLiteral("  Data Saida:   ") + data(t(data::col::DATASAIDA)) + QStringLiteral(" as ") +
+                 hora(t(data::col::HORASAIDA));
     else {
         // The stay is paid up to a minute of that day.
-        const QVariant vence = t(QStringLiteral("HORAVENCPAGO"));
-        l << QStringLiteral("  Vencimento:  ") + data(t(QStringLiteral("VENCPAGO"))) +
+        const QVariant vence = t(data::col::HORAVENCPAGO);
+        l << QStringLiteral("  Vencimento:  ") + data(t(data::col::VENCPAGO)) +
                  (vence.isNull() ? QString()
                                  : QStringLiteral(" as ") + vence.toTime().toString(QStringLiteral("hh:mm")));
     }
@@ -153,8 +155,7 @@ QStringList corpoCupomSaida(const Campos& t, const Campos& valores, bool segunda
     l << regua();
     l += cupomServicos(t);
     l << regua();
-    if (const Breakdown calculo = loadBreakdown(t(QStringLiteral("CALCULO")).toString());
-        !calculo.isEmpty()) {
+    if (const Breakdown calculo = loadBreakdown(t(data::col::CALCULO).toString()); !calculo.isEmpty()) {
         l << QStringLiteral("  Cálculo do valor:");
         l += breakdownReceiptLines(calculo);
         l << regua();

@@ -1,4 +1,5 @@
 #include "desk/rules/fees.h"
+#include "data/codigos.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,9 +25,9 @@ qint64 roundHalfEven(Hundredths value) {
 }
 
 const HourRates& Rates::forDayType(const QString& tipoDia) const {
-    if (tipoDia == QLatin1String("U"))
+    if (tipoDia == data::codigo::kDiaUtil)
         return workingDay;
-    if (tipoDia == QLatin1String("D"))
+    if (tipoDia == data::codigo::kFimDeSemana)
         return weekend;
     return holiday;
 }
@@ -83,9 +84,9 @@ Money priceOfQuantity(Money unitPrice, Hundredths quantity) {
 }
 
 const Tariff::DayExtra& Tariff::extraFor(const QString& tipoDia) const {
-    if (tipoDia == QLatin1String("U"))
+    if (tipoDia == data::codigo::kDiaUtil)
         return workingDay;
-    if (tipoDia == QLatin1String("D"))
+    if (tipoDia == data::codigo::kFimDeSemana)
         return weekend;
     return holiday;
 }

@@ -1,4 +1,5 @@
 #include "desk/rules/tariff_settings.h"
+#include "data/colunas.h"
 
 #include "core/formats.h"
 
@@ -76,8 +77,8 @@ Tariff readTariff(const Campos& v) {
     t.rates.weekend =
         taxasHora(v, "QTDHORAINICIALFINALSEMANA", "VRHORAFIMDESEMANA", "VRHORAFIMDESEMANAFRACAO");
     t.rates.holiday = taxasHora(v, "QTDHORAINICIALFERIADO", "VRHORAFERIADO", "VRHORAFERIADOFRACAO");
-    t.rates.hourly = dinheiro(v, QStringLiteral("VRHORA"));
-    t.rates.daily = dinheiro(v, QStringLiteral("VRDIARIA"));
+    t.rates.hourly = dinheiro(v, data::col::VRHORA);
+    t.rates.daily = dinheiro(v, data::col::VRDIARIA);
     t.workingDay = {dinheiro(v, valor::VRFRACAO), t.rates.daily};
     t.weekend = {dinheiro(v, valor::VRFRACAOFIMDESEMANA), dinheiro(v, QStringLiteral("VRDIARIAFIMDESEMANA"))};
     t.holiday = {dinheiro(v, valor::VRFRACAOFERIADO), dinheiro(v, QStringLiteral("VRDIARIAFERIADO"))};
@@ -129,8 +130,8 @@ std::optional<Refusal> checkTariff(const Campos& v) {
     const qint64 vagas = inteiro(v, valor::VAGAS);
     if (vagas < 0 || vagas > kVagasMax)
         return recusa(valor::VAGAS, QStringLiteral("Vagas: aceito de 0 (não mostrar) a %1.").arg(kVagasMax));
-    if (sim(v, valor::TETODIARIO) && dinheiro(v, QStringLiteral("VRDIARIA")).value_or(Money()) <= Money())
-        return recusa(QStringLiteral("VRDIARIA"),
+    if (sim(v, valor::TETODIARIO) && dinheiro(v, data::col::VRDIARIA).value_or(Money()) <= Money())
+        return recusa(data::col::VRDIARIA,
                       QStringLiteral("Valor da Diária: o teto diário precisa de uma diária maior que %1.")
                           .arg(fmt::currency(Money())));
     return std::nullopt;
