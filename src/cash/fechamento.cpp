@@ -1,5 +1,6 @@
 #include "cash/fechamento.h"
 
+#include "cash/condicoes.h"
 #include "cash/formas.h"
 #include "cash/gaveta.h"
 #include "core/errors.h"
@@ -179,6 +180,56 @@ QStringList linhasFechamento(const Fechado& f) {
         l << QString() << QString() << QStringLiteral("  Assinatura: ______________________________");
     }
     return l;
+}
+
+namespace {
+
+// A text cell: quoted when it holds the separator, quotes or line breaks; never read as a formula.
+QString celula(const QString& texto) {
+    QString t = texto;
+    if (!t.isEmpty() && QStringLiteral("=+-@").contains(t.front()))
+        t.prepend(QLatin1Char('\''));
+    if (t.contains(QLatin1Char(';')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')) ||
+        t.contains(QLatin1Char('\r')))
+        t = QLatin1Char('"') + t.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return t;
+}
+
+QString valorCsv(const QVariant& v) {
+    return v.isNull() ? QString() : fmt::money(dinheiro(v));
+}
+
+} // namespace
+
+QByteArray csvFechamentos(data::Database& db, const QDate& d1, const QDate& d2) {
+    const QString onde = condicao::caixas(d1, d2);
+    QStringList linhas{QStringLiteral("Código;Data;Estação;Atendente;Total;PIX;Suprimento;Sangrias;Esperado;"
+                                      "Contado;Diferença")};
+    data::Statement& s = db.statement(
+        QStringLiteral(
+            "SELECT CODIGO, DATA, ESTACAO, ATENDENTE, TOTAL, PIX, SUPRIMENTO, SANGRIAS, ESPERADO, CONTADO, "
+            "DIFERENCA FROM TBCAIXA WHERE ") +
+        onde + QStringLiteral(" ORDER BY CODIGO"));
+    s.bind({});
+    s.open();
+    QVector<QVariant> r;
+    while (s.fetch(r)) {
+        QStringList l{r[0].toString(), fmt::dateTime(r[1].toDateTime()), celula(r[2].toString()),
+                      celula(r[3].toString())};
+        for (int i = 4; i < 11; ++i)
+            l << valorCsv(r[i]);
+        linhas << l.join(QLatin1Char(';'));
+    }
+    s.closeCursor();
+    const QVector<QVariant> t =
+        db.row(QStringLiteral("SELECT SUM(TOTAL), SUM(PIX), SUM(SUPRIMENTO), SUM(SANGRIAS), SUM(ESPERADO), "
+                              "SUM(CONTADO), SUM(DIFERENCA) FROM TBCAIXA WHERE ") +
+               onde);
+    QStringList total{QStringLiteral("Total"), QString(), QString(), QString()};
+    for (const QVariant& v : t)
+        total << fmt::money(dinheiro(v));
+    linhas << total.join(QLatin1Char(';'));
+    return QByteArrayLiteral("\xEF\xBB\xBF") + linhas.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
 }
 
 } // namespace tarvona::cash

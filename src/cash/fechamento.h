@@ -67,4 +67,9 @@ QString textoDiferenca(Money diferenca);
 // counted, the count and the difference.
 QStringList linhasFechamento(const Fechado& f);
 
+// The closings of a period as CSV: one line per closing (number, moment, booth, attendant, total, PIX,
+// float, withdrawals, expected, counted, difference), then the period's totals; ";" separated, dates
+// dd/mm/yyyy, money with a decimal comma, UTF-8 with its byte-order mark, CRLF.
+QByteArray csvFechamentos(data::Database& db, const QDate& d1, const QDate& d2);
+
 } // namespace tarvona::cash

@@ -23,6 +23,7 @@ public:
 
     void BtnTotalizarClick();
     void BtnCancelaFiltroClick();
+    void BtnExportarClick(); // the period's closings as CSV
 
 private:
     Servicos& m_servicos;
@@ -30,6 +31,8 @@ private:
     QDateEdit* DataFinal;
     QPushButton* BtnTotalizar;
     QPushButton* BtnCancelaFiltro;
+    QPushButton* BtnExportar;
+    QLabel* TextDiferencas;
     ui::DbGrid* DBGrid1;
     QLabel* TextTotal;
 };

@@ -141,7 +141,7 @@ private slots:
     }
 
     // Archives split into volumes: the next night's run deletes the previous archive's volumes too.
-    void volumesDoArquivoApagado() {
+    void volumesOfTheDeletedArchiveGoToo() {
         ajusta("Manter", "1");
         ajusta("TamanhoVolume", "1");
         const Run primeira = roda(m_dados);

@@ -94,7 +94,7 @@ private slots:
         A.reset();
     }
 
-    void valorDigitado_data() {
+    void typedAmount_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("zero");
         QTest::addColumn<qint64>("centavos"); // -1: refused
@@ -109,7 +109,7 @@ private slots:
         QTest::addRow("letras") << "12a" << false << qint64(-1) << "não é um valor";
         QTest::addRow("vazio") << "  " << false << qint64(-1) << "não é um valor";
     }
-    void valorDigitado() {
+    void typedAmount() {
         QFETCH(QString, texto);
         QFETCH(bool, zero);
         QFETCH(qint64, centavos);
@@ -126,7 +126,7 @@ private slots:
     }
 
     // What a booth's withdrawal may take: its own float and cash, never PIX nor the other booth's.
-    void movimentos_data() {
+    void movements_data() {
         QTest::addColumn<int>("tipo"); // 0 float, 1 withdrawal
         QTest::addColumn<qint64>("centavos");
         QTest::addColumn<QString>("motivo");
@@ -154,7 +154,7 @@ private slots:
                                                << "Ana"
                                                << "Valor:";
     }
-    void movimentos() {
+    void movements() {
         QFETCH(int, tipo);
         QFETCH(qint64, centavos);
         QFETCH(QString, motivo);
@@ -188,7 +188,7 @@ private slots:
 
     // Each booth closes its own receipts and movements and those naming no booth; the expected cash is
     // float + cash receipts − withdrawals, the difference count − expected.
-    void fechamentoPorCabine_data() {
+    void closingByBooth_data() {
         QTest::addColumn<QString>("contado"); // empty: not counted
         QTest::addColumn<QString>("diferenca");
         QTest::addRow("sem contagem") << ""
@@ -202,7 +202,7 @@ private slots:
         QTest::addRow("caixa vazio contado") << "0"
                                              << "Falta R$ 85,00";
     }
-    void fechamentoPorCabine() {
+    void closingByBooth() {
         QFETCH(QString, contado);
         QFETCH(QString, diferenca);
         executa(*A, {recebimento(1, "10", "'CABINE 1'"), recebimento(2, "20", "'CABINE 1'", "'P'"),
@@ -243,7 +243,7 @@ private slots:
     }
 
     // Float put in and nothing sold: the closing still takes the drawer.
-    void fechamentoSoDeMovimentos() {
+    void closingOfMovementsOnly() {
         movimento(*A, TipoMovimento::Suprimento, Money::fromUnits(100), {});
         Fechamento f(*A);
         QCOMPARE(f.aFechar(condicao::aFechar(kAgora.date())).qtd, 0);
@@ -255,7 +255,7 @@ private slots:
         verificaLivro();
     }
 
-    void contagemSemAtendente() {
+    void countWithoutAttendant() {
         executa(*A, {recebimento(1, "10", "'CABINE 1'")});
         const QString e = erroDe([&] { fecha(*A, {QStringLiteral("   "), Money::fromUnits(10)}); });
         QVERIFY2(e.startsWith(QStringLiteral("Atendente:")), qPrintable(e));
@@ -265,7 +265,7 @@ private slots:
 
     // Both booths asked at once: a receipt without booth goes to the first to close; the second's
     // closing, shown it, refuses and writes nothing; closed again it takes only its own.
-    void fechamentosDisputados() {
+    void contestedClosings() {
         executa(*A, {recebimento(1, "10", "'CABINE 1'"), recebimento(2, "5", "NULL"),
                      recebimento(3, "40", "'CABINE 2'")});
         const QString cond = condicao::aFechar(kAgora.date());
@@ -282,7 +282,7 @@ private slots:
         verificaLivro();
     }
 
-    void somaContagem_data() {
+    void countTotal_data() {
         QTest::addColumn<QStringList>("quantidades");
         QTest::addColumn<qint64>("centavos"); // -1: refused
         QTest::addColumn<QString>("erro");
@@ -295,7 +295,7 @@ private slots:
         QTest::addRow("acima do limite")
             << QStringList{"501"} << qint64(-1) << "Dinheiro contado: R$ 100.200,00";
     }
-    void somaContagem() {
+    void countTotal() {
         QFETCH(QStringList, quantidades);
         QFETCH(qint64, centavos);
         QFETCH(QString, erro);
@@ -307,7 +307,7 @@ private slots:
             QCOMPARE(total, Money::fromCents(centavos));
     }
 
-    void configuracao() {
+    void settings() {
         const QString ini = QDir(m_pasta).filePath(QStringLiteral("tarv.ini"));
         ConfigCaixa c = leConfigCaixa(ini);
         QCOMPARE(c.cego, false); // the closing as it always was
@@ -318,7 +318,31 @@ private slots:
         QCOMPARE(c.cego, true);
     }
 
-    void impressos() {
+    // The period's closings as CSV, counted or not, with text that must stay text.
+    void csvOfPeriod() {
+        executa(
+            *A,
+            {"INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, PIX, SUPRIMENTO, SANGRIAS, ESPERADO, CONTADO, "
+             "DIFERENCA, ESTACAO, ATENDENTE) VALUES (1, '2026-12-14 18:00:00', 35, 20, 100, 30, 85, 87, 2, "
+             "'CABINE 1', '=Ana; a \"chefe\"')",
+             "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, SUPRIMENTO, SANGRIAS, ESPERADO, CONTADO, DIFERENCA, "
+             "ESTACAO, ATENDENTE) VALUES (2, '2026-12-14 23:59:59', 40, 50, 0, 90, 85, -5, 'CABINE 2', "
+             "'Bia')",
+             "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (3, '2026-12-13 10:00:00', 12)",
+             "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (4, '2026-12-15 00:00:00', 9)"});
+        const QByteArray csv = csvFechamentos(A->db(), QDate(2026, 12, 13), QDate(2026, 12, 14));
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(csv.mid(3)).split("\r\n"),
+                 (QStringList{
+                     "Código;Data;Estação;Atendente;Total;PIX;Suprimento;Sangrias;Esperado;Contado;Diferença",
+                     "1;14/12/2026 18:00:00;CABINE 1;\"'=Ana; a \"\"chefe\"\"\";35,00;20,00;100,00;30,00;"
+                     "85,00;87,00;2,00",
+                     "2;14/12/2026 23:59:59;CABINE 2;Bia;40,00;;50,00;0,00;90,00;85,00;-5,00",
+                     "3;13/12/2026 10:00:00;;;12,00;;;;;;",
+                     "Total;;;;87,00;20,00;150,00;30,00;175,00;172,00;-3,00", ""}));
+    }
+
+    void printouts() {
         Fechado f;
         f.codigo = 12;
         f.data = kAgora;

@@ -192,7 +192,7 @@ private slots:
         QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
     }
 
-    void fechamentoCegoPorTeclas() {
+    void blindClosingByKeys() {
         abre({recebimento(1, "10", "'CABINE 1'"), recebimento(2, "20", "'CABINE 1'", "'P'"),
               recebimento(3, "5", "NULL"), recebimento(4, "40", "'CABINE 2'")},
              true);
@@ -248,7 +248,7 @@ private slots:
     }
 
     // Refusals by keys: the message names the field, the window stays with the typing, nothing is written.
-    void recusas_data() {
+    void refusals_data() {
         QTest::addColumn<int>("letra");
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("motivo");
@@ -276,7 +276,7 @@ private slots:
                                              << "   "
                                              << "Atendente:";
     }
-    void recusas() {
+    void refusals() {
         QFETCH(int, letra);
         QFETCH(QString, valor);
         QFETCH(QString, motivo);
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(impresso().isEmpty());
     }
 
-    void contagemComLetras() {
+    void countWithLetters() {
         abre({recebimento(1, "10", "'CABINE 1'")}, true);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         quandoAbrir(m_caixa.get(), "FContagem", [&](QWidget* w) {
@@ -321,7 +321,7 @@ private slots:
     }
 
     // The printer fails after the commit: the withdrawal stays, the message says so, Reimprimir prints it.
-    void impressoraFalhaDepoisDeGravar() {
+    void printerFailsAfterSaving() {
         abre({recebimento(1, "50", "'CABINE 1'")}, false,
              QStringLiteral("file:") + m_dir.filePath("sem-pasta/c.prn"));
         Prompt::queueAnswer(Prompt::Answer::Ok);
@@ -336,9 +336,38 @@ private slots:
         QVERIFY2(impresso().contains(QStringLiteral("SANGRIA N\xBA 1")), qPrintable(impresso()));
     }
 
+    // The summary of closings names each one's booth, attendant and difference, and adds up the
+    // period's differences.
+    void summaryWithDifferences() {
+        abre({"INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, SUPRIMENTO, SANGRIAS, ESPERADO, CONTADO, DIFERENCA, "
+              "ESTACAO, ATENDENTE) VALUES (1, '2026-12-14 18:00:00', 35, 100, 30, 85, 87, 2, 'CABINE 1', "
+              "'Ana')",
+              "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, SUPRIMENTO, SANGRIAS, ESPERADO, CONTADO, DIFERENCA, "
+              "ESTACAO, ATENDENTE) VALUES (2, '2026-12-14 19:00:00', 40, 50, 0, 90, 85, -5, 'CABINE 2', "
+              "'Bia')",
+              "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL) VALUES (3, '2026-12-14 20:00:00', 12)"},
+             true);
+        QString diferencas;
+        QStringList cabecalho, linha1;
+        quandoAbrir(m_caixa.get(), "FResumo", [&](QWidget* w) {
+            alt(w, "BtnTotalizar", Qt::Key_T);
+            diferencas = w->findChild<QLabel*>(QStringLiteral("TextDiferencas"))->text();
+            auto* grade = w->findChild<ui::DbGrid*>(QStringLiteral("DBGrid1"));
+            for (int c = 0; c < grade->model()->columnCount(); ++c) {
+                cabecalho << grade->model()->headerData(c, Qt::Horizontal).toString();
+                linha1 << grade->model()->index(0, c).data().toString();
+            }
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        alt(m_caixa.get(), "BtnResumo", Qt::Key_R);
+        QCOMPARE(diferencas, QStringLiteral("Falta R$ 3,00 (2 fechamento(s) contado(s))"));
+        QCOMPARE(cabecalho.mid(4), (QStringList{"Estação", "Atendente", "Esperado", "Contado", "Diferença"}));
+        QCOMPARE(linha1.mid(4), (QStringList{"CABINE 1", "Ana", "85,00", "87,00", "2,00"}));
+    }
+
     // Without the blind setting the question shows the total as before, now naming the booth, and a
     // closing with movements prints its float, withdrawals and expected cash.
-    void fechamentoSemContagem() {
+    void closingWithoutCount() {
         abre({recebimento(1, "10", "'CABINE 1'")}, false);
         movimento(Qt::Key_U, "50", "", "Ana");
         QFile::remove(m_cupom);

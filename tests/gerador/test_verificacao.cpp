@@ -271,7 +271,7 @@ private slots:
     // The program says in Portuguese why a database could not be checked: a schema it cannot read,
     // the engine dying over a damaged file (the check runs in a child process, so a crash there is a
     // message here).
-    void programaDizPorQueNaoVerificou_data() {
+    void programSaysWhyItDidNotCheck_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<int>("saida");
         QTest::addColumn<QString>("dito");
@@ -280,7 +280,7 @@ private slots:
         QTest::newRow("the engine dies")
             << "motor" << 2 << "o motor do banco de dados parou de forma anormal";
     }
-    void programaDizPorQueNaoVerificou() {
+    void programSaysWhyItDidNotCheck() {
         QFETCH(QString, caso);
         QFETCH(int, saida);
         QFETCH(QString, dito);

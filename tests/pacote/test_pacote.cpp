@@ -110,13 +110,13 @@ private slots:
     }
 
     // The programs carry no symbols or debug information.
-    void programasSemSimbolos_data() {
+    void programsWithoutSymbols_data() {
         QTest::addColumn<QString>("programa");
         for (const char* p : {"bin/tarvona", "bin/tarvona-backup", "bin/tarvona-verificar",
                               "bin/tarvona-servidor", "libexec/tarvona/tarvona-validar"})
             QTest::addRow("%s", p) << QString::fromLatin1(p);
     }
-    void programasSemSimbolos() {
+    void programsWithoutSymbols() {
         QFETCH(QString, programa);
         const Saida s = roda("readelf", {"-S", "-W", m_raiz.filePath("usr/" + programa)});
         QCOMPARE(s.status, 0);
@@ -136,7 +136,7 @@ private slots:
         QFETCH(QString, pacote);
         QVERIFY2(depends().contains(pacote), qPrintable(campo("Depends")));
     }
-    void nenhumaDependenciaDeCompilacao() {
+    void noBuildDependency() {
         static const QRegularExpression compila(
             QStringLiteral("-dev$|^g\\+\\+|^gcc|^cmake$|^clang|^make$|-dbg$"));
         for (const QString& d : depends())
@@ -145,7 +145,7 @@ private slots:
     }
 
     // The version is the build's, and the changelog's first entry names it.
-    void versao() {
+    void version() {
         QCOMPARE(campo("Version"), QStringLiteral(TARVONA_VERSAO));
         QCOMPARE(campo("Architecture"), QStringLiteral("amd64"));
         QCOMPARE(campo("Package"), QStringLiteral("tarvona"));

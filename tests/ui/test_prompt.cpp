@@ -65,14 +65,14 @@ private slots:
         QCOMPARE(Prompt::asked().last().padrao, destroi ? Prompt::Default::No : Prompt::Default::First);
     }
 
-    void gravarAlteracoes_data() {
+    void saveChangesQuestion_data() {
         QTest::addColumn<int>("tecla");
         QTest::addColumn<int>("resposta");
         QTest::addRow("Enter saves") << int(Qt::Key_Return) << int(Prompt::Answer::Yes);
         QTest::addRow("N (Não) drops the edits") << int(Qt::Key_N) << int(Prompt::Answer::No);
         QTest::addRow("Esc stays in the window") << int(Qt::Key_Escape) << int(Prompt::Answer::Cancel);
     }
-    void gravarAlteracoes() {
+    void saveChangesQuestion() {
         QFETCH(int, tecla);
         QFETCH(int, resposta);
         QString texto;
@@ -104,7 +104,7 @@ private slots:
 
     // First in the documents folder; then in the folder last used for that kind of file, each kind
     // its own; back to the documents folder when that folder is gone.
-    void pastaPorTipo() {
+    void folderByKindOfFile() {
         Prompt::setTestMode(true);
         const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QTemporaryDir tmp;
