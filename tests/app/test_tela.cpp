@@ -3,6 +3,7 @@
 #include "app/principal.h"
 #include "backup/tfbackup.h"
 #include "cash/caixa.h"
+#include "cash/gaveta_tela.h"
 #include "cash/resumofechamentos.h"
 #include "core/clock.h"
 #include "data/modulo.h"
@@ -105,6 +106,11 @@ private slots:
         QTest::addRow("Caixa") << Fabrica([](Servicos& s, QWidget*) { return new cash::TFCaixa(s); });
         QTest::addRow("Resumo de caixa")
             << Fabrica([](Servicos& s, QWidget*) { return new cash::TFResumo(s); });
+        QTest::addRow("Sangria") << Fabrica([](Servicos&, QWidget*) {
+            return new cash::TFMovimento(cash::TipoMovimento::Sangria, QStringLiteral("CABINE 1"), {});
+        });
+        QTest::addRow("Contagem do fechamento cego") << Fabrica(
+            [](Servicos&, QWidget*) { return new cash::TFContagem(QStringLiteral("CABINE 1"), {}); });
         QTest::addRow("Backup") << Fabrica([](Servicos& s, QWidget*) { return new backup::TFBackup(s); });
         QTest::addRow("Cadastro") << Fabrica(
             [](Servicos& s, QWidget*) { return new registry::TFCadastro(s); });
