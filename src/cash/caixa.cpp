@@ -111,6 +111,7 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     BtnParticular = botao(filtro, "BtnParticular", QStringLiteral("&Particular"));
     BtnConvenio = botao(filtro, "BtnConvenio", QStringLiteral("Con&vênio"));
     BtnPrePago = botao(filtro, "BtnPrePago", QStringLiteral("Pré-Pa&go"));
+    BtnMensalidade = botao(filtro, "BtnMensalidade", QStringLiteral("Mensa&lidade"));
     auto* gf = new QGridLayout(filtro);
     gf->addWidget(DataInicial, 0, 0);
     gf->addWidget(DataFinal, 0, 1);
@@ -119,6 +120,7 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     gf->addWidget(BtnParticular, 1, 1);
     gf->addWidget(BtnConvenio, 1, 2);
     gf->addWidget(BtnPrePago, 1, 3);
+    gf->addWidget(BtnMensalidade, 1, 0);
 
     data::Table* recebimentos = m_modulo.TBRecebimentos;
     data::Table* caixa = m_modulo.TBCaixa;
@@ -181,6 +183,7 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     liga(BtnParticular, [this] { BtnNaturezaClick(kParticular); });
     liga(BtnConvenio, [this] { BtnNaturezaClick(kConvenio); });
     liga(BtnPrePago, [this] { BtnNaturezaClick(kPrePago); });
+    liga(BtnMensalidade, [this] { BtnNaturezaClick(kMensalidade); });
     liga(BtnSuprimento, [this] { BtnSuprimentoClick(); });
     liga(BtnSangria, [this] { BtnSangriaClick(); });
     liga(BtnReimprimir, [this] { BtnReimprimirClick(); });

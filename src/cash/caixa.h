@@ -86,6 +86,7 @@ private:
     QPushButton* BtnParticular;
     QPushButton* BtnConvenio;
     QPushButton* BtnPrePago;
+    QPushButton* BtnMensalidade;
     ui::DbGrid* DBGrid1;
     ui::DbText* TextTotal;
     QLabel* LabelPeriodo;

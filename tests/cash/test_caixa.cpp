@@ -302,6 +302,17 @@ private slots:
         QCOMPARE(texto(w, "LabelPeriodo"), periodo);
     }
 
+    // Monthly fees have a nature button of their own, and only they are summed by it.
+    void monthlyFeeNatureFilter() {
+        TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00"),
+                                recebimento(2, "2026-12-14", "Mensalidade", "250.00"),
+                                recebimento(3, "2026-12-13", "Mensalidade", "180.00")});
+        escolhePeriodo(w, QDate(2026, 12, 14), QDate(2026, 12, 14));
+        clica(w, "BtnMensalidade");
+        QCOMPARE(coluna(w), QStringList{"2"});
+        QCOMPARE(texto(w, "TextTotal"), QStringLiteral("R$  250,00"));
+    }
+
     void plateAndMakeOfTheTicket() {
         TFCaixa* w = abreCaixa(
             {"INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO) VALUES (41, 'ABC1234', 'GOL')",
