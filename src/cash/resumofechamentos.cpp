@@ -76,7 +76,7 @@ TFResumo::TFResumo(Servicos& servicos, QWidget* parent) : QDialog(parent), m_ser
     g->addWidget(rotulo, 2, 4);
     g->addWidget(TextTotal, 2, 5, 1, 2);
     g->setRowStretch(1, 1);
-    resize(900, 420);
+    resize(1000, 420);
 
     connect(BtnTotalizar, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { BtnTotalizarClick(); }); });
