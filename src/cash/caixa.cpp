@@ -253,7 +253,10 @@ void TFCaixa::aplica(const QString& condicao) {
     // Closed first, so the new condition costs one read.
     r.close();
     r.setFiltered(false);
-    r.setFilter(condicao);
+    // A named booth lists its own drawer: its receipts and those of no booth, what its closing takes.
+    r.setFilter(m_modulo.estacao().isEmpty()
+                    ? condicao
+                    : data::sql::join({condicao, condicaoEstacao(m_modulo.estacao())}));
     r.setFiltered(true);
     r.open();
 }
