@@ -332,7 +332,8 @@ void TFCaixa::BtnFecharCaixaClick() {
         movimentos > 0 ? QStringLiteral(" e %1 suprimento(s)/sangria(s)").arg(movimentos) : QString();
     auto pergunta = [&](const QString& texto) {
         if (ui::Prompt::message(texto, QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
-                                ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+                                ui::Prompt::Buttons::YesNo,
+                                ui::Prompt::Default::No) != ui::Prompt::Answer::Yes)
             throw Abort();
     };
     qint64 numero = 0;
