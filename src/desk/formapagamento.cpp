@@ -192,7 +192,8 @@ void FormaPagamento::alterna() {
     m_servicos.comando([&] {
         data::Statement& s = m_servicos.modulo().db().statement(QStringLiteral(
             // A correction: the cash tendered no longer stands for what was taken.
-            "UPDATE TBRECEBIMENTOS SET FORMA = ?, TXID = COALESCE(?, TXID), RECEBIDO = NULL WHERE CODIGO = ? AND "
+            "UPDATE TBRECEBIMENTOS SET FORMA = ?, TXID = COALESCE(?, TXID), RECEBIDO = NULL WHERE CODIGO = ? "
+            "AND "
             "FECHADO IS NULL AND ENDTOENDID IS NULL"));
         s.bind({paraPix ? QVariant(QStringLiteral("P")) : QVariant(),
                 txid.isEmpty() ? QVariant() : QVariant(txid), codigo});
