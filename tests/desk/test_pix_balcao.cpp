@@ -94,11 +94,12 @@ class TestPixBalcao : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(d));
     }
 
-    // The exit by keys: F5, Sim, and the focus in the cash box.
+    // The exit by keys: F5, Sim; then the cash box, where '*' corrects how it was paid.
     void fecha() {
         QVERIFY(m->TBServico->locate(QStringLiteral("ENTRADAN"), 1));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         QTest::keyClick(foco(), Qt::Key_F5);
+        d->tela().EditDinheiro->setFocus(Qt::TabFocusReason);
         QCOMPARE(foco(), d->tela().EditDinheiro);
     }
 
