@@ -51,6 +51,10 @@ QString pastaDeExecucao(const QString& work, const QString& db, const QString& n
     QFile copy(data::databasePath(run));
     if (!QFile::copy(db, copy.fileName()) || !copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
         falha(QStringLiteral("cannot copy %1").arg(db));
+    // A generated file carries the bulk load's page cache (20000 pages) in its header, a shop's the
+    // program's: set back before the desk's first start, whose peak memory would otherwise be the
+    // loader's cache filling over the larger file, not the desk's.
+    data::Database::open(data::connectionSettings(run), false);
     return run;
 }
 

@@ -253,7 +253,10 @@ void TFCaixa::aplica(const QString& condicao) {
     // Closed first, so the new condition costs one read.
     r.close();
     r.setFiltered(false);
-    r.setFilter(condicao);
+    // A named booth lists its own drawer: its receipts and those of no booth, what its closing takes.
+    r.setFilter(m_modulo.estacao().isEmpty()
+                    ? condicao
+                    : data::sql::join({condicao, condicaoEstacao(m_modulo.estacao())}));
     r.setFiltered(true);
     r.open();
 }
@@ -324,7 +327,8 @@ void TFCaixa::BtnFecharCaixaClick() {
         movimentos > 0 ? QStringLiteral(" e %1 suprimento(s)/sangria(s)").arg(movimentos) : QString();
     auto pergunta = [&](const QString& texto) {
         if (ui::Prompt::message(texto, QStringLiteral("Fechar Caixa"), ui::Prompt::Icon::Question,
-                                ui::Prompt::Buttons::YesNo) != ui::Prompt::Answer::Yes)
+                                ui::Prompt::Buttons::YesNo,
+                                ui::Prompt::Default::No) != ui::Prompt::Answer::Yes)
             throw Abort();
     };
     qint64 numero = 0;

@@ -7,8 +7,9 @@
 namespace tarvona::cash {
 
 QStringList expressoesPix() {
-    const QString caso = QStringLiteral("FORMA = 'P' AND NATUREZA IN (%1, %2)")
-                             .arg(data::sql::text(kParticular), data::sql::text(kMensalidade));
+    const QString caso =
+        QStringLiteral("FORMA = 'P' AND NATUREZA IN (%1, %2, %3)")
+            .arg(data::sql::text(kParticular), data::sql::text(kPrePago), data::sql::text(kMensalidade));
     return {QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(caso),
             QStringLiteral("SUM(CASE WHEN %1 THEN VALOR END)").arg(caso)};
 }

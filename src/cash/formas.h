@@ -4,7 +4,7 @@
 
 namespace tarvona::cash {
 
-// How the receipts were paid: a private customer's receipt marked PIX (FORMA 'P') went to the bank
+// How the receipts were paid: a private or prepaid receipt marked PIX (FORMA 'P') went to the bank
 // account; every other one, those of databases from before the mark included, is cash in the drawer.
 
 // One aggregate beside expressoesResumo(): count and sum of the receipts paid by PIX.

@@ -139,6 +139,9 @@ const char* const kColumns[][3] = {
     {"TBEXCLUSOES", "ENTRADAN", "INTEGER"},
     // How a private customer paid: 'P' for PIX; NULL is cash, as every receipt written before it.
     {"TBRECEBIMENTOS", "FORMA", "CHAR(1)"},
+    // The cash tendered for a payment at the desk, so a reprint says what was received and the change;
+    // NULL: not recorded (PIX, an agreement payment, or written before it).
+    {"TBRECEBIMENTOS", "RECEBIDO", "NUMERIC(18,2)"},
     // The part of a closing paid by PIX, so the summary splits it without reading receipts; NULL: none.
     {"TBCAIXA", "PIX", "NUMERIC(18,2)"},
     // The date TIPODIA stands for: on another date the type is derived again.

@@ -13,7 +13,8 @@
 
 namespace tarvona::desk {
 
-TFDialogoImp::TFDialogoImp(TFLancamento& desk) : QDialog(&desk), m_desk(desk) {
+TFDialogoImp::TFDialogoImp(TFLancamento& desk, const QByteArray& codigoPix)
+    : QDialog(&desk), m_desk(desk), m_codigoPix(codigoPix) {
     setObjectName(QStringLiteral("FDialogoImp"));
     setWindowTitle(QStringLiteral("Deseja Imprimir Recibo?"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -87,7 +88,7 @@ QString TFDialogoImp::mensagemEscolhida() const {
 
 void TFDialogoImp::Button1Click() {
     // The comment the attendant picked is the one printed.
-    ui::guarded([this] { m_desk.ImprimeCupomSaida(mensagemEscolhida()); });
+    ui::guarded([this] { m_desk.ImprimeCupomSaida(mensagemEscolhida(), m_codigoPix); });
     accept();
 }
 

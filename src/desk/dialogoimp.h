@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 
 class QLabel;
@@ -14,7 +15,8 @@ class TFLancamento;
 class TFDialogoImp : public QDialog {
     Q_OBJECT
 public:
-    explicit TFDialogoImp(TFLancamento& desk);
+    // `codigoPix`: the PIX code the receipt carries, when paid by PIX.
+    explicit TFDialogoImp(TFLancamento& desk, const QByteArray& codigoPix = {});
 
     QLabel *Label1, *Label2, *Label3;
     QRadioButton *RbMensagem1, *RbMensagem2, *RbMensagem3;
@@ -29,6 +31,7 @@ private:
     void Button1Click();
     void Button2Click();
     TFLancamento& m_desk;
+    QByteArray m_codigoPix;
 };
 
 } // namespace tarvona::desk

@@ -1,8 +1,11 @@
 #include "desk/eventos.h"
 
+#include "core/documento.h"
+#include "data/codigos.h"
 #include "data/colunas.h"
 #include "desk/exclusao.h"
 #include "desk/lancamento.h"
+#include "desk/liquidacao.h"
 #include "ui/guard.h"
 
 #include <QPointer>
@@ -48,6 +51,14 @@ void instalaEventos(Servicos& servicos, TFLancamento* lancamento) {
     servico.beforeDelete.add([](Table&) {
         if (!exclusaoEmCurso())
             throw Error(kExclusaoSemRegra);
+    });
+    // No agreement ticket is saved for the placeholder: its charge would reach no client.
+    servico.beforePost.add([desk](Table& t) {
+        if (t.text(data::col::TIPO) != data::codigo::kConvenio || Liquidacao::clienteEscolhido(t))
+            return;
+        if (desk)
+            desk->exigeCliente();
+        throw Abort();
     });
     servico.beforePost.add([desk](Table& t) {
         if (!RegistroIncompleto(t))
@@ -96,6 +107,10 @@ void instalaEventos(Servicos& servicos, TFLancamento* lancamento) {
     cliente.beforePost.add([](Table& t) {
         if (t.isNull(data::col::NOMEFANTASIA))
             ui::refuse(QStringLiteral("O Campo Nome não pode ser nulo."));
+        // An empty document stays allowed; a typed one must hold by its check digits.
+        if (const std::optional<QString> erro =
+                documento::erroCpfCnpj(t.text(QStringLiteral("CGC")), QStringLiteral("CGC / CPF")))
+            ui::refuse(*erro);
     });
 }
 

@@ -90,8 +90,9 @@ void FormaPagamento::alterna() {
             QStringLiteral("Forma de pagamento"));
     m_servicos.comando([&] {
         data::Statement& s = m_servicos.modulo().db().statement(
-            QStringLiteral("UPDATE TBRECEBIMENTOS SET FORMA = CASE WHEN FORMA = 'P' THEN NULL ELSE 'P' END "
-                           "WHERE CODIGO = ? AND FECHADO IS NULL"));
+            // A correction: the cash tendered no longer stands for what was taken.
+            QStringLiteral("UPDATE TBRECEBIMENTOS SET FORMA = CASE WHEN FORMA = 'P' THEN NULL ELSE 'P' END, "
+                           "RECEBIDO = NULL WHERE CODIGO = ? AND FECHADO IS NULL"));
         s.bind({codigo});
         // The cash closed on another desk meanwhile: the receipt is counted already.
         if (s.execute() != 1)

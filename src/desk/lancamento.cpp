@@ -47,6 +47,9 @@ const QString kIncompleto =
                    "Cancele o registro atual antes de realizar esta operação.");
 const QString kEstacionados = QStringLiteral("DataSaida is null ");
 const QString kNaoExiste = QStringLiteral("Esta entrada não existe, ou foi deletada.");
+const QString kSemCliente = QStringLiteral(
+    "Uma entrada de convênio precisa de um cliente cadastrado.\rNa caixa Cliente, F4 abre a lista: "
+    "escolha o cliente e grave (F3).\rSe o carro não é de convênio, escolha Particular (Ctrl+1).");
 
 } // namespace
 
@@ -56,6 +59,7 @@ TFLancamento::TFLancamento(Servicos& servicos, QWidget* parent)
     setObjectName(QStringLiteral("FLancamento"));
     setWindowTitle(QStringLiteral("Lançamentos de Entradas, Saídas e Serviços"));
     m_t.monta(this, &m_servico, [this] { return m_servicos.agora(); });
+    connect(&m_servicos, &Servicos::mensagem, m_t.LbMensagem, &QLabel::setText);
     ligaAcoes();
     ui::encaixaNaTela(this, QPoint(42, 87));
     const QPointer<TFLancamento> eu(this);
@@ -181,7 +185,8 @@ bool TFLancamento::FormKeyDown(QKeyEvent* key) {
         executa([this, indice] { escolheTipo(indice); });
         return true;
     }
-    if (foco == m_t.ComboConvenio && !funcao && key->key() != Qt::Key_Escape)
+    // The client box's own keys act on the box (F4 opens its list, as in every list box).
+    if (foco == m_t.ComboConvenio && ((!funcao && key->key() != Qt::Key_Escape) || key->key() == Qt::Key_F4))
         return false;
     // The receipt again, also from the cash box: the money is taken while it prints.
     if (key->key() == Qt::Key_P && key->modifiers() == Qt::ControlModifier) {
@@ -302,6 +307,7 @@ void TFLancamento::focoEntrou(QWidget* w) {
 
 void TFLancamento::limpaDinheiro() {
     m_t.EditDinheiro->clear();
+    m_t.EditDinheiro->setPlaceholderText({});
     m_t.LBTroco->clear();
     mostraQrPix(m_t.LBQrPix, {});
 }
@@ -326,9 +332,34 @@ void TFLancamento::focoSaiu(QWidget* w, Qt::FocusReason razao) {
         if (editando())
             executa([this] { EditPlacaExit(); });
     } else if (w == m_t.EditVeiculo) {
-        if (m_servico.state() == DsState::Insert)
+        // A prepaid ticket takes its quantity first: its entry routine runs when that is left.
+        if (m_servico.state() == DsState::Insert && !vaiParaQuantidade())
+            executa([this] { btnimprimirClick(); });
+    } else if (w == m_t.EditQtdHora || w == m_t.EditQtdDias) {
+        // The box's text reaches the row with the post that the entry routine makes first.
+        if (m_servico.state() == DsState::Insert && m_servico.text(c::TIPO) == data::codigo::kPrePago &&
+            !static_cast<QLineEdit*>(w)->text().trimmed().isEmpty())
             executa([this] { btnimprimirClick(); });
     }
+}
+
+bool TFLancamento::vaiParaQuantidade() {
+    if (m_servico.text(c::TIPO) != data::codigo::kPrePago)
+        return false;
+    QLineEdit* campo = nullptr;
+    switch (m_liquidacao.faltaQuantidade()) {
+    case Liquidacao::Falta::Horas:
+        campo = m_t.EditQtdHora;
+        break;
+    case Liquidacao::Falta::Dias:
+        campo = m_t.EditQtdDias;
+        break;
+    case Liquidacao::Falta::Nada:
+        return false;
+    }
+    m_t.PageControl1->setCurrentWidget(m_t.TabSheet1);
+    campo->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -578,8 +609,8 @@ void TFLancamento::cancelaDigitado() {
     if (!m_t.EditPlaca->text().isEmpty())
         ticket += QStringLiteral(" - Placa ") + m_t.EditPlaca->text();
     if (Prompt::message(QStringLiteral("Deseja cancelar o lançamento digitado?\r") + ticket,
-                        QStringLiteral("Cancela"), Prompt::Icon::Question,
-                        Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+                        QStringLiteral("Cancela"), Prompt::Icon::Question, Prompt::Buttons::YesNo,
+                        Prompt::Default::No) != Prompt::Answer::Yes)
         return;
     btncancelarClick();
     // A command's move: leaving the plate or make box this way prints or checks nothing.
@@ -595,9 +626,14 @@ void TFLancamento::escolheTipo(int indice) {
         if (QWidget* botao = m_t.DBRadioGroup2->findChild<QWidget*>(QStringLiteral("TIPO_%1").arg(indice)))
             botao->setFocus(Qt::OtherFocusReason);
     m_t.DBRadioGroup2->setItemIndex(indice);
-    // An agreement ticket needs its client next.
-    if (indice == 1 && m_t.ComboConvenio->isEnabled())
+    // An agreement ticket needs its client next, also one saved earlier without it.
+    if (indice == 1) {
+        m_t.ComboConvenio->setEnabled(true);
         m_t.ComboConvenio->setFocus(Qt::OtherFocusReason);
+    }
+    // A prepaid ticket needs its quantity next, before its make is left.
+    if (indice == 2 && editando())
+        vaiParaQuantidade();
 }
 
 void TFLancamento::BtnDeletaClick() {
@@ -607,8 +643,8 @@ void TFLancamento::BtnDeletaClick() {
     if (Prompt::message(QStringLiteral("Deseja excluir esta entrada?\rEntrada Nº %1 - Placa %2")
                             .arg(m_servico.integer(c::ENTRADAN))
                             .arg(m_servico.text(c::PLACA)),
-                        QStringLiteral("Confirme"), Prompt::Icon::Question,
-                        Prompt::Buttons::YesNo) == Prompt::Answer::Yes) {
+                        QStringLiteral("Confirme"), Prompt::Icon::Question, Prompt::Buttons::YesNo,
+                        Prompt::Default::No) == Prompt::Answer::Yes) {
         // Refused before the reason is asked; the audit, the open receipt, the unpaid charge and the
         // ticket then go together.
         if (const QString recusa = recusaExclusao(modulo().db(), m_servico.value(c::ENTRADAN));
@@ -713,8 +749,16 @@ void TFLancamento::edt_NumSaidaChange() {
 // Leaving the exit-number box closes the ticket of that number, never another one.
 void TFLancamento::edt_NumSaidaExit() {
     qint64 numero = 0;
-    if (!numeroInteiro(m_t.edt_NumSaida->text(), numero) || !localizaNaLista(numero))
-        ui::refuse(kNaoExiste);
+    if (!numeroInteiro(m_t.edt_NumSaida->text(), numero) || !localizaNaLista(numero)) {
+        Prompt::message(kNaoExiste);
+        // The number stays where it was typed, selected: the right one replaces it.
+        // After the focus move that left the box has ended.
+        QTimer::singleShot(0, m_t.edt_NumSaida, [caixa = m_t.edt_NumSaida] {
+            caixa->setFocus(Qt::OtherFocusReason);
+            caixa->selectAll();
+        });
+        throw Abort();
+    }
     BtnFecharClick();
     m_t.edt_NumSaida->clear();
 }
@@ -786,6 +830,15 @@ void TFLancamento::mostraCliente() {
         m_t.ComboConvenio->addItem(nome);
         m_t.ComboConvenio->link()->refresh();
     }
+}
+
+void TFLancamento::exigeCliente() {
+    m_t.PageControl2->setCurrentIndex(1);
+    m_t.ComboConvenio->setVisible(true);
+    m_t.ComboConvenio->setEnabled(true);
+    Prompt::message(kSemCliente, QStringLiteral("Cliente do convênio"));
+    m_t.ComboConvenio->setFocus(Qt::OtherFocusReason);
+    throw Abort();
 }
 
 void TFLancamento::ComboConvenioDropDown() {

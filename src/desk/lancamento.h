@@ -59,6 +59,8 @@ public:
 
     // Refuses the current command while a ticket is pending; always stops.
     [[noreturn]] void ErroCampo();
+    // An agreement ticket without a registered client: says what to press, the client box ready; stops.
+    [[noreturn]] void exigeCliente();
     // The current row lacks plate or make (also true on an empty selection).
     bool FaltaPlacaVeiculo() const;
 
@@ -79,8 +81,10 @@ public:
     void EntraPago();         // prepaid entry: prices the period, sets the due moment, receipt
     void FechaPago();         // prepaid closing, with the renewal ticket when overdue
     void ImprimeCupomEntrada();
-    // The payment receipt; `rodape` replaces the first non-empty comment when given.
-    void ImprimeCupomSaida(const QString& rodape = {}, bool segundaVia = false);
+    // The payment receipt, saying how it was paid; `rodape` replaces the first non-empty comment
+    // when given; `codigoPix` is printed for a PIX payment; a reprint says "2ª via".
+    void ImprimeCupomSaida(const QString& rodape = {}, const QByteArray& codigoPix = {},
+                           bool segundaVia = false);
     void EditDinheiroEnter(); // shows the change for the cash tendered
     // Monthly customer's closing: free while the plan covers the exit (wash items on a private
     // receipt); overdue, the fee received now, the stay charged as private or noted as owed.
@@ -143,6 +147,11 @@ private:
 
     // Exit flow helpers.
     bool teclaDinheiro(QKeyEvent* key);
+    // The current ticket is paid at the desk (a closed private ticket with something to pay, a paid
+    // prepaid entry): only then does the cash box take cash.
+    bool pagaNoBalcao() const;
+    // A prepaid ticket without its quantity: the focus to the hours (or days) field; false otherwise.
+    bool vaiParaQuantidade();
     void trocoAoDigitar(); // the change follows the box, quietly while the text is no amount
     void limpaDinheiro();
     void DBRadioGroup3Click(int index);
@@ -153,10 +162,21 @@ private:
     // Prints with the dataset holding only that ticket, then releases it; the printer's failure is returned.
     std::exception_ptr imprimeSo(qint64 entradaN, const std::function<void()>& imprime);
     void restauraLista(const QString& placa);
-    void mostraFechado(qint64 entradaN);
-    void confirmaFechamento(); // asks, naming the ticket; stops on "Não"
-    // The closing after the question: stamps, charges, settles, commits, prints (`segundaVia` on the
-    // receipt).
+    // The closed ticket in front with what was taken (cash and change, or the PIX code) until the
+    // next ticket; the focus on the exit-number box.
+    void mostraFechado(qint64 entradaN, const std::optional<pagamento::Pagamento>& pago,
+                       const QByteArray& codigoPix);
+    void mostraPago(const std::optional<pagamento::Pagamento>& pago, const QByteArray& codigoPix);
+    // The closing question, naming the ticket and the amount due; for a payment at the desk it takes
+    // the method and the cash tendered. Stops on "Não".
+    std::optional<pagamento::Pagamento> confirmaFechamento(Money devido, bool noBalcao);
+    // After the commit: the receipt printed (for PIX, once the PIX step has its code).
+    void entregaRecibo(qint64 entradaN, qint64 recebimento, const std::optional<pagamento::Pagamento>& pago,
+                       bool segundaVia);
+    // How the ticket's latest receipt was paid, as stored; nothing without a receipt.
+    std::optional<pagamento::Pagamento> pagamentoGravado(qint64 entradaN);
+    // The closing: the bill, the question with the payment, the commit, the receipt (`segundaVia` on
+    // it: a lost ticket's).
     void fechaConta(bool segundaVia);
     // The explanation of the current ticket's total, under it.
     void mostraCalculo();

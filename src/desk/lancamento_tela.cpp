@@ -337,7 +337,14 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     EditDinheiro->setObjectName(QStringLiteral("EditDinheiro"));
     LBTroco = new QLabel(janela);
     LBTroco->setObjectName(QStringLiteral("LBTroco"));
-    LBTroco->setMinimumWidth(110);
+    LBTroco->setMinimumWidth(140);
+    {
+        // The change is read from a step away: large and bold.
+        QFont f = LBTroco->font();
+        f.setPointSizeF(f.pointSizeF() * 1.6);
+        f.setBold(true);
+        LBTroco->setFont(f);
+    }
     for (QWidget* w :
          QList<QWidget*>{BtGrava, BtCancela, BtImprime, rotulo(QStringLiteral("Pago até"), janela), DBText1,
                          rotulo(QStringLiteral("Dinheiro"), janela), EditDinheiro,
@@ -360,6 +367,13 @@ void TelaLancamento::monta(QWidget* janela, data::Table* servico, std::function<
     LBFormaPagamento->setObjectName(QStringLiteral("LBFormaPagamento"));
     rodape->insertWidget(rodape->indexOf(LBTroco) + 1, LBFormaPagamento);
     rodape->insertWidget(rodape->indexOf(BtImprime) + 1, BtnPerdido);
+    // The desk's own status line: under a window manager the desk covers the main window's.
+    LbMensagem = new QLabel(janela);
+    LbMensagem->setObjectName(QStringLiteral("LbMensagem"));
+    // In the bottom strip's free room: it neither widens nor heightens the desk.
+    LbMensagem->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LbMensagem->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    rodape->insertWidget(rodape->count() - 1, LbMensagem, 1);
 
     for (QPushButton* b :
          {btnPrimeiro, btnVoltar, btnAvancar, btnUltimo, btngravar, btncancelar, BtGrava, BtCancela})

@@ -73,6 +73,7 @@ struct TelaLancamento {
     QLabel* LBTroco;
     QLabel* LBQrPix;          // the PIX charge under the vehicle list, hidden until there is one
     QLabel* LBFormaPagamento; // Dinheiro or PIX, while a private customer's ticket is in the cash box
+    QLabel* LbMensagem;       // the status texts meant for the attendant (printer, export)
     QLabel* LbMensalista;     // the plate's monthly customer, hidden when it has none
 };
 

@@ -14,7 +14,8 @@ using data::Table;
 
 Liquidacao::Liquidacao(data::TModulo& modulo) : m_modulo(modulo), m_servico(*modulo.TBServico) {}
 
-void Liquidacao::gravaRecebimento(const QString& maxSql, const QString& natureza, const QDateTime& agora) {
+qint64 Liquidacao::gravaRecebimento(const QString& maxSql, const QString& natureza, const QDateTime& agora,
+                                    const std::optional<pagamento::Pagamento>& pago) {
     const qint64 codigo = m_modulo.proximoCodigo(maxSql);
     Table& r = *m_modulo.TBRecebimentos;
     const bool aberta = r.active();
@@ -30,20 +31,25 @@ void Liquidacao::gravaRecebimento(const QString& maxSql, const QString& natureza
     r.setValue(c::VALOR, m_servico.value(c::TOTAL));
     if (!m_modulo.estacao().isEmpty())
         r.setValue(QStringLiteral("ESTACAO"), m_modulo.estacao());
+    if (pago && pago->metodo == pagamento::Metodo::Pix)
+        r.setValue(QStringLiteral("FORMA"), QString(QLatin1Char(pagamento::kFormaPix)));
+    else if (pago)
+        r.setValue(QStringLiteral("RECEBIDO"), QVariant::fromValue(pago->recebido));
     r.post();
     if (!aberta)
         r.close();
+    return codigo;
 }
 
-void Liquidacao::FechaParticular(const QDateTime& agora) {
-    gravaRecebimento(QStringLiteral("Select max(Codigo) as codigo from TbRecebimentos"),
-                     QStringLiteral("Particular"), agora);
+qint64 Liquidacao::FechaParticular(const QDateTime& agora, const std::optional<pagamento::Pagamento>& pago) {
+    return gravaRecebimento(QStringLiteral("Select max(Codigo) as codigo from TbRecebimentos"),
+                            QStringLiteral("Particular"), agora, pago);
 }
 
-bool Liquidacao::clienteEscolhido() const {
-    const QString cliente = m_servico.text(c::CONVENIO);
+bool Liquidacao::clienteEscolhido(const data::Table& servico) {
+    const QString cliente = servico.text(c::CONVENIO);
     return !cliente.isEmpty() && cliente != QLatin1String("Particular") &&
-           cliente != QLatin1String("Convenio") && !m_servico.isNull(c::CODCLIENTE);
+           cliente != QLatin1String("Convenio") && !servico.isNull(c::CODCLIENTE);
 }
 
 void Liquidacao::FechaConvenio(const QDateTime& agora) {
@@ -112,51 +118,79 @@ QDateTime Liquidacao::vencimento() const {
     return momento(m_servico, c::VENCPAGO, c::HORAVENCPAGO);
 }
 
-void Liquidacao::EntraPago(const QDateTime& agora) {
-    // A second entry would charge the period again and write a second receipt; the other booth may
-    // have made it.
-    if (travaTicket().pago && m_servico.state() == data::DsState::Browse)
-        m_servico.refresh();
-    const QDateTime pago = vencimento();
-    if (pago.isValid())
-        throw Error(
-            QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
-                           "uma nova.")
-                .arg(fmt::dateTime(pago)));
-    if (faltaQuantidade() != Falta::Nada)
-        throw Error(QStringLiteral("Falta a quantidade do período pré-pago."));
+Liquidacao::Periodo Liquidacao::periodoPago() {
     const QString especie = m_servico.text(c::ESPECIE);
-    if (especie != data::codigo::kPorHora && especie != data::codigo::kDiaria)
-        return;
     const QDateTime entrada = momento(m_servico, c::DATAENTRADA, c::HORAENTRADA);
     Table& v = *m_modulo.TBValores;
     if (!v.active())
         v.open();
     const bool horas = especie == data::codigo::kPorHora;
-    const QString preco = horas ? c::VRHORA : c::VRDIARIA;
-    const Money unidade = dinheiro(m_servico, preco).value_or(dinheiro(v, preco).value_or(Money()));
-    QDateTime vence;
-    Money valor;
+    Periodo p;
+    p.preco = horas ? c::VRHORA : c::VRDIARIA;
+    const Money unidade = dinheiro(m_servico, p.preco).value_or(dinheiro(v, p.preco).value_or(Money()));
     if (horas) {
         const Hundredths qtd = dinheiro(m_servico, c::QTDHORA)->cents();
-        vence = prepaidDueByHours(entrada, qtd);
+        p.vence = prepaidDueByHours(entrada, qtd);
         // Priced as a private stay of that length would be, when the fee rules go beyond the seed's.
-        valor =
+        p.valor =
             prepaidHoursPrice(qtd, dinheiro(m_servico, c::VRHORA), readTariff(campos(v)), v.text(c::TIPODIA));
     } else {
         const qint64 dias = m_servico.integer(c::QTDDIAS);
-        vence = entrada.addDays(dias);
-        valor = unidade.times(dias);
+        p.vence = entrada.addDays(dias);
+        p.valor = unidade.times(dias);
     }
+    return p;
+}
+
+Money Liquidacao::totalPago() {
+    const Periodo p = periodoPago();
+    const bool editava = m_servico.state() != data::DsState::Browse;
+    if (!editava)
+        m_servico.edit();
+    const QVariant antes = m_servico.value(p.preco), totalAntes = m_servico.value(c::TOTAL),
+                   subAntes = m_servico.value(c::SUBTOTAL);
+    gravaDinheiro(m_servico, p.preco, p.valor);
+    totaliza(m_servico);
+    const Money total = dinheiro(m_servico, c::TOTAL).value_or(Money());
+    if (editava) {
+        m_servico.setValue(p.preco, antes);
+        m_servico.setValue(c::TOTAL, totalAntes);
+        m_servico.setValue(c::SUBTOTAL, subAntes);
+    } else {
+        m_servico.cancel();
+    }
+    return total;
+}
+
+qint64 Liquidacao::EntraPago(const QDateTime& agora, const std::optional<pagamento::Pagamento>& pago) {
+    // A second entry would charge the period again and write a second receipt; the other booth may
+    // have made it.
+    if (travaTicket().pago && m_servico.state() == data::DsState::Browse)
+        m_servico.refresh();
+    const QDateTime jaPago = vencimento();
+    if (jaPago.isValid())
+        throw Error(
+            QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
+                           "uma nova.")
+                .arg(fmt::dateTime(jaPago)));
+    if (faltaQuantidade() != Falta::Nada)
+        throw Error(QStringLiteral("Falta a quantidade do período pré-pago."));
+    const QString especie = m_servico.text(c::ESPECIE);
+    if (especie != data::codigo::kPorHora && especie != data::codigo::kDiaria)
+        return 0;
+    const Periodo p = periodoPago();
     if (m_servico.state() == data::DsState::Browse)
         m_servico.edit();
-    m_servico.setValue(c::VENCPAGO, vence.date());
-    m_servico.setValue(c::HORAVENCPAGO, vence.time());
-    gravaDinheiro(m_servico, preco, valor);
+    m_servico.setValue(c::VENCPAGO, p.vence.date());
+    m_servico.setValue(c::HORAVENCPAGO, p.vence.time());
+    gravaDinheiro(m_servico, p.preco, p.valor);
     totaliza(m_servico);
+    // The amount asked before the commit is the amount taken.
+    if (pago && dinheiro(m_servico, c::TOTAL).value_or(Money()) != pago->devido)
+        throw Error(QStringLiteral("O valor do pré-pago mudou enquanto era perguntado: pague de novo."));
     m_servico.post();
-    gravaRecebimento(QStringLiteral("Select max(Codigo) as Codigo from TbRecebimentos"),
-                     QStringLiteral("Pré-Pago"), agora);
+    return gravaRecebimento(QStringLiteral("Select max(Codigo) as Codigo from TbRecebimentos"),
+                            QStringLiteral("Pré-Pago"), agora, pago);
 }
 
 qint64 Liquidacao::FechaPago(const QDateTime& agora) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pagamento.h"
 #include "data/modulo.h"
 
 #include <QDateTime>
@@ -15,12 +16,14 @@ class Liquidacao {
 public:
     explicit Liquidacao(data::TModulo& modulo);
 
-    // Private ticket: a cash receipt "Particular" of its TOTAL, dated the day of `agora`.
-    void FechaParticular(const QDateTime& agora);
+    // Private ticket: a cash receipt "Particular" of its TOTAL, dated the day of `agora`, paid as
+    // `pago` says (the method, the cash tendered); returns the receipt's number.
+    qint64 FechaParticular(const QDateTime& agora, const std::optional<pagamento::Pagamento>& pago = {});
 
     // An agreement ticket names a client: neither the private name nor the placeholder written when
     // "Convênio" was clicked, and a client code.
-    bool clienteEscolhido() const;
+    bool clienteEscolhido() const { return clienteEscolhido(m_servico); }
+    static bool clienteEscolhido(const data::Table& servico);
     // Agreement ticket: its receivable, unpaid, dated the day of `agora` (throws without a client).
     void FechaConvenio(const QDateTime& agora);
 
@@ -31,8 +34,11 @@ public:
     // The due moment (VENCPAGO with its time of day), invalid when the stay was not paid.
     QDateTime vencimento() const;
     // Prices the period bought, sets the due moment, totals and saves the ticket, and writes its cash
-    // receipt "Pré-Pago". Throws on a ticket already paid or without its quantity.
-    void EntraPago(const QDateTime& agora);
+    // receipt "Pré-Pago" paid as `pago` says; returns the receipt's number (0 for a species without
+    // a period). Throws on a ticket already paid or without its quantity.
+    qint64 EntraPago(const QDateTime& agora, const std::optional<pagamento::Pagamento>& pago = {});
+    // The TOTAL the prepaid entry would write, for the question before it; the ticket is left as it was.
+    Money totalPago();
 
     // Prepaid closing: stamps the exit and saves the ticket. When the exit is more than ten minutes
     // past the due moment, saves a renewal ticket for the extra time (private, hourly, from the due
@@ -49,7 +55,14 @@ public:
     NoBanco travaTicket();
 
 private:
-    void gravaRecebimento(const QString& maxSql, const QString& natureza, const QDateTime& agora);
+    qint64 gravaRecebimento(const QString& maxSql, const QString& natureza, const QDateTime& agora,
+                            const std::optional<pagamento::Pagamento>& pago);
+    struct Periodo {
+        QString preco; // the price column the period is charged in
+        Money valor;
+        QDateTime vence;
+    };
+    Periodo periodoPago();
 
     data::TModulo& m_modulo;
     data::Table& m_servico;

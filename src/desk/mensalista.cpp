@@ -150,7 +150,7 @@ void TFLancamento::FechaMensalista() {
             caminho = particular == Prompt::Answer::Yes ? cod::kMensalParticular : cod::kMensalDevido;
         }
     } else {
-        confirmaFechamento();
+        confirmaFechamento(Money(), false);
     }
     data::Table& v = valores();
     m_servicos.tipoDoDia(agora.date());
@@ -208,7 +208,7 @@ void TFLancamento::FechaMensalista() {
     }
     if (!falha)
         falha = imprimeSo(entradaN, [this] { ImprimeCupomSaida(); });
-    mostraFechado(entradaN);
+    mostraFechado(entradaN, std::nullopt, {});
     if (falha)
         std::rethrow_exception(falha);
 }

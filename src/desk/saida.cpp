@@ -2,6 +2,7 @@
 // ticket receipts. The charges are computed by conta.h and settled by liquidacao.h.
 
 #include "core/formats.h"
+#include "core/pagamento.h"
 #include "data/codigos.h"
 #include "data/colunas.h"
 #include "desk/conta.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -67,8 +69,7 @@ void TFLancamento::BtnFecharClick() {
     }
     // What can be checked is checked before the exit is stamped.
     if (tipo == data::codigo::kConvenio && !m_liquidacao.clienteEscolhido())
-        ui::refuse(QStringLiteral("Selecione o Cliente, antes de Fechar."));
-    confirmaFechamento();
+        exigeCliente();
     fechaConta(false);
 }
 
@@ -79,6 +80,23 @@ void TFLancamento::fechaConta(bool segundaVia) {
     Table& v = valores();
     // The fee is for today: a desk open since another day reads or derives today's type.
     m_servicos.tipoDoDia(agora.date());
+    // The bill first, so that the question names the amount due; nothing is written until Sim.
+    Money devido;
+    try {
+        m_servico.edit();
+        calculaConta(m_servico, v, agora);
+        devido = dinheiro(m_servico, c::TOTAL).value_or(Money());
+    } catch (...) {
+        if (editando())
+            m_servico.cancel();
+        habilitaGravaCancela(false);
+        throw;
+    }
+    m_servico.cancel();
+    habilitaGravaCancela(false);
+    const bool noBalcao = tipo == data::codigo::kParticular && devido > Money();
+    const std::optional<pagamento::Pagamento> pago = confirmaFechamento(devido, noBalcao);
+    qint64 recebimento = 0;
     try {
         m_servicos.comando([&] {
             // The other booth may have closed it since this desk read it.
@@ -86,8 +104,14 @@ void TFLancamento::fechaConta(bool segundaVia) {
                 ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
             m_servico.edit();
             calculaConta(m_servico, v, agora);
+            // The amount asked is the amount taken: a change meanwhile (the other booth) asks again.
+            if (dinheiro(m_servico, c::TOTAL).value_or(Money()) != devido)
+                ui::refuse(
+                    QStringLiteral("O total da Entrada Nº %1 mudou enquanto era perguntado: feche de novo.")
+                        .arg(entradaN),
+                    QStringLiteral("Fechamento"));
             if (tipo == data::codigo::kParticular)
-                m_liquidacao.FechaParticular(agora);
+                recebimento = m_liquidacao.FechaParticular(agora, pago);
             else if (tipo == data::codigo::kConvenio)
                 m_liquidacao.FechaConvenio(agora);
             m_servico.post();
@@ -102,12 +126,34 @@ void TFLancamento::fechaConta(bool segundaVia) {
         throw;
     }
     // Committed: a printer failure now loses nothing, and the closed ticket stays in front with its
-    // total, the cash box ready.
+    // total and its change.
     m_ultimoFechado = entradaN;
     m_t.edt_NumSaida->clear();
+    entregaRecibo(entradaN, recebimento, pago, segundaVia);
+}
+
+void TFLancamento::entregaRecibo(qint64 entradaN, qint64 recebimento,
+                                 const std::optional<pagamento::Pagamento>& pago, bool segundaVia) {
+    if (pago && pago->metodo == pagamento::Metodo::Pix) {
+        const QString placa = m_servico.text(c::PLACA);
+        const QPointer<TFLancamento> eu(this);
+        m_servicos.cobraPix({recebimento, entradaN, placa, pago->devido},
+                            [eu, entradaN, pago, segundaVia](const pagamento::ResultadoPix& r) {
+                                if (!eu)
+                                    return;
+                                ui::guarded([&] {
+                                    const std::exception_ptr falha = eu->imprimeSo(
+                                        entradaN, [&] { eu->ImprimeCupomSaida({}, r.codigo, segundaVia); });
+                                    eu->mostraFechado(entradaN, pago, r.codigo);
+                                    if (falha)
+                                        std::rethrow_exception(falha);
+                                });
+                            });
+        return;
+    }
     const std::exception_ptr falha =
-        imprimeSo(entradaN, [this, segundaVia] { ImprimeCupomSaida({}, segundaVia); });
-    mostraFechado(entradaN);
+        imprimeSo(entradaN, [this, segundaVia] { ImprimeCupomSaida({}, {}, segundaVia); });
+    mostraFechado(entradaN, pago, {});
     if (falha)
         std::rethrow_exception(falha);
 }
@@ -151,8 +197,8 @@ void TFLancamento::TicketPerdidoClick() {
             FechaMensalista();
             return;
         }
-        if (tipo == QLatin1String("C") && !m_liquidacao.clienteEscolhido())
-            ui::refuse(QStringLiteral("Selecione o Cliente, antes de Fechar."));
+        if (tipo == data::codigo::kConvenio && !m_liquidacao.clienteEscolhido())
+            exigeCliente();
         fechaConta(true);
         return;
     }
@@ -181,32 +227,65 @@ std::exception_ptr TFLancamento::imprimeSo(qint64 entradaN, const std::function<
     return falha;
 }
 
-void TFLancamento::mostraFechado(qint64 entradaN) {
+void TFLancamento::mostraFechado(qint64 entradaN, const std::optional<pagamento::Pagamento>& pago,
+                                 const QByteArray& codigoPix) {
     habilitaGravaCancela(false);
     setRadioGroup2Index(1);
     RadioGroup2Click();
     m_servico.locate(c::ENTRADAN, entradaN);
-    mostraQrPix(m_t.LBQrPix, payloadDoTicket(m_servicos, m_servico));
-    m_t.EditDinheiro->setFocus();
-    mostraFormaPagamento(m_t.EditDinheiro);
+    mostraPago(pago, codigoPix);
 }
 
-void TFLancamento::confirmaFechamento() {
-    if (Prompt::message(QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº %1 - Placa %2")
-                            .arg(m_servico.integer(c::ENTRADAN))
-                            .arg(m_servico.text(c::PLACA)),
-                        QStringLiteral("Fechamento"), Prompt::Icon::Question,
+void TFLancamento::mostraPago(const std::optional<pagamento::Pagamento>& pago, const QByteArray& codigoPix) {
+    // The focus ready for the next car; what was taken stays in sight until the next ticket.
+    m_t.edt_NumSaida->setFocus();
+    limpaDinheiro();
+    mostraQrPix(m_t.LBQrPix, codigoPix);
+    if (pago && pago->metodo == pagamento::Metodo::Dinheiro) {
+        m_t.EditDinheiro->setPlaceholderText(fmt::money(pago->recebido));
+        m_t.LBTroco->setText(fmt::currency(pago->troco()));
+    } else if (pago) {
+        m_t.LBTroco->setText(QStringLiteral("PIX"));
+    }
+}
+
+std::optional<pagamento::Pagamento> TFLancamento::confirmaFechamento(Money devido, bool noBalcao) {
+    QString texto = QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº %1 - Placa %2")
+                        .arg(m_servico.integer(c::ENTRADAN))
+                        .arg(m_servico.text(c::PLACA));
+    if (noBalcao)
+        texto += QStringLiteral("\rTotal a pagar: %1").arg(fmt::currency(devido));
+    else if (m_servico.text(c::TIPO) == data::codigo::kConvenio)
+        texto += QStringLiteral("\rTotal: %1, cobrado de %2")
+                     .arg(fmt::currency(devido), m_servico.text(c::CONVENIO));
+    else if (m_servico.text(c::TIPO) == data::codigo::kParticular)
+        texto += QStringLiteral("\rNada a pagar");
+    if (noBalcao) {
+        std::optional<pagamento::Pagamento> pago =
+            Prompt::payment(texto, QStringLiteral("Fechamento"), devido);
+        if (!pago)
+            throw Abort();
+        return pago;
+    }
+    if (Prompt::message(texto, QStringLiteral("Fechamento"), Prompt::Icon::Question,
                         Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
         throw Abort();
+    return std::nullopt;
 }
 
-// The receipt of the ticket last closed at this desk, wherever the list is; the current ticket's
-// when none was closed here yet.
+// The receipt of the closed ticket on screen; with a parked or new ticket on screen, of the one
+// last closed at this desk. Printed as a second copy.
 void TFLancamento::BtnReimprimeClick() {
     if (editando())
         ErroCampo();
-    if (m_ultimoFechado != 0 && m_servico.active() &&
-        (m_servico.isEmpty() || m_servico.integer(c::ENTRADAN) != m_ultimoFechado) &&
+    const auto temRecibo = [this] {
+        if (!m_servico.active() || m_servico.isEmpty())
+            return false;
+        const bool prepago =
+            m_servico.text(c::TIPO) == data::codigo::kPrePago && !m_servico.isNull(c::VENCPAGO);
+        return !m_servico.isNull(c::DATASAIDA) || prepago;
+    };
+    if (!temRecibo() && m_ultimoFechado != 0 && m_servico.active() &&
         !m_servico.locate(c::ENTRADAN, m_ultimoFechado)) {
         setRadioGroup2Index(1);
         RadioGroup2Click();
@@ -219,33 +298,54 @@ void TFLancamento::BtnReimprimeClick() {
     }
     if (!m_servico.active() || m_servico.isEmpty())
         return;
-    const bool prepago = m_servico.text(c::TIPO) == data::codigo::kPrePago && !m_servico.isNull(c::VENCPAGO);
-    if (m_servico.isNull(c::DATASAIDA) && !prepago)
+    if (!temRecibo())
         ui::refuse(QStringLiteral("Esta conta ainda não foi fechada: não há recibo de pagamento."),
                    QStringLiteral("Reimprime"));
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
-    if (Prompt::message(QStringLiteral("Reimprimir o recibo da Entrada Nº %1 - Placa %2?")
+    if (Prompt::message(QStringLiteral("Reimprimir o recibo (2ª via) da Entrada Nº %1 - Placa %2?")
                             .arg(entradaN)
                             .arg(m_servico.text(c::PLACA)),
                         QStringLiteral("Reimprime"), Prompt::Icon::Question,
                         Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
         throw Abort();
-    const std::exception_ptr falha = imprimeSo(entradaN, [this] { ImprimeCupomSaida(); });
-    mostraFechado(entradaN);
+    const std::optional<pagamento::Pagamento> pago = pagamentoGravado(entradaN);
+    const QByteArray codigo = pago && pago->metodo == pagamento::Metodo::Pix
+                                  ? m_servicos.payloadPix(entradaN, pago->devido)
+                                  : QByteArray();
+    const std::exception_ptr falha =
+        imprimeSo(entradaN, [this, &codigo] { ImprimeCupomSaida({}, codigo, true); });
+    mostraFechado(entradaN, pago, codigo);
     if (falha)
         std::rethrow_exception(falha);
+}
+
+std::optional<pagamento::Pagamento> TFLancamento::pagamentoGravado(qint64 entradaN) {
+    data::Statement& s = modulo().db().statement(QStringLiteral(
+        "SELECT FIRST 1 FORMA, RECEBIDO, VALOR FROM TBRECEBIMENTOS WHERE ENTRADAN = ? ORDER BY CODIGO DESC"));
+    s.bind({entradaN});
+    s.open();
+    QVector<QVariant> row;
+    if (!s.fetch(row))
+        return std::nullopt;
+    pagamento::Pagamento p;
+    p.devido = row[2].isNull() ? Money() : row[2].value<Money>();
+    p.metodo = row[0].toString() == QString(QLatin1Char(pagamento::kFormaPix)) ? pagamento::Metodo::Pix
+                                                                               : pagamento::Metodo::Dinheiro;
+    // Written before the amount received was kept: as paid exactly.
+    p.recebido = row[1].isNull() ? p.devido : row[1].value<Money>();
+    return p;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Prepaid
 
 void TFLancamento::EntraPago() {
-    const QDateTime pago = m_liquidacao.vencimento();
-    if (pago.isValid())
+    const QDateTime vence = m_liquidacao.vencimento();
+    if (vence.isValid())
         ui::refuse(
             QStringLiteral("Esta entrada pré-paga já foi paga até %1.\rPara mais tempo, feche a conta e abra "
                            "uma nova.")
-                .arg(fmt::dateTime(pago)),
+                .arg(fmt::dateTime(vence)),
             QStringLiteral("Pré-Pago"));
     switch (m_liquidacao.faltaQuantidade()) {
     case Liquidacao::Falta::Horas:
@@ -267,33 +367,57 @@ void TFLancamento::EntraPago() {
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     const QDateTime agora = m_servicos.agora();
     valores();
+    // The amount to collect, named in the question that takes the payment.
+    const Money devido = m_liquidacao.totalPago();
+    habilitaGravaCancela(editando());
+    const std::optional<pagamento::Pagamento> pago = Prompt::payment(
+        QStringLiteral("Registrar o pagamento do pré-pago?\rEntrada Nº %1 - Placa %2\rTotal a pagar: %3")
+            .arg(entradaN)
+            .arg(m_servico.text(c::PLACA), fmt::currency(devido)),
+        QStringLiteral("Pré-Pago"), devido);
+    if (!pago)
+        throw Abort();
+    qint64 recebimento = 0;
     try {
-        m_servicos.comando([&] { m_liquidacao.EntraPago(agora); });
+        m_servicos.comando([&] { recebimento = m_liquidacao.EntraPago(agora, pago); });
     } catch (...) {
         if (editando())
             m_servico.cancel();
         habilitaGravaCancela(false);
         throw;
     }
-    // The payment is recorded; the dialog only offers its receipt.
-    std::exception_ptr falha;
-    try {
-        selecionaSo(entradaN, true);
-        TFDialogoImp dialogo(*this);
-        dialogo.exec();
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    ui::guarded([this, entradaN] {
-        RadioGroup2Click();
-        if (!m_servico.locate(c::ENTRADAN, entradaN)) {
-            setRadioGroup2Index(1);
-            RadioGroup2Click();
-            m_servico.locate(c::ENTRADAN, entradaN);
+    // The payment is recorded; the dialog only offers its receipt (and its footer).
+    const auto recibo = [this, entradaN, pago](const QByteArray& codigo) {
+        std::exception_ptr falha;
+        try {
+            selecionaSo(entradaN, true);
+            TFDialogoImp dialogo(*this, codigo);
+            dialogo.exec();
+        } catch (...) {
+            falha = std::current_exception();
         }
-    });
-    if (falha)
-        std::rethrow_exception(falha);
+        ui::guarded([this, entradaN] {
+            RadioGroup2Click();
+            if (!m_servico.locate(c::ENTRADAN, entradaN)) {
+                setRadioGroup2Index(1);
+                RadioGroup2Click();
+                m_servico.locate(c::ENTRADAN, entradaN);
+            }
+        });
+        mostraPago(pago, codigo);
+        if (falha)
+            std::rethrow_exception(falha);
+    };
+    if (pago->metodo == pagamento::Metodo::Pix) {
+        const QPointer<TFLancamento> eu(this);
+        m_servicos.cobraPix({recebimento, entradaN, m_servico.text(c::PLACA), devido},
+                            [eu, recibo](const pagamento::ResultadoPix& r) {
+                                if (eu)
+                                    ui::guarded([&] { recibo(r.codigo); });
+                            });
+        return;
+    }
+    recibo({});
 }
 
 void TFLancamento::FechaPago() {
@@ -302,7 +426,7 @@ void TFLancamento::FechaPago() {
             "Não foi efetuado a rotina de entrada do veículo.\rIsto é necessário para efetuar o "
             "fechamento."));
     // Named before it closes, as every other ticket; an overdue one before its renewal.
-    confirmaFechamento();
+    confirmaFechamento(Money(), false);
     const qint64 entradaN = m_servico.integer(c::ENTRADAN);
     const QDateTime agora = m_servicos.agora();
     qint64 renovacao = 0;
@@ -340,7 +464,7 @@ void TFLancamento::ImprimeCupomEntrada() {
     m_servicos.FinalizaCupom();
 }
 
-void TFLancamento::ImprimeCupomSaida(const QString& rodape, bool segundaVia) {
+void TFLancamento::ImprimeCupomSaida(const QString& rodape, const QByteArray& codigoPix, bool segundaVia) {
     const Table& v = valores();
     const Campos ticket = [this](const QString& f) { return m_servico.value(f); };
     const Campos ajustes = [&v, rodape](const QString& f) -> QVariant {
@@ -348,10 +472,16 @@ void TFLancamento::ImprimeCupomSaida(const QString& rodape, bool segundaVia) {
             return f == QLatin1String("COMENTARIO1") ? QVariant(rodape) : QVariant();
         return v.value(f);
     };
+    const std::optional<pagamento::Pagamento> pago = pagamentoGravado(m_servico.integer(c::ENTRADAN));
     m_servicos.ImprimeCabecalho(QStringLiteral("S"));
-    for (const QString& l : corpoCupomSaida(ticket, ajustes, segundaVia))
+    // How it was paid; an agreement ticket is paid later, by its client.
+    const QStringList comoPago = pago && m_servico.text(c::TIPO) != data::codigo::kConvenio
+                                     ? pagamento::linhasCupom(*pago)
+                                     : QStringList();
+    for (const QString& l : corpoCupomSaida(ticket, ajustes, segundaVia, comoPago))
         m_servicos.ImprimeLinha(l);
-    m_servicos.ImprimeQrPix();
+    if (pago && pago->metodo == pagamento::Metodo::Pix)
+        m_servicos.ImprimeQrPix(codigoPix);
     m_servicos.FinalizaCupom();
 }
 
@@ -459,7 +589,23 @@ std::optional<Money> valorDigitado(const QString& texto) {
 
 } // namespace
 
+bool TFLancamento::pagaNoBalcao() const {
+    if (!m_servico.active() || m_servico.isEmpty())
+        return false;
+    const QString tipo = m_servico.text(c::TIPO);
+    if (tipo == data::codigo::kPrePago)
+        return !m_servico.isNull(c::VENCPAGO);
+    return tipo == data::codigo::kParticular && !m_servico.isNull(c::DATASAIDA) &&
+           dinheiro(m_servico, c::TOTAL).value_or(Money()) > Money();
+}
+
 void TFLancamento::EditDinheiroEnter() {
+    if (!pagaNoBalcao())
+        ui::refuse(
+            QStringLiteral("A Entrada Nº %1 não tem pagamento no balcão: o caixa recebe dinheiro só de uma "
+                           "entrada particular fechada ou de um pré-pago.")
+                .arg(m_servico.active() && !m_servico.isEmpty() ? m_servico.integer(c::ENTRADAN) : 0),
+            QStringLiteral("Troco"));
     if (!valorDigitado(m_t.EditDinheiro->text()))
         ui::refuse(QStringLiteral("'%1' não é um valor válido.").arg(m_t.EditDinheiro->text()),
                    QStringLiteral("Troco"));
@@ -468,7 +614,7 @@ void TFLancamento::EditDinheiroEnter() {
 
 void TFLancamento::trocoAoDigitar() {
     const std::optional<Money> recebido = valorDigitado(m_t.EditDinheiro->text());
-    if (!recebido) {
+    if (!recebido || !pagaNoBalcao()) {
         m_t.LBTroco->clear();
         return;
     }

@@ -94,12 +94,18 @@ QString destino(const Estacao& e, const QString& dataDir, Destino& d) {
     d.drive = e.CaixaVornexDrive.trimmed().toUpper();
     if (d.nome.isEmpty() || d.drive.isEmpty())
         return QStringLiteral(
-            "CaixaVornexNome e CaixaVornexDrive do tarv.ini precisam dizer o computador e o "
-            "compartilhamento (ou CaixaVornexPasta, uma pasta local)");
+            "os campos \"Nome computador\" e \"Drive\" do grupo Caixa Vornex (Cadastros, aba Parâmetros) "
+            "precisam dizer o computador e o compartilhamento (ou o campo \"Pasta local\" da aba Avançado, "
+            "uma pasta desta máquina)");
     if (!nomeDeRede(d.nome))
-        return QStringLiteral("CaixaVornexNome do tarv.ini não é um nome de computador: \"%1\"").arg(d.nome);
+        return QStringLiteral(
+                   "o campo \"Nome computador\" do grupo Caixa Vornex (Cadastros, aba Parâmetros) não é "
+                   "um nome de computador: \"%1\"")
+            .arg(d.nome);
     if (!nomeDeRede(d.drive))
-        return QStringLiteral("CaixaVornexDrive do tarv.ini não é um nome de compartilhamento: \"%1\"")
+        return QStringLiteral(
+                   "o campo \"Drive\" do grupo Caixa Vornex (Cadastros, aba Parâmetros) não é um nome "
+                   "de compartilhamento: \"%1\"")
             .arg(d.drive);
     QString caminho = e.CaixaVornexCaminho.trimmed().toUpper();
     caminho.replace(QLatin1Char('/'), QLatin1Char('\\'));

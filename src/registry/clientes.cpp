@@ -160,7 +160,7 @@ void TFCadastro::btnexcluirClick() {
     }
     const bool sim = Prompt::message(QStringLiteral("Deseja excluir o Registro deste Cliente? "),
                                      QStringLiteral("Confirme"), Prompt::Icon::Question,
-                                     Prompt::Buttons::YesNo) == Prompt::Answer::Yes;
+                                     Prompt::Buttons::YesNo, Prompt::Default::No) == Prompt::Answer::Yes;
     if (sim) {
         if (m_cliente.state() == DsState::Insert)
             m_cliente.cancel();

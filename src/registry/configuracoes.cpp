@@ -277,7 +277,7 @@ void TFCadastro::excluiVeiculo() {
     if (m_veiculo.isEmpty())
         return;
     const QString marca = m_veiculo.text(data::col::VEICULO).trimmed();
-    if (!ui::Prompt::yes(QStringLiteral("Excluir a marca %1 da tabela de veículos?").arg(marca)))
+    if (!ui::Prompt::yesDestroys(QStringLiteral("Excluir a marca %1 da tabela de veículos?").arg(marca)))
         return;
     m_servicos.comando([this] { m_veiculo.remove(); });
 }

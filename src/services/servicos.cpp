@@ -89,15 +89,18 @@ void Servicos::ImprimeCodigoBarras() {
         QByteArray::number(servico->integer(data::col::ENTRADAN)).rightJustified(6, '0'));
 }
 
-void Servicos::ImprimeQrPix() {
-    data::Table* servico = m_modulo.TBServico;
-    if (!m_qrPix || !servico->active() || servico->isEmpty() ||
-        servico->text(data::col::TIPO) != data::codigo::kParticular || servico->isNull(data::col::TOTAL))
+void Servicos::ImprimeQrPix(const QByteArray& codigo) {
+    if (m_qrPix && !codigo.isEmpty())
+        m_printer.imprimeQrCode(codigo);
+}
+
+void Servicos::cobraPix(const pagamento::PixPedido& pedido,
+                        std::function<void(const pagamento::ResultadoPix&)> imprime) {
+    if (m_etapaPix) {
+        m_etapaPix(pedido, std::move(imprime));
         return;
-    const Money total = servico->value(data::col::TOTAL).value<Money>();
-    if (total <= Money())
-        return;
-    m_printer.imprimeQrCode(payloadPix(servico->integer(data::col::ENTRADAN), total));
+    }
+    imprime({payloadPix(pedido.entradaN, pedido.valor), false});
 }
 
 QDateTime Servicos::agora() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/money.h"
+#include "core/pagamento.h"
 #include "data/modulo.h"
 #include "printing/receipt_printer.h"
 #include "services/estacao.h"
@@ -59,9 +60,14 @@ public:
     void FinalizaCupom() { m_printer.finalizaCupom(); }
     // The current ticket's number as a barcode, when the setting is on.
     void ImprimeCodigoBarras();
-    // The current ticket's PIX charge as a QR code, when the setting is on and it is a private
-    // customer's ticket with a total to pay.
-    void ImprimeQrPix();
+    // A PIX code on the receipt as a QR code, when the setting is on and there is a code.
+    void ImprimeQrPix(const QByteArray& codigo);
+    // Where "PIX chosen" happens for a payment at the desk, after its commit: the step shows the
+    // code and has the receipt printed (pagamento::EtapaPix). By default the static code of the
+    // ticket, at once; the institution's client puts its own step here.
+    void defineEtapaPix(pagamento::EtapaPix etapa) { m_etapaPix = std::move(etapa); }
+    void cobraPix(const pagamento::PixPedido& pedido,
+                  std::function<void(const pagamento::ResultadoPix&)> imprime);
     // The PIX payload for `total` of ticket `entradaN`; empty when PIX is not set up.
     QByteArray payloadPix(qint64 entradaN, Money total) const;
 
@@ -99,6 +105,7 @@ private:
     std::vector<std::function<bool()>> m_fechamento;
     std::vector<std::function<void()>> m_encerramento;
     int m_emComando = 0;
+    pagamento::EtapaPix m_etapaPix;
 };
 
 } // namespace tarvona

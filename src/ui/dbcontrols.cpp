@@ -293,7 +293,7 @@ DbNavigator::DbNavigator(Table* table, QWidget* parent) : QWidget(parent), m_tab
         {"insert", "+", "Incluir", [](Table* t) { t->insert(); }},
         {"delete", "-", "Excluir",
          [](Table* t) {
-             if (Prompt::yes(QStringLiteral("Excluir o registro?")))
+             if (Prompt::yesDestroys(QStringLiteral("Excluir o registro?")))
                  t->remove();
          }},
         {"edit", "^", "Alterar", [](Table* t) { t->edit(); }},

@@ -1,6 +1,7 @@
 #include "ui/prompt.h"
 
 #include "core/errors.h"
+#include "ui/pagamento.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -28,7 +29,11 @@ struct FileAnswer {
     QString path;
 };
 struct EnterAnswer {};
-using Queued = std::variant<Prompt::Answer, InputAnswer, FileAnswer, EnterAnswer>;
+struct PaymentAnswer {
+    pagamento::Metodo metodo;
+    QString recebido;
+};
+using Queued = std::variant<Prompt::Answer, InputAnswer, FileAnswer, EnterAnswer, PaymentAnswer>;
 
 bool g_testMode = false;
 std::deque<Queued> g_queue;
@@ -218,6 +223,39 @@ Prompt::Answer Prompt::saveChanges(const QString& oQue) {
                    QStringLiteral("Alterações não gravadas"), Icon::Question, Buttons::YesNoCancel);
 }
 
+std::optional<pagamento::Pagamento> Prompt::payment(const QString& text, const QString& title, Money devido) {
+    g_asked << Asked{QStringLiteral("payment"),
+                     text,
+                     title,
+                     Icon::Question,
+                     Buttons::YesNo,
+                     Default::First,
+                     nomeDaJanela()};
+    if (!g_queue.empty()) {
+        const Queued q = g_queue.front();
+        if (std::holds_alternative<EnterAnswer>(q) || std::holds_alternative<Answer>(q)) {
+            g_queue.pop_front();
+            if (std::holds_alternative<Answer>(q) && std::get<Answer>(q) != Answer::Yes)
+                return std::nullopt;
+            return pagamento::Pagamento{pagamento::Metodo::Dinheiro, devido, devido};
+        }
+    }
+    PaymentAnswer a;
+    if (takeQueued(a, text)) {
+        if (a.metodo == pagamento::Metodo::Pix)
+            return pagamento::Pagamento{a.metodo, devido, devido};
+        QString erro;
+        const std::optional<Money> recebido = pagamento::recebidoDigitado(a.recebido, devido, &erro);
+        if (!recebido)
+            throw Error(QStringLiteral("Teste com valor recusado pela caixa de pagamento: ") + erro);
+        return pagamento::Pagamento{a.metodo, devido, *recebido};
+    }
+    TFPagamento dlg(parentWidget(), text, title, devido);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.pagamento();
+}
+
 bool Prompt::input(const QString& caption, const QString& prompt, QString& value) {
     g_asked << Asked{QStringLiteral("input"), prompt,         caption,       Icon::None,
                      Buttons::OkCancel,       Default::First, nomeDaJanela()};
@@ -284,6 +322,9 @@ void Prompt::setTestMode(bool on) {
 }
 void Prompt::queueAnswer(Answer a) {
     g_queue.emplace_back(a);
+}
+void Prompt::queuePayment(pagamento::Metodo metodo, const QString& recebido) {
+    g_queue.emplace_back(PaymentAnswer{metodo, recebido});
 }
 void Prompt::queueEnter() {
     g_queue.emplace_back(EnterAnswer{});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pagamento.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,12 @@ public:
     // "Gravar as alterações de ...?" when a window with unsaved edits is left: Sim saves, Não drops
     // them, Cancelar stays.
     static Answer saveChanges(const QString& oQue);
+
+    // The closing question of a payment at the desk (ui/pagamento.h): `text` names what is paid;
+    // the method and, for cash, the amount tendered are chosen there. Nothing when given up. In
+    // tests a queued Sim is cash of the exact amount, Não gives up, queuePayment gives the choice.
+    static std::optional<pagamento::Pagamento> payment(const QString& text, const QString& title,
+                                                       Money devido);
 
     // One-line input; false when cancelled.
     static bool input(const QString& caption, const QString& prompt, QString& value);
@@ -73,6 +81,8 @@ public:
     static void setTestMode(bool on);
     static void queueAnswer(Answer a);
     static void queueEnter(); // the answer of the box's default button, as Enter would give
+    // A payment question answered with `metodo` and, for cash, `recebido` typed (empty: exact).
+    static void queuePayment(pagamento::Metodo metodo, const QString& recebido = {});
     static void queueInput(const QString& text); // an accepted input box
     static void queueInputCancel();
     static void queueFile(const QString& path); // empty path = dialog cancelled

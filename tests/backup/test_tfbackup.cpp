@@ -64,6 +64,7 @@ bool ownerOnly(const QString& file) {
 class TestTFBackup : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_config;
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_dados;
     std::unique_ptr<data::TModulo> m;
@@ -126,6 +127,9 @@ private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         Prompt::setTestMode(true);
+        // The user's settings of this run alone: the same test may run at once elsewhere on the machine.
+        QVERIFY(m_config.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
     }
     void init() {
         Prompt::clear();

@@ -199,7 +199,13 @@ private slots:
         // Nothing of the expected cash before the count.
         const QString total = m_caixa->findChild<QLabel*>(QStringLiteral("TextTotal"))->text();
         QVERIFY2(!total.contains(QStringLiteral("R$")), qPrintable(total));
-        QVERIFY(m_caixa->findChild<ui::DbGrid*>(QStringLiteral("DBGrid1"))->isColumnHidden(6));
+        auto* grade = m_caixa->findChild<ui::DbGrid*>(QStringLiteral("DBGrid1"));
+        QVERIFY(grade->isColumnHidden(6));
+        // This booth's drawer only: its receipts and the one of no booth.
+        QStringList listados;
+        for (int r = 0; r < grade->model()->rowCount(); ++r)
+            listados << grade->model()->index(r, 0).data().toString();
+        QCOMPARE(listados, (QStringList{"1", "2", "3"}));
 
         movimento(Qt::Key_U, "100", "", "Ana");
         movimento(Qt::Key_N, "30", "deposito no banco", "Ana");

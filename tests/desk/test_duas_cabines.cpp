@@ -193,9 +193,12 @@ private slots:
         fechaConta(A, 1);
         Prompt::clear();
         fechaConta(B, 1, true);
-        QCOMPARE(mensagens(),
-                 (QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"),
-                              kJaFechada}));
+        QCOMPARE(
+            mensagens(),
+            (QStringList{
+                QStringLiteral(
+                    "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal a pagar: R$ 5,00"),
+                kJaFechada}));
         QCOMPARE(Prompt::asked().last().title, QStringLiteral("Conta já fechada."));
         QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1);
         QVERIFY(B.pty->available().isEmpty());
@@ -262,7 +265,8 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Yes);
         QTest::keyClick(B.d->tela().edt_NumSaida, Qt::Key_Return);
         QCOMPARE(mensagens(),
-                 QStringList{QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa AAA0001")});
+                 QStringList{QStringLiteral(
+                     "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa AAA0001\rTotal a pagar: R$ 5,00")});
         QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"),
                  1);
         QCOMPARE(conta(*A.m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), 1);

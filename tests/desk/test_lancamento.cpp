@@ -380,7 +380,8 @@ private slots:
         tecla(Qt::Key_Tab);
         QVERIFY(d->tela().edt_NumSaida->text().isEmpty());
         QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1 AND DATASAIDA IS NOT NULL"), 1);
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        // The cash was taken by the closing question: the box is ready for the next car.
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
     }
 
     void findEntryByLabel() {
@@ -490,8 +491,24 @@ private slots:
         clica(d, "TIPO_1");
         d->tela().EditVeiculo->setFocus();
         digita("gol");
+        // Not saved for the placeholder: the message says what to press, the client box is ready.
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F3);
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().contains("F4 abre a lista"), qPrintable(mensagens().first()));
+        QCOMPARE(foco(), d->tela().ComboConvenio);
+        Prompt::clear();
+        // F4 in the client box opens its list (it used to print the entry receipt).
+        tecla(Qt::Key_F4);
+        QTRY_VERIFY(lista->isVisible());
+        lista->setCurrentIndex(lista->model()->index(d->tela().ComboConvenio->findText("BANCO"), 0));
+        QTest::keyClick(lista, Qt::Key_Return);
+        QCOMPARE(servico().text("CONVENIO"), QStringLiteral("BANCO"));
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'ABC1234'"), 0);
         tecla(Qt::Key_F3);
         QCOMPARE(servico().state(), DsState::Browse);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE PLACA = 'ABC1234' AND CODCLIENTE = 6"), 1);
         QVERIFY(d->tela().ComboConvenio->isVisible() && !d->tela().ComboConvenio->isEnabled());
 
         tecla(Qt::Key_F9); // to the private ticket: the client box is hidden
@@ -535,7 +552,8 @@ private slots:
         QCOMPARE(d->tela().PageControl2->currentIndex(), 1);
         QCOMPARE(servico().state(), DsState::Insert);
         QVERIFY(Prompt::asked().isEmpty());
-        QCOMPARE(foco(), atalho == Qt::Key_2 ? d->tela().EditVeiculo
+        // Pré-Pago goes on to its hours, the field it needs next.
+        QCOMPARE(foco(), atalho == Qt::Key_2 ? static_cast<QWidget*>(d->tela().EditQtdHora)
                                              : static_cast<QWidget*>(d->tela().ComboConvenio));
 
         QTest::keyClick(foco(), Qt::Key(atalho), Qt::ControlModifier);
@@ -606,8 +624,11 @@ private slots:
         abre({ticket(1, "AAA0001")});
         d->tela().EditDinheiro->setFocus();
         Prompt::queueAnswer(Prompt::Answer::Ok);
-        tecla(Qt::Key_Return); // the change of nothing typed: refused, the box keeps the focus
-        QCOMPARE(mensagens(), QStringList{"'' não é um valor válido."});
+        tecla(
+            Qt::Key_Return); // a parked ticket pays nothing at the desk yet: refused, the box keeps the focus
+        QCOMPARE(mensagens(),
+                 QStringList{"A Entrada Nº 1 não tem pagamento no balcão: o caixa recebe dinheiro só de "
+                             "uma entrada particular fechada ou de um pré-pago."});
         QCOMPARE(foco(), d->tela().EditDinheiro);
         tecla(Qt::Key_F2);
         QCOMPARE(servico().state(), DsState::Insert);

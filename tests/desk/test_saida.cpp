@@ -1,6 +1,7 @@
 #include "app/principal.h"
 #include "core/clock.h"
 #include "core/money.h"
+#include "core/pagamento.h"
 #include "core/pix.h"
 #include "data/inifile.h"
 #include "data/paths.h"
@@ -162,7 +163,9 @@ private slots:
         abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50"),
               "INSERT INTO TBRECEBIMENTOS (CODIGO, VALOR) VALUES (41, 1)"});
         fecha(1);
-        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"});
+        QCOMPARE(mensagens(),
+                 QStringList{
+                     "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal a pagar: R$ 19,50"});
         // 08:00:30 to 10:05:10: 124 minutes, one further hour over the first.
         QCOMPARE(campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").toDate(), QDate(2026, 12, 14));
         QCOMPARE(campo("SELECT HORASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").toTime(), QTime(10, 5, 10));
@@ -180,14 +183,17 @@ private slots:
         for (const char* linha : {"COMPROVANTE DE PAGAMENTO", "  Tipo Cliente: Particular\n",
                                   "  Data Saida:   14/12/2026 as 10:05:10\n", "  Permanencia:  2:04 hs\n",
                                   "  Terceiro:          R$ 12,50\n", "  Hora:              R$ 7,00\n",
-                                  "  \x1b\x0e\x0fTotal: R$ 19,50\x1b\x14\n", "  Volte sempre\n"})
+                                  "  \x1b\x0e\x0fTotal: R$ 19,50\x1b\x14\n", "  Volte sempre\n",
+                                  "  Pago em:           Dinheiro\n", "  Recebido:          R$ 19,50\n",
+                                  "  Troco:             R$ 0,00\n"})
             QVERIFY2(cupom.contains(linha), linha);
-        // Committed, the list on every ticket, the closed one current and the cash box ready.
+        // Committed, the list on every ticket, the closed one current and the exit box ready.
         QCOMPARE(d->RadioGroup2Index(), 1);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
         QVERIFY(!d->tela().btngravar->isEnabled() && !d->tela().btncancelar->isEnabled());
 
+        d->tela().EditDinheiro->setFocus();
         QTest::keyClicks(d->tela().EditDinheiro, "5a0.");
         QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("50"));
         QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Return);
@@ -280,15 +286,22 @@ private slots:
                 throw DbError(QStringLiteral("registro bloqueado"));
         });
         QVERIFY(servico().locate("ENTRADAN", 1));
-        if (falha)
+        // A failure in the cash receipt comes after the question; one in the edit, before it (the
+        // bill is made first, to name the amount).
+        if (falhaNoRecibo)
             Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_F5);
         // The failure is the one message after the question, and it stops the closing.
-        QCOMPARE(mensagens().mid(falha ? 1 : 0),
-                 QStringList{falhaNaEdicao   ? QStringLiteral("registro bloqueado")
-                             : falhaNoRecibo ? QStringLiteral("disco cheio")
-                                             : QStringLiteral("Selecione o Cliente, antes de Fechar.")});
+        QCOMPARE(mensagens().size(), falhaNoRecibo ? 2 : 1);
+        const QString erro = mensagens().last();
+        if (falhaNaEdicao || falhaNoRecibo)
+            QCOMPARE(erro,
+                     falhaNaEdicao ? QStringLiteral("registro bloqueado") : QStringLiteral("disco cheio"));
+        else
+            QVERIFY2(erro.startsWith("Uma entrada de convênio precisa de um cliente cadastrado.") &&
+                         erro.contains("F4 abre a lista"),
+                     qPrintable(erro));
         // As it was: no exit stamped, nothing pending, nothing written, nothing printed.
         QCOMPARE(servico().state(), DsState::Browse);
         QVERIFY(servico().isNull("DATASAIDA") && servico().isNull("TOTAL"));
@@ -314,7 +327,10 @@ private slots:
         Prompt::clear();
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
-        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234"});
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith(
+                     "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal"),
+                 qPrintable(mensagens().first()));
         m->db().rollback(); // what a crash would leave
         QVERIFY(!campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
         if (tipo == QLatin1String("C"))
@@ -328,21 +344,106 @@ private slots:
 
     void cashBoxEmptiedByAnyMove() {
         abre({ticket(1, "ABC1234", "P"), ticket(2, "XYZ0001", "P")});
-        fecha(1);
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queuePayment(pagamento::Metodo::Dinheiro, "10");
+        tecla(Qt::Key_F5);
+        // What the closing took stays in sight, the focus ready for the next car.
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
+        QCOMPARE(d->tela().EditDinheiro->placeholderText(), QStringLiteral("10,00"));
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$ 3,00"));
+        d->tela().EditDinheiro->setFocus();
         QTest::keyClicks(d->tela().EditDinheiro, "50");
         QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Return);
         QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$   43,00"));
         QTest::keyClick(d->tela().EditDinheiro, Qt::Key_Insert); // Novo, from the cash box
         QCOMPARE(servico().state(), DsState::Insert);
-        QVERIFY(d->tela().EditDinheiro->text().isEmpty());
+        QVERIFY(d->tela().EditDinheiro->text().isEmpty() &&
+                d->tela().EditDinheiro->placeholderText().isEmpty());
         QVERIFY(d->tela().LBTroco->text().isEmpty());
         d->tela().btncancelar->click();
 
         // The next closing starts from an empty box.
         fecha(2);
+        d->tela().EditDinheiro->setFocus();
         QTest::keyClicks(d->tela().EditDinheiro, "20");
         QCOMPARE(d->tela().EditDinheiro->text(), QStringLiteral("20"));
+    }
+
+    // Reimprime prints the closed ticket on screen, naming it; with a parked one on screen, the one
+    // last closed at this desk. Either says it is a second copy.
+    void reprintIsOfTheClosedTicketShown() {
+        abre({ticket(1, "AAA0001", "P"), ticket(2, "BBB0002", "P"), ticket(3, "CCC0003", "P")});
+        fecha(1);
+        fecha(3);
+        m_pty->available();
+        d->setRadioGroup2Index(1);
+        QVERIFY(d->executa([this] { d->RadioGroup2Click(); }));
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        QTest::keyClick(foco(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo (2ª via) da Entrada Nº 1 - Placa AAA0001?"});
+        QCOMPARE(servico().integer("ENTRADAN"), 1);
+        QByteArray cupom = m_pty->available();
+        QVERIFY2(cupom.contains("  Placa:        AAA0001\n") && cupom.contains("2\xaa via"),
+                 cupom.constData());
+
+        QVERIFY(servico().locate("ENTRADAN", 2)); // parked: the last one closed here
+        Prompt::clear();
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        QTest::keyClick(foco(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo (2ª via) da Entrada Nº 3 - Placa CCC0003?"});
+        cupom = m_pty->available();
+        QVERIFY(cupom.contains("  Placa:        CCC0003\n"));
+    }
+
+    // An agreement exit takes no cash: the focus goes on to the next car and the cash box shows no change.
+    void agreementExitTakesNoCash() {
+        abre({"INSERT INTO TBCLIENTE (CODCLIENTE, NOMEFANTASIA) VALUES (3, 'ACME')",
+              ticket(1, "ABC1234", "C"), "UPDATE TBSERVICO SET CONVENIO = 'ACME', CODCLIENTE = 3"});
+        fecha(1);
+        QCOMPARE(mensagens(),
+                 QStringList{"Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal: R$ 7,00, "
+                             "cobrado de ACME"});
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
+        QVERIFY(d->tela().LBTroco->text().isEmpty());
+        d->tela().EditDinheiro->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(d->tela().EditDinheiro, "100");
+        QVERIFY(d->tela().LBTroco->text().isEmpty());
+        QVERIFY(!m_pty->available().contains("Troco"));
+    }
+
+    // A wrong exit number keeps the exit box, its text selected for the right one.
+    void wrongExitNumberKeepsTheBox() {
+        abre({ticket(1, "ABC1234", "P")});
+        tecla(Qt::Key_F1);
+        QTest::keyClicks(foco(), "99");
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_Tab);
+        QCOMPARE(mensagens(), QStringList{"Esta entrada não existe, ou foi deletada."});
+        QTRY_COMPARE(foco(), d->tela().edt_NumSaida);
+        QTRY_COMPARE(d->tela().edt_NumSaida->selectedText(), QStringLiteral("99"));
+        QVERIFY(campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
+    }
+
+    // Enter on a question that destroys data answers Não: the typed ticket and the parked one stay.
+    void enterKeepsWhatAQuestionWouldDestroy() {
+        abre({ticket(1, "ABC1234", "P")});
+        tecla(Qt::Key_F2);
+        QTest::keyClicks(foco(), "XYZ9A87");
+        Prompt::queueEnter();
+        tecla(Qt::Key_Escape);
+        QCOMPARE(Prompt::asked().last().padrao, Prompt::Default::No);
+        QCOMPARE(servico().state(), DsState::Insert);
+        QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("XYZ9A87"));
+        d->tela().btncancelar->click();
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::clear();
+        Prompt::queueEnter();
+        tecla(Qt::Key_F7);
+        QCOMPARE(Prompt::asked().size(), 1);
+        QCOMPARE(Prompt::asked().last().padrao, Prompt::Default::No);
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 1"), 1);
     }
 
     void closingCommitsThenPrints_data() {
@@ -377,7 +478,7 @@ private slots:
         QCOMPARE(d->RadioGroup2Index(), 1);
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         QCOMPARE(d->tela().EditTotal->text(), QStringLiteral("7,00"));
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QCOMPARE(foco(), d->tela().edt_NumSaida);
         if (!impressoraFalha)
             return;
 
@@ -390,7 +491,7 @@ private slots:
         const QByteArray cupom = m_pty->available();
         QVERIFY(cupom.contains("COMPROVANTE DE PAGAMENTO"));
         QVERIFY(cupom.contains("Total: R$ 7,00"));
-        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo da Entrada Nº 1 - Placa ABC1234?"});
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo (2ª via) da Entrada Nº 1 - Placa ABC1234?"});
         QCOMPARE(servico().integer("ENTRADAN"), 1);
         QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS"), 1); // printing again writes nothing
 
@@ -399,7 +500,7 @@ private slots:
         Prompt::clear();
         Prompt::queueAnswer(Prompt::Answer::No);
         d->tela().BtnReimprime->click();
-        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo da Entrada Nº 1 - Placa ABC1234?"});
+        QCOMPARE(mensagens(), QStringList{"Reimprimir o recibo (2ª via) da Entrada Nº 1 - Placa ABC1234?"});
         QVERIFY(m_pty->available().isEmpty());
     }
 
@@ -422,7 +523,7 @@ private slots:
                                       << "Esta entrada não existe, ou foi deletada.";
         QTest::addRow("the number of a parked ticket")
             << "1"
-            << "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234";
+            << "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1234\rTotal a pagar: R$ 7,00";
     }
     void exitNumberClosesOnlyItsTicket() {
         QFETCH(QString, numero);
@@ -447,14 +548,49 @@ private slots:
         QTest::addRow("within the paid time, on the due day") << QTime(13, 5) << false;
         QTest::addRow("overdue: renewal ticket") << QTime(15, 30) << true;
     }
+    // A prepaid entry by keys: the type, then its hours (no message about them), then the payment
+    // question naming the amount.
+    void prepaidEntryByKeys() {
+        TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        abre({});
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        tecla(Qt::Key_F2);
+        QTest::keyClicks(foco(), "PRE0001");
+        tecla(Qt::Key_Tab);
+        QTest::keyClicks(foco(), "GOL");
+        QTest::keyClick(foco(), Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(foco(), d->tela().EditQtdHora);
+        QTest::keyClicks(foco(), "2");
+        Prompt::queuePayment(pagamento::Metodo::Dinheiro, "50");
+        respondeDialogo(false);
+        tecla(Qt::Key_Tab);
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith("Registrar o pagamento do pré-pago?") &&
+                     mensagens().first().endsWith("Total a pagar: R$ 10,00"),
+                 qPrintable(mensagens().first()));
+        QCOMPARE(conta(*m,
+                       "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE NATUREZA = 'Pré-Pago' AND VALOR = 10 AND "
+                       "RECEBIDO = 50"),
+                 1);
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$ 40,00"));
+    }
+
     void prepaidEntryAndClosings() {
         QFETCH(QTime, saida);
         QFETCH(bool, renova);
         TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
         QVERIFY(servico().locate("ENTRADAN", 7));
+        Prompt::queuePayment(pagamento::Metodo::Dinheiro, "20");
         respondeDialogo(true);
         d->tela().btnimprimir->click();
+        // The question named the amount to collect; the receipt says what was received and the change.
+        QCOMPARE(
+            mensagens().first(),
+            QStringLiteral(
+                "Registrar o pagamento do pré-pago?\rEntrada Nº 7 - Placa PRE0001\rTotal a pagar: R$ 15,00"));
+        QCOMPARE(d->tela().LBTroco->text(), QStringLiteral("R$ 5,00"));
         QCOMPARE(campo("SELECT VENCPAGO FROM TBSERVICO WHERE ENTRADAN = 7").toDate(), QDate(2026, 12, 14));
         QCOMPARE(campo("SELECT HORAVENCPAGO FROM TBSERVICO WHERE ENTRADAN = 7").toTime(), QTime(13, 0));
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
@@ -467,6 +603,10 @@ private slots:
         QVERIFY(recibo.contains("  Vencimento:  14/12/2026 as 13:00\n"));
         QCOMPARE(d->tela().DBText1->text(), QStringLiteral("14/12/2026 13:00")); // "Pago até"
         QVERIFY(recibo.contains("  Volte sempre\n")); // the comment picked in the dialog
+        QVERIFY(recibo.contains("  Recebido:          R$ 20,00\n") &&
+                recibo.contains("  Troco:             R$ 5,00\n"));
+        QCOMPARE(campo("SELECT RECEBIDO FROM TBRECEBIMENTOS WHERE ENTRADAN = 7").value<Money>().cents(),
+                 2000);
         QCOMPARE(d->RadioGroup2Index(), 0);
         QCOMPARE(servico().integer("ENTRADAN"), 7);
 
@@ -492,8 +632,10 @@ private slots:
             return;
         }
         // The extra time, 13:00 to 15:30, is a private ticket closed at once at the working-day rates.
-        QCOMPARE(mensagens(), (QStringList{"Deseja registrar Fechamento?\rEntrada Nº 7 - Placa PRE0001",
-                                           "Deseja registrar Fechamento?\rEntrada Nº 8 - Placa PRE0001"}));
+        QCOMPARE(mensagens(),
+                 (QStringList{
+                     "Deseja registrar Fechamento?\rEntrada Nº 7 - Placa PRE0001",
+                     "Deseja registrar Fechamento?\rEntrada Nº 8 - Placa PRE0001\rTotal a pagar: R$ 7,00"}));
         QCOMPARE(
             conta(
                 *m,
@@ -530,12 +672,14 @@ private slots:
         TestClock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         abre({ticket(7, "PRE0001", "G", "QTDHORA=3"), "UPDATE TBSERVICO SET HORAENTRADA = '10:00:00'"});
         QVERIFY(servico().locate("ENTRADAN", 7));
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         respondeDialogo(false);
         tecla(Qt::Key_F4);
         QCOMPARE(campo("SELECT TOTAL FROM TBSERVICO WHERE ENTRADAN = 7").value<Money>().cents(), 1500);
         QCOMPARE(
             conta(*m, "SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 7 AND NATUREZA = 'Pré-Pago'"), 1);
-        QVERIFY(Prompt::asked().isEmpty());
+        QCOMPARE(Prompt::asked().size(), 1); // the payment question
+        Prompt::clear();
 
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d));
@@ -637,7 +781,10 @@ private slots:
         QFETCH(QStringList, teclas);
         QFETCH(QString, caixa);
         QFETCH(QString, troco);
-        abre({ticket(1, "ABC1234", "P", "TOTAL=19.50")});
+        // A closed ticket: the cash box takes cash only for a payment at the desk.
+        abre({ticket(1, "ABC1234", "P", "TOTAL=19.50"), "UPDATE TBSERVICO SET DATASAIDA = '2026-12-14'"});
+        d->setRadioGroup2Index(1);
+        QVERIFY(d->executa([this] { d->RadioGroup2Click(); }));
         QVERIFY(servico().locate("ENTRADAN", 1));
         QLineEdit* dinheiro = d->tela().EditDinheiro;
         dinheiro->setFocus(Qt::TabFocusReason);
@@ -762,8 +909,11 @@ private slots:
         QVERIFY(entrada.indexOf("COMPROVANTE DE ESTACIONAMENTO") > numero);
         QVERIFY(!d->tela().LBQrPix->isVisible());
 
-        fecha(1);
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queuePayment(pagamento::Metodo::Pix);
+        tecla(Qt::Key_F5);
         const QByteArray saida = m_pty->available();
+        QVERIFY(saida.contains("  Pago em:           PIX\n"));
         const QByteArray payload =
             pix::payload({"52998224725", "Estacionamento Central", "Sao Goncalo", Money::fromCents(1950), 1});
         QVERIFY(payload.contains("540519.50") && payload.contains("6011Sao Goncalo"));
@@ -798,8 +948,28 @@ private slots:
         zbar.start("zbarimg", {"--raw", "-q", png});
         QVERIFY(zbar.waitForFinished(30000));
         QCOMPARE(zbar.readAllStandardOutput().trimmed(), payload);
-        tecla(Qt::Key_Tab); // the next vehicle: the charge goes with the change
+        tecla(Qt::Key_F2); // the next vehicle: the charge goes
         QVERIFY(!d->tela().LBQrPix->isVisible());
+        d->tela().btncancelar->click();
+    }
+
+    // Paid in cash, the receipt carries no PIX code and the desk shows none.
+    void cashReceiptHasNoPixCode() {
+        abre({ticket(1, "ABC1234", "P")}, {{"Impressora/QrPix", "S"},
+                                           {"Pix/Chave", "529.982.247-25"},
+                                           {"Pix/Nome", "Central"},
+                                           {"Pix/Cidade", "Recife"}});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queuePayment(pagamento::Metodo::Dinheiro, "10");
+        tecla(Qt::Key_F5);
+        const QByteArray saida = m_pty->available();
+        QVERIFY2(!saida.contains("\x1d(k"), saida.toHex(' ').constData());
+        QVERIFY(saida.contains("  Pago em:           Dinheiro\n") &&
+                saida.contains("  Troco:             R$ 3,00\n"));
+        QVERIFY(!d->tela().LBQrPix->isVisible());
+        QCOMPARE(campo("SELECT FORMA FROM TBRECEBIMENTOS WHERE ENTRADAN = 1"), QVariant());
+        QCOMPARE(campo("SELECT RECEBIDO FROM TBRECEBIMENTOS WHERE ENTRADAN = 1").value<Money>().cents(),
+                 1000);
     }
 
     // A code switched on without what it needs refuses the receipt, naming the setting, rather than
@@ -827,7 +997,10 @@ private slots:
                                                {"Pix/Cidade", "Recife"}};
         ini.append({chave, valor});
         abre({ticket(1, "ABC1234", "P")}, ini);
-        fecha(1, {Prompt::Answer::Ok});
+        QVERIFY(servico().locate("ENTRADAN", 1));
+        Prompt::queuePayment(pagamento::Metodo::Pix);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F5);
         QVERIFY2(mensagens().join(' ').contains(mensagem), qPrintable(mensagens().join(" | ")));
         QVERIFY(m_pty->available().isEmpty());
         QVERIFY(!campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
@@ -875,11 +1048,13 @@ private slots:
             QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 0);
             return;
         }
-        QCOMPARE(mensagens(), QStringList{"Deseja registrar Fechamento?\rEntrada Nº 2 - Placa XYZ0001"});
+        QCOMPARE(mensagens(),
+                 QStringList{
+                     "Deseja registrar Fechamento?\rEntrada Nº 2 - Placa XYZ0001\rTotal a pagar: R$ 7,00"});
         QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE ENTRADAN = 2 AND DATASAIDA IS NOT NULL"), 1);
         QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBSERVICO WHERE DATASAIDA IS NOT NULL"), 1);
         QVERIFY(d->tela().Edit2->text().isEmpty()); // none of the digits landed where the focus was
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        QCOMPARE(foco(), d->tela().edt_NumSaida);   // ready for the next scan
     }
 
     // At a private closing the cash box says how the customer paid: Dinheiro until '*' marks PIX,
@@ -888,7 +1063,8 @@ private slots:
         abre({ticket(1, "ABC1234", "P", "VRTERCEIRO=12.50"), ticket(2, "XYZ0001", "P")});
         const QString forma = "SELECT COALESCE(FORMA, '-') FROM TBRECEBIMENTOS WHERE ENTRADAN = 1";
         fecha(1);
-        QCOMPARE(foco(), d->tela().EditDinheiro);
+        // A correction after the closing, from the cash box.
+        d->tela().EditDinheiro->setFocus(Qt::TabFocusReason);
         QLabel* rotulo = d->tela().LBFormaPagamento;
         QVERIFY(rotulo->isVisible());
         QVERIFY2(rotulo->text().startsWith("Pago em: Dinheiro"), qPrintable(rotulo->text()));

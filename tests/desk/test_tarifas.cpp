@@ -258,9 +258,13 @@ private slots:
         Prompt::queueInput(QStringLiteral("bc-12"));
         Prompt::queueAnswer(Prompt::Answer::No);  // not the oldest
         Prompt::queueAnswer(Prompt::Answer::Yes); // this one
+        Prompt::queueAnswer(Prompt::Answer::Yes); // paid in cash, the exact amount
         tecla(Qt::Key_T, Qt::ControlModifier);
         const QStringList m = mensagens();
-        QCOMPARE(m.size(), 3);
+        QCOMPARE(m.size(), 4);
+        QCOMPARE(m[3],
+                 QStringLiteral(
+                     "Deseja registrar Fechamento?\rEntrada Nº 2 - Placa XBC1299\rTotal a pagar: R$ 5,00"));
         QVERIFY2(m[1].contains("Entrada Nº 1") && m[1].contains("ABC1234"), qPrintable(m[1]));
         QVERIFY2(m[2].contains("Entrada Nº 2") && m[2].contains("XBC1299"), qPrintable(m[2]));
         QVERIFY(campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());

@@ -13,6 +13,7 @@
 #include "ui/prompt.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTest>
 
@@ -391,7 +392,10 @@ private slots:
                                                      << "1.000.000.000,00";
         QTest::addRow("no share named")
             << Ajustes{{"CaixaVornexNome", ""}, {"CaixaVornexDrive", ""}} << "12.50"
-            << "CaixaVornexNome";
+            << "\"Nome computador\" e \"Drive\" do grupo Caixa Vornex (Cadastros, aba Parâmetros)";
+        QTest::addRow("computer name that is not one")
+            << Ajustes{{"CaixaVornexNome", "A B"}} << "12.50"
+            << "campo \"Nome computador\" do grupo Caixa Vornex (Cadastros, aba Parâmetros) não é um nome";
         QTest::addRow("credentials others can read")
             << Ajustes{{"CaixaVornexCredenciais", "aberto.cred"}} << "12.50"
             << "chmod 600";
@@ -416,6 +420,9 @@ private slots:
         QVERIFY2(mensagens().first().startsWith(kErro + '\r'), qPrintable(mensagens().first()));
         QVERIFY2(mensagens().first().contains(culpado), qPrintable(mensagens().first()));
         QVERIFY2(barra().contains(culpado), qPrintable(barra()));
+        // Said on the desk itself too: under a window manager it covers the main window's status line.
+        QVERIFY2(d->findChild<QLabel*>("LbMensagem")->text().contains(culpado),
+                 qPrintable(d->findChild<QLabel*>("LbMensagem")->text()));
         QVERIFY(!barra().contains(QStringLiteral("segredo")));
         QVERIFY(!mensagens().first().contains(QStringLiteral("segredo")));
         QVERIFY(!QFileInfo::exists(exportacao::pastaTrabalho(m_pasta)));

@@ -123,10 +123,32 @@ private slots:
                            "INSERT INTO TBCAIXA (CODIGO, DATA, TOTAL, PIX) VALUES (1, '2026-12-14 19:00:00', "
                            "14, 4)"}
             << QStringList{};
-        QTest::addRow("PIX on a receipt that is not a private customer's")
+        QTest::addRow("PIX on a prepaid entry's receipt")
             << QStringList{entrada(3, "G", false), recebimento(1, "3", "Pré-Pago", "5"),
                            "UPDATE TBRECEBIMENTOS SET FORMA = 'P'"}
-            << QStringList{"forma de pagamento inválida: recebimento 1: forma \"P\" em recebimento Pré-Pago"};
+            << QStringList{};
+        QTest::addRow("PIX on a receipt paid at the desk by neither")
+            << QStringList{entrada(4, "P", false), recebimento(1, "NULL", "Convênio", "7"),
+                           "UPDATE TBRECEBIMENTOS SET FORMA = 'P'"}
+            << QStringList{"forma de pagamento inválida: recebimento 1: forma \"P\" em recebimento Convênio"};
+        QTest::addRow("cash tendered below the amount, and on a PIX receipt")
+            << QStringList{entrada(1, "P", true),
+                           recebimento(1, "1", "Particular", "10"),
+                           "UPDATE TBRECEBIMENTOS SET RECEBIDO = 9.99",
+                           entrada(2, "P", true),
+                           recebimento(2, "2", "Particular", "4"),
+                           "UPDATE TBRECEBIMENTOS SET FORMA = 'P', RECEBIDO = 4 WHERE CODIGO = 2"}
+            << QStringList{
+                   "dinheiro recebido inválido: recebimento 1: recebido R$ 9,99, menos que o valor R$ 10,00",
+                   "dinheiro recebido inválido: recebimento 2 pago em PIX com dinheiro recebido R$ 4,00"};
+        // The desk once saved agreement tickets for the placeholder and charged it: nobody pays that.
+        QTest::addRow("a charge for the placeholder client")
+            << QStringList{kCliente, entrada(2, "C", true), cobranca(1, "2", 1, "Convenio", false)}
+            << QStringList{
+                   "cobrança não paga sem cliente com o seu nome: cobrança 1 (R$ 10,00) em nome de "
+                   "\"Convenio\", cliente 1",
+                   "cobrança com nome antigo do cliente: cobrança 1 em nome de \"Convenio\", mas o cliente 1 "
+                   "chama-se \"ACME\""};
         QTest::addRow("a closing's PIX part not its PIX receipts")
             << QStringList{entrada(1, "P", true), recebimento(1, "1", "Particular", "10", "1"),
                            "UPDATE TBRECEBIMENTOS SET FORMA = 'P'", caixa(1, "10")}

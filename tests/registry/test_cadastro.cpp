@@ -371,6 +371,41 @@ private slots:
                  1);
     }
 
+    // CPF and CNPJ are checked by their check digits before the client is saved; an empty field
+    // stays allowed. A refused one names the field and keeps what was typed.
+    void clientDocumentChecked_data() {
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<bool>("grava");
+        QTest::addRow("CPF with wrong check digits") << "111.222.333-44" << false;
+        QTest::addRow("CNPJ with wrong check digits") << "11.222.333/0001-82" << false;
+        QTest::addRow("neither a CPF nor a CNPJ") << "12345" << false;
+        QTest::addRow("valid CPF") << "529.982.247-25" << true;
+        QTest::addRow("valid CNPJ") << "11.222.333/0001-81" << true;
+    }
+    void clientDocumentChecked() {
+        QFETCH(QString, documento);
+        QFETCH(bool, grava);
+        abre({cliente(1, "ACME")});
+        aba("TabConvenios");
+        preenche("EditCliCgc", documento);
+        if (!grava)
+            Prompt::queueAnswer(Prompt::Answer::Ok);
+        tecla(Qt::Key_F2);
+        if (grava) {
+            QVERIFY(Prompt::asked().isEmpty());
+            QCOMPARE(campo("SELECT CGC FROM TBCLIENTE WHERE CODCLIENTE = 1").toString(), documento);
+            QCOMPARE(
+                gravados(QStringLiteral("SELECT COUNT(*) FROM TBCLIENTE WHERE CGC = '%1'").arg(documento)),
+                1);
+            return;
+        }
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().first().startsWith("O campo CGC / CPF não tem um"),
+                 qPrintable(mensagens().first()));
+        QCOMPARE(edit("EditCliCgc")->text(), documento);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE CGC IS NULL"), 1);
+    }
+
     void editingAClientKeepsItsOwnNameAndTrimsBlanks() {
         abre({cliente(1, "ACME"), cliente(2, "BETA")});
         aba("TabConvenios");
@@ -1467,7 +1502,8 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F5);
         QCOMPARE(mensagens().last(),
-                 QStringLiteral("Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1D23"));
+                 QStringLiteral(
+                     "Deseja registrar Fechamento?\rEntrada Nº 1 - Placa ABC1D23\rTotal a pagar: R$ 7,00"));
         // 2 h 04 min: the first hour's block and one further hour.
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE ENTRADAN = 1 AND VALOR = 7"), 1);
         const QByteArray cupom = arquivo(cupons);

@@ -1,5 +1,6 @@
 // The prompt service as windows use it: which button Enter presses, the three-way question of a
 // window left with unsaved edits, and where file dialogs open.
+#include "ui/pagamento.h"
 #include "ui/prompt.h"
 #include "ui/traducao.h"
 
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -21,6 +24,7 @@ using ui::Prompt;
 
 class TestPrompt : public QObject {
     Q_OBJECT
+    QTemporaryDir m_config;
 
     // Answers the box or dialog that opens next by running `fn` on it.
     static void quandoAbrir(std::function<void(QWidget*)> fn) {
@@ -33,6 +37,9 @@ class TestPrompt : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        // The user's settings of this run alone: the same test may run at once elsewhere on the machine.
+        QVERIFY(m_config.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
         ui::instalaTraducoesQt(*QCoreApplication::instance());
     }
     void init() {
@@ -89,6 +96,89 @@ private slots:
         QCOMPARE(texto, QStringLiteral("Gravar as alterações de Valores?"));
         botoes.sort();
         QCOMPARE(botoes, QStringList({"&Não", "&Sim", "Cancelar"}));
+    }
+
+    // The payment question by keys: cash first, the change shown as typed; P for PIX; a short amount
+    // refused with its message, the box kept; Esc gives up.
+    void pagamentoPorTeclas_data() {
+        QTest::addColumn<QString>(
+            "teclas"); // typed into the box; '>' Enter, '^' Esc, 'P' and 'D' the method keys
+        QTest::addColumn<QString>("trocoVisto");
+        QTest::addColumn<int>("metodo"); // -1: given up
+        QTest::addColumn<qint64>("recebido");
+        QTest::addRow("Enter at once: exact cash")
+            << ">"
+            << "Troco: R$ 0,00" << int(pagamento::Metodo::Dinheiro) << 1250LL;
+        QTest::addRow("100 typed: change of 87,50")
+            << "100>"
+            << "Troco: R$ 87,50" << int(pagamento::Metodo::Dinheiro) << 10000LL;
+        QTest::addRow("P chooses PIX") << "P>"
+                                       << "PIX: R$ 12,50" << int(pagamento::Metodo::Pix) << 1250LL;
+        QTest::addRow("P then D is cash again")
+            << "PD20>"
+            << "Troco: R$ 7,50" << int(pagamento::Metodo::Dinheiro) << 2000LL;
+        QTest::addRow("Esc gives up") << "50^"
+                                      << "Troco: R$ 37,50" << -1 << 0LL;
+    }
+    void pagamentoPorTeclas() {
+        QFETCH(QString, teclas);
+        QFETCH(QString, trocoVisto);
+        QFETCH(int, metodo);
+        QFETCH(qint64, recebido);
+        QString troco;
+        quandoAbrir([&](QWidget* w) {
+            auto* dlg = qobject_cast<ui::TFPagamento*>(w);
+            QVERIFY(dlg);
+            for (const QChar c : teclas) {
+                QWidget* alvo = dlg->focusWidget() ? dlg->focusWidget() : dlg;
+                if (c == QLatin1Char('>') || c == QLatin1Char('^'))
+                    troco = dlg->findChild<QLabel*>("LbTroco")->text();
+                if (c == QLatin1Char('>'))
+                    QTest::keyClick(alvo, Qt::Key_Return);
+                else if (c == QLatin1Char('^'))
+                    QTest::keyClick(alvo, Qt::Key_Escape);
+                else
+                    QTest::keyClicks(alvo, QString(c).toLower());
+            }
+        });
+        const auto p = Prompt::payment(QStringLiteral("Deseja registrar Fechamento?"),
+                                       QStringLiteral("Fechamento"), Money::fromCents(1250));
+        QCOMPARE(troco, trocoVisto);
+        QCOMPARE(p.has_value(), metodo >= 0);
+        if (p) {
+            QCOMPARE(int(p->metodo), metodo);
+            QCOMPARE(p->recebido.cents(), recebido);
+            QCOMPARE(p->devido.cents(), 1250);
+        }
+    }
+
+    void pagamentoCurtoRecusado() {
+        QString aviso, depois;
+        quandoAbrir([&](QWidget* w) {
+            auto* dlg = qobject_cast<ui::TFPagamento*>(w);
+            QVERIFY(dlg);
+            auto* caixa = dlg->findChild<QLineEdit*>("EditRecebido");
+            QTest::keyClicks(caixa, "10");
+            QTimer::singleShot(0, [&aviso] {
+                QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                aviso = box->text();
+                box->accept();
+            });
+            QTest::keyClick(caixa, Qt::Key_Return);
+            QTRY_COMPARE(QApplication::activeModalWidget(), dlg);
+            depois = caixa->selectedText();
+            QTest::keyClicks(caixa, "15");
+            QTest::keyClick(caixa, Qt::Key_Return);
+        });
+        const auto p =
+            Prompt::payment(QStringLiteral("Pagar?"), QStringLiteral("Pagamento"), Money::fromCents(1250));
+        QVERIFY2(
+            aviso.contains(QStringLiteral("O campo Dinheiro tem R$ 10,00, menos que o total de R$ 12,50")),
+            qPrintable(aviso));
+        QCOMPARE(depois, QStringLiteral("10"));
+        QVERIFY(p);
+        QCOMPARE(p->recebido.cents(), 1500);
     }
 
     // Queued Enter gives what the default button would, so window tests can press it too.

@@ -1,6 +1,7 @@
 #include "gerador.h"
 
 #include "data/modulo.h"
+#include "data/paths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,12 +41,19 @@ int main(int argc, char** argv) {
         cs.database = path;
         cs.pageBuffers = 20000;
         cs.asyncWrites = true; // a generated database is for tests and benchmarks
-        data::TModulo modulo(cs);
         tools::GeradorOpcoes o;
         o.tickets = p.value("tickets").toLongLong();
         o.parked = p.value("parked").toInt();
         o.seed = p.value("seed").toULongLong();
-        const tools::GeradorResumo r = tools::gerarDados(modulo.db(), o);
+        tools::GeradorResumo r;
+        {
+            data::TModulo modulo(cs);
+            r = tools::gerarDados(modulo.db(), o);
+        }
+        // The bulk load's page cache stays out of the file: it carries the program's, as a shop's does.
+        data::ConnectionSettings usual = data::connectionSettings(QFileInfo(path).absolutePath());
+        usual.database = path;
+        data::Database::open(usual, false);
         QTextStream(stdout) << "tickets=" << r.tickets << " recebimentos=" << r.receipts
                             << " receber=" << r.receivables << " caixas=" << r.closings
                             << " segundos=" << t.elapsed() / 1000.0 << "\n";

@@ -200,20 +200,37 @@ void formas(data::Database& db, QVector<Violacao>& out) {
         db,
         QStringLiteral(
             "SELECT CODIGO, FORMA, NATUREZA FROM TBRECEBIMENTOS WHERE FORMA IS NOT NULL AND (FORMA "
-            "<> 'P' OR NATUREZA IS NULL OR NATUREZA NOT IN ('Particular', 'Mensalidade')) ORDER BY CODIGO"),
+            "<> 'P' OR NATUREZA IS NULL OR NATUREZA NOT IN ('Particular', 'Pré-Pago', 'Mensalidade')) ORDER "
+            "BY CODIGO"),
         QStringLiteral("forma de pagamento inválida"),
         [](const QVector<QVariant>& r) {
             return QStringLiteral("recebimento %1: forma \"%2\" em recebimento %3")
                 .arg(n(r[0]), r[1].toString(), r[2].toString());
         },
         out);
+    // The cash tendered is kept for a cash payment only, and is never less than the amount taken.
+    if (temColuna(db, "TBRECEBIMENTOS", "RECEBIDO"))
+        linhas(
+            db,
+            QStringLiteral(
+                "SELECT CODIGO, RECEBIDO, VALOR, FORMA FROM TBRECEBIMENTOS WHERE RECEBIDO IS NOT NULL AND "
+                "(FORMA IS NOT NULL OR RECEBIDO < COALESCE(VALOR, 0)) ORDER BY CODIGO"),
+            QStringLiteral("dinheiro recebido inválido"),
+            [](const QVector<QVariant>& r) {
+                return r[3].isNull() ? QStringLiteral("recebimento %1: recebido %2, menos que o valor %3")
+                                           .arg(n(r[0]), valor(r[1]), valor(r[2]))
+                                     : QStringLiteral("recebimento %1 pago em PIX com dinheiro recebido %2")
+                                           .arg(n(r[0]), valor(r[1]));
+            },
+            out);
     if (!temColuna(db, "TBCAIXA", "PIX") || !temColuna(db, "TBRECEBIMENTOS", "CODCAIXA"))
         return;
     linhas(
         db,
         QStringLiteral(
             "SELECT c.CODIGO, c.DATA, c.PIX, x.PIX FROM TBCAIXA c JOIN (SELECT CODCAIXA, SUM(CASE WHEN FORMA "
-            "= 'P' AND NATUREZA IN ('Particular', 'Mensalidade') THEN VALOR ELSE 0 END) AS PIX FROM "
+            "= 'P' AND NATUREZA IN ('Particular', 'Pré-Pago', 'Mensalidade') THEN VALOR ELSE 0 END) AS PIX "
+            "FROM "
             "TBRECEBIMENTOS WHERE "
             "CODCAIXA IS NOT NULL GROUP BY CODCAIXA) x ON x.CODCAIXA = c.CODIGO WHERE COALESCE(c.PIX, 0) <> "
             "x.PIX ORDER BY c.CODIGO"),

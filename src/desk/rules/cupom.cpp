@@ -133,7 +133,8 @@ QStringList corpoCupomEntrada(const Campos& t, const Campos& valores) {
     return l;
 }
 
-QStringList corpoCupomSaida(const Campos& t, const Campos& valores, bool segundaVia) {
+QStringList corpoCupomSaida(const Campos& t, const Campos& valores, bool segundaVia,
+                            const QStringList& pagamento) {
     const QString tipo = t(data::col::TIPO).toString();
     QStringList l{titulo(tipo == data::codigo::kParticular ? QStringLiteral("COMPROVANTE DE PAGAMENTO")
                                                            : QStringLiteral("COMPROVANTE DE SERVICOS"))};
@@ -155,6 +156,8 @@ QStringList corpoCupomSaida(const Campos& t, const Campos& valores, bool segunda
     l << regua();
     l += cupomServicos(t);
     l << regua();
+    if (!pagamento.isEmpty())
+        l << pagamento << regua();
     if (const Breakdown calculo = loadBreakdown(t(data::col::CALCULO).toString()); !calculo.isEmpty()) {
         l << QStringLiteral("  Cálculo do valor:");
         l += breakdownReceiptLines(calculo);

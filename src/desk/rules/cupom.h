@@ -10,8 +10,10 @@ namespace tarvona::desk {
 QStringList cupomDados(const Campos& ticket);
 QStringList cupomServicos(const Campos& ticket);
 QStringList corpoCupomEntrada(const Campos& ticket, const Campos& valores);
-// `segundaVia`: a copy (a reprint, a lost ticket), said under the title.
-QStringList corpoCupomSaida(const Campos& ticket, const Campos& valores, bool segundaVia = false);
+// `segundaVia`: a copy (a reprint, a lost ticket), said under the title. `pagamento`: the lines saying
+// how it was paid (core/pagamento.h), after the charges.
+QStringList corpoCupomSaida(const Campos& ticket, const Campos& valores, bool segundaVia = false,
+                            const QStringList& pagamento = {});
 
 // The stay line's value: "2:05 hs" for an hourly stay, decimal prepaid hours as hours and minutes,
 // whole hours of a daily ticket as "3 hs".
