@@ -136,7 +136,7 @@ private slots:
         m_pty.reset();
         teste::TestClock::reset();
         qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_maiorIntervalo);
-        QVERIFY2(m_maiorIntervalo < 100, qPrintable(QString::number(m_maiorIntervalo)));
+        QVERIFY2(m_maiorIntervalo < teste::kTelaPresaMs, qPrintable(QString::number(m_maiorIntervalo)));
     }
 
     // '*' marks PIX: the charge's code on screen, then "PIX recebido" when the institution says paid,

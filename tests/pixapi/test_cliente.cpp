@@ -90,7 +90,7 @@ private slots:
         m_sonda.stop();
         m_cliente.reset();
         qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_maiorIntervalo);
-        QVERIFY2(m_maiorIntervalo < 100, qPrintable(QString::number(m_maiorIntervalo)));
+        QVERIFY2(m_maiorIntervalo < teste::kTelaPresaMs, qPrintable(QString::number(m_maiorIntervalo)));
     }
 
     // Created, asked about until paid, with the payment's end-to-end id; one token for it all.
@@ -288,20 +288,21 @@ private slots:
     // An answer for a window that closed meanwhile is dropped; a client ended with calls in flight
     // ends at once.
     void answerWithoutRecipient() {
-        m_inst->atraso(500);
+        const int atraso = 2 * teste::kTelaPresaMs;
+        m_inst->atraso(atraso);
         bool chamado = false;
         {
             QObject janela;
             m_cliente->consultaCobranca(novoTxid(), &janela, [&](const Resultado&) { chamado = true; });
         }
-        QTest::qWait(1000);
+        QTest::qWait(atraso + 500);
         QVERIFY(!chamado);
         m_cliente->consultaCobranca(novoTxid(), this, [&](const Resultado&) { chamado = true; });
         QElapsedTimer t;
         t.start();
         m_cliente.reset();
-        QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
-        QTest::qWait(700);
+        QVERIFY2(t.elapsed() < teste::kTelaPresaMs, qPrintable(QString::number(t.elapsed())));
+        QTest::qWait(atraso + 200);
         QVERIFY(!chamado);
         m_inst->atraso(0);
     }

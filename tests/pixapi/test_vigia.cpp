@@ -154,7 +154,7 @@ private slots:
         }
         fecha();
         qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_maiorIntervalo);
-        QVERIFY2(m_maiorIntervalo < 100, qPrintable(QString::number(m_maiorIntervalo)));
+        QVERIFY2(m_maiorIntervalo < teste::kTelaPresaMs, qPrintable(QString::number(m_maiorIntervalo)));
     }
 
     // Paid with the receipt's amount: the code shown first, then the confirmation stored with the

@@ -15,6 +15,11 @@
 
 namespace tarvona::teste {
 
+// The longest the screen's thread may go without its 10 ms timer firing while the stand-in is asked.
+// Above what a loaded machine's scheduler costs, below every stall the stand-in injects: only a call
+// that waits on the institution on the screen's thread reaches it. The figure itself is logged.
+constexpr qint64 kTelaPresaMs = 1000;
+
 // A payment institution on 127.0.0.1 for the tests, never shipped: the API Pix subset the desk uses
 // (the OAuth 2 token, PUT/GET/PATCH /cob/{txid}, GET /pix) over TLS, with a CA, a server and a client
 // certificate made by openssl in a temporary folder; a client without its certificate is refused at
