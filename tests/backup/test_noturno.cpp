@@ -81,7 +81,7 @@ private slots:
 
     // The keep-count counts only the nightly archives: the oldest beyond it go, each with its
     // volumes; the window's automatic archive, a manual one and anything else stay.
-    void guardaOsUltimos_data() {
+    void keepsTheNewest_data() {
         QTest::addColumn<QString>("manter");
         QTest::addColumn<int>("antigos");
         QTest::addColumn<int>("ficam");
@@ -91,7 +91,7 @@ private slots:
         QTest::addRow("um, sem nenhum antes") << "1" << 0 << 1;
         QTest::addRow("espaços em volta") << " 3 " << 4 << 3;
     }
-    void guardaOsUltimos() {
+    void keepsTheNewest() {
         QFETCH(QString, manter);
         QFETCH(int, antigos);
         QFETCH(int, ficam);
@@ -160,7 +160,7 @@ private slots:
     // A failed night: non-zero status with the reason for the journal, nothing half-written in the
     // backup folder, no old archive deleted, and the program's next start says when and why until
     // a night succeeds.
-    void falhaAvisadaNoInicio_data() {
+    void failureToldAtNextStart_data() {
         QTest::addColumn<QString>("causa");
         QTest::addColumn<QString>("motivo");
         QTest::addRow("programa aberto") << "aberto"
@@ -172,7 +172,7 @@ private slots:
         QTest::addRow("pasta impossível") << "pasta"
                                           << "não pôde ser criada";
     }
-    void falhaAvisadaNoInicio() {
+    void failureToldAtNextStart() {
         QFETCH(QString, causa);
         QFETCH(QString, motivo);
         QVERIFY(QDir().mkpath(m_backup));

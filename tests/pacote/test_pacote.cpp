@@ -52,7 +52,7 @@ private slots:
     }
 
     // What a shop needs is there, with the mode it needs.
-    void conteudo_data() {
+    void contents_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("modo");
         for (const char* p : {"tarvona", "tarvona-backup", "tarvona-verificar", "tarvona-servidor"}) {
@@ -81,7 +81,7 @@ private slots:
         QTest::addRow("changelog") << "/usr/share/doc/tarvona/changelog.gz"
                                    << "-rw-r--r--";
     }
-    void conteudo() {
+    void contents() {
         QFETCH(QString, path);
         QFETCH(QString, modo);
         QVERIFY2(m_arquivos.contains(path), qPrintable(path + " falta no pacote"));
@@ -90,7 +90,7 @@ private slots:
 
     // Nothing else: only the four programs under /usr/bin (no generator, benchmark or test), nothing
     // outside /usr, nothing writable by others or setuid, every folder 0755, everything root's.
-    void nadaAlemDisso() {
+    void nothingElse() {
         QStringList programas;
         for (auto it = m_arquivos.cbegin(); it != m_arquivos.cend(); ++it) {
             const QString& path = it.key();
@@ -125,14 +125,14 @@ private slots:
     }
 
     // The libraries it links and, named, what it loads or runs without linking; nothing to build with.
-    void dependencias_data() {
+    void dependencies_data() {
         QTest::addColumn<QString>("pacote");
         for (const char* p : {"libfbclient2", "firebird3.0-server-core", "libqt6core6", "libqt6gui6",
                               "libqt6widgets6", "libqt6network6", "qt6-qpa-plugins", "qt6-translations-l10n",
                               "libdeflate0", "libqrencode4", "smbclient", "fonts-dejavu-core"})
             QTest::addRow("%s", p) << QString::fromLatin1(p);
     }
-    void dependencias() {
+    void dependencies() {
         QFETCH(QString, pacote);
         QVERIFY2(depends().contains(pacote), qPrintable(campo("Depends")));
     }
@@ -159,7 +159,7 @@ private slots:
     }
 
     // The menu entry, the AppStream data and the manual pages pass their own checkers.
-    void validadores_data() {
+    void validators_data() {
         QTest::addColumn<QString>("programa");
         QTest::addColumn<QStringList>("args");
         const QString id = QStringLiteral("br.com.tarvona.Tarvona");
@@ -176,7 +176,7 @@ private slots:
                 << QStringList{"--warnings", "-E", "UTF-8", "-l",
                                m_raiz.filePath(QStringLiteral("usr/share/man/man1/%1.1.gz").arg(p))};
     }
-    void validadores() {
+    void validators() {
         QFETCH(QString, programa);
         QFETCH(QStringList, args);
         QProcess p;

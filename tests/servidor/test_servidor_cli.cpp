@@ -77,7 +77,7 @@ private slots:
 
     // The database a booth opens with the printed lines: owned by the shop's user, with every table
     // and what a first start adds, and writable by that user; the booth's check says so.
-    void preparaEConfere() {
+    void preparesAndChecks() {
         const QString banco = novoBanco();
         const Saida r = prepara(banco, "caixa", "senha-da-loja");
         QVERIFY2(r.status == 0, qPrintable(r.err));
@@ -127,7 +127,7 @@ private slots:
 
     // Refused or failed: a reason naming what to change, and nothing left behind (no database, no
     // user, no helper database); what existed stays as it was.
-    void recusa_data() {
+    void refusesAndLeavesNothing_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("motivo");
         QTest::addRow("banco já existe") << "banco"
@@ -147,7 +147,7 @@ private slots:
         QTest::addRow("caminho relativo") << "relativo"
                                           << "--banco: \"loja.fdb\" não serve";
     }
-    void recusa() {
+    void refusesAndLeavesNothing() {
         QFETCH(QString, caso);
         QFETCH(QString, motivo);
         QString banco = novoBanco();
@@ -192,7 +192,7 @@ private slots:
     }
 
     // From a booth: each way the server or the database can be unusable is told as such.
-    void verificaRecusa_data() {
+    void checkTellsWhyUnusable_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("motivo");
         QTest::addRow("senha errada") << "senha"
@@ -202,7 +202,7 @@ private slots:
         QTest::addRow("banco que não existe") << "banco"
                                               << "não pode ser usado pelo usuário VERIF";
     }
-    void verificaRecusa() {
+    void checkTellsWhyUnusable() {
         QFETCH(QString, caso);
         QFETCH(QString, motivo);
         static QString banco;

@@ -235,9 +235,7 @@ public:
         IProvider* prov = m_master->getDispatcher();
         IXpbBuilder* dpb = nullptr;
         try {
-            dpb = m_util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-            dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
-            dpb->insertString(&st, isc_dpb_password, senha.toUtf8().constData());
+            login(st, dpb, user, senha);
             dpb->insertInt(&st, isc_dpb_page_size, 16384);
             dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
             dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
@@ -258,9 +256,7 @@ public:
         IProvider* prov = m_master->getDispatcher();
         IXpbBuilder* dpb = nullptr;
         try {
-            dpb = m_util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-            dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
-            dpb->insertString(&st, isc_dpb_password, senha.toUtf8().constData());
+            login(st, dpb, user, senha);
             IAttachment* att = prov->attachDatabase(&st, caminho.toUtf8().constData(),
                                                     dpb->getBufferLength(&st), dpb->getBuffer(&st));
             att->dropDatabase(&st);
@@ -270,6 +266,13 @@ public:
     }
 
 private:
+    // The connection's parameters, starting with the login. `dpb` is set before anything else can
+    // throw, so that the caller's `fim` disposes of it.
+    void login(ThrowStatusWrapper& st, IXpbBuilder*& dpb, const QString& user, const QString& senha) const {
+        dpb = m_util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_password, senha.toUtf8().constData());
+    }
     static void fim(IXpbBuilder* dpb, IProvider* prov, ThrowStatusWrapper& st) {
         if (dpb)
             dpb->dispose();

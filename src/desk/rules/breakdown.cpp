@@ -4,6 +4,8 @@
 #include "core/formats.h"
 #include "printing/lines.h"
 
+#include <utility>
+
 namespace tarvona::desk {
 namespace {
 
@@ -11,8 +13,8 @@ QString reais(Money m) {
     return fmt::currency(m);
 }
 
-OptMoney dinheiro(const Campos& t, const char* campo) {
-    const QVariant v = t(QLatin1String(campo));
+OptMoney dinheiro(const Campos& t, const QString& campo) {
+    const QVariant v = t(campo);
     return v.isNull() ? OptMoney() : OptMoney(v.value<Money>());
 }
 
@@ -102,7 +104,7 @@ void diarista(Breakdown& l, const DailyBill& b, const Campos& t) {
     if (b.charge.hasHours)
         l.append({QStringLiteral("%1 × %2").arg(plural(b.charge.hours, "hora", "horas"), reais(b.hourUnit)),
                   b.charge.vrHora});
-    else if (const OptMoney h = dinheiro(t, "VRHORA"))
+    else if (const OptMoney h = dinheiro(t, data::col::VRHORA))
         l.append({QStringLiteral("Horas"), *h});
 }
 
@@ -132,12 +134,13 @@ Breakdown explainCharge(const StayBill& bill, const Tariff& tariff, const Campos
         horista(l, *h, tariff);
     else if (const auto* d = std::get_if<DailyBill>(&bill))
         diarista(l, *d, t);
-    else
-        for (const char* c : {"VRDIARIA", "VRHORA"})
-            if (const OptMoney m = dinheiro(t, c))
-                l.append({QLatin1String(c) == QLatin1String("VRDIARIA") ? QStringLiteral("Diária")
-                                                                        : QStringLiteral("Horas"),
-                          *m});
+    else {
+        const std::pair<const QString&, const char*> cobrado[] = {{data::col::VRDIARIA, "Diária"},
+                                                                  {data::col::VRHORA, "Horas"}};
+        for (const auto& [coluna, rotulo] : cobrado)
+            if (const OptMoney m = dinheiro(t, coluna))
+                l.append({QString::fromUtf8(rotulo), *m});
+    }
     extras(l, t);
     return l;
 }
@@ -149,15 +152,15 @@ Breakdown explainCovered(const QString& why, const Campos& t) {
 }
 
 void extras(Breakdown& l, const Campos& t) {
-    if (const OptMoney m = dinheiro(t, "VRITENS"))
+    if (const OptMoney m = dinheiro(t, data::col::VRITENS))
         l.append({rotuloItem(t(data::col::ITENS).toString()), *m});
-    if (const OptMoney m = dinheiro(t, "VRCERA"))
+    if (const OptMoney m = dinheiro(t, data::col::VRCERA))
         l.append({QStringLiteral("Cera"), *m});
-    if (const OptMoney m = dinheiro(t, "VRMOTOR"))
+    if (const OptMoney m = dinheiro(t, data::col::VRMOTOR))
         l.append({QStringLiteral("Motor"), *m});
-    if (const OptMoney m = dinheiro(t, "VRTERCEIRO"))
+    if (const OptMoney m = dinheiro(t, data::col::VRTERCEIRO))
         l.append({QStringLiteral("Serviços de terceiros"), *m});
-    if (const OptMoney m = dinheiro(t, "DESCONTO"); m && !m->isZero())
+    if (const OptMoney m = dinheiro(t, data::col::DESCONTO); m && !m->isZero())
         l.append({QStringLiteral("Desconto"), -*m});
 }
 

@@ -1,7 +1,11 @@
 #include "desk/rules/pricetable.h"
 
 #include "core/formats.h"
+#include "data/codigos.h"
+#include "data/colunas.h"
 #include "printing/lines.h"
+
+#include <utility>
 
 namespace tarvona::desk {
 
@@ -18,13 +22,15 @@ PriceTable priceTable(const Tariff& tariff, const Campos& valores, bool pix) {
     t.minutes = {15, 30, 45, 60, 90, 120, 180, 240, 360, 720};
     t.toleranceMin = tariff.toleranceMin;
     struct Tipo {
-        const char *codigo, *titulo, *curto;
+        const QString& codigo;
+        const char *titulo, *curto;
     };
-    const Tipo tipos[] = {
-        {"U", "Dia útil", "Dia útil"}, {"D", "Fim de semana", "Fim semana"}, {"F", "Feriado", "Feriado"}};
+    const Tipo tipos[] = {{data::codigo::kDiaUtil, "Dia útil", "Dia útil"},
+                          {data::codigo::kFimDeSemana, "Fim de semana", "Fim semana"},
+                          {data::codigo::kFeriado, "Feriado", "Feriado"}};
     for (const Tipo& tipo : tipos) {
         PriceTable::Day d;
-        d.tipoDia = QLatin1String(tipo.codigo);
+        d.tipoDia = tipo.codigo;
         d.title = QString::fromUtf8(tipo.titulo);
         d.shortTitle = QString::fromUtf8(tipo.curto);
         for (qint64 m : t.minutes)
@@ -34,13 +40,13 @@ PriceTable priceTable(const Tariff& tariff, const Campos& valores, bool pix) {
             d.cap = *hourlyBill(24 * 3600, std::nullopt, false, tariff, d.tipoDia).vrHora;
         t.days << d;
     }
-    const QPair<const char*, const char*> itens[] = {{"VRINTERNA", "Lavagem interna"},
-                                                     {"VREXTERNA", "Lavagem externa"},
-                                                     {"VRCOMPLETA", "Lavagem completa"},
-                                                     {"VRCERA", "Cera"},
-                                                     {"VRMOTOR", "Motor"}};
+    const std::pair<const QString&, const char*> itens[] = {{data::col::VRINTERNA, "Lavagem interna"},
+                                                            {data::col::VREXTERNA, "Lavagem externa"},
+                                                            {data::col::VRCOMPLETA, "Lavagem completa"},
+                                                            {data::col::VRCERA, "Cera"},
+                                                            {data::col::VRMOTOR, "Motor"}};
     for (const auto& [coluna, rotulo] : itens) {
-        const QVariant v = valores(QLatin1String(coluna));
+        const QVariant v = valores(coluna);
         if (!v.isNull())
             t.washItems.append({QString::fromUtf8(rotulo), v.value<Money>()});
     }

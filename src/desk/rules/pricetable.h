@@ -13,7 +13,7 @@ namespace tarvona::desk {
 struct PriceTable {
     QVector<qint64> minutes; // the stays shown: 15, 30, 45 min, 1 h, 1 h 30, 2, 3, 4, 6, 12 h
     struct Day {
-        QString tipoDia;       // "U", "D", "F"
+        QString tipoDia;       // data::codigo::kDiaUtil, kFimDeSemana or kFeriado
         QString title;         // "Dia útil", "Fim de semana", "Feriado"
         QString shortTitle;    // the receipt's column: "Dia útil", "Fim semana", "Feriado"
         QVector<Money> prices; // one per stay, as a private hourly ticket would pay it

@@ -11,8 +11,8 @@ OptMoney dinheiro(const Campos& v, const QString& campo) {
     return x.isNull() ? OptMoney() : OptMoney(x.value<Money>());
 }
 
-OptQty horas(const Campos& v, const char* campo) {
-    const OptMoney m = dinheiro(v, QLatin1String(campo));
+OptQty horas(const Campos& v, const QString& campo) {
+    const OptMoney m = dinheiro(v, campo);
     return m ? OptQty(m->cents()) : OptQty();
 }
 
@@ -25,8 +25,8 @@ bool sim(const Campos& v, const QString& campo) {
     return v(campo).toString().trimmed() == QLatin1String("S");
 }
 
-HourRates taxasHora(const Campos& v, const char* bloco, const char* preco, const char* fracao) {
-    return {horas(v, bloco), dinheiro(v, QLatin1String(preco)), dinheiro(v, QLatin1String(fracao))};
+HourRates taxasHora(const Campos& v, const QString& bloco, const QString& preco, const QString& fracao) {
+    return {horas(v, bloco), dinheiro(v, preco), dinheiro(v, fracao)};
 }
 
 struct Faixa {
@@ -73,10 +73,13 @@ Refusal recusa(const QString& column, const QString& message) {
 
 Tariff readTariff(const Campos& v) {
     Tariff t;
-    t.rates.workingDay = taxasHora(v, "QTDHORAINICIAL", "VRHORA", "VRHORAFRACAO");
+    t.rates.workingDay =
+        taxasHora(v, QStringLiteral("QTDHORAINICIAL"), data::col::VRHORA, QStringLiteral("VRHORAFRACAO"));
     t.rates.weekend =
-        taxasHora(v, "QTDHORAINICIALFINALSEMANA", "VRHORAFIMDESEMANA", "VRHORAFIMDESEMANAFRACAO");
-    t.rates.holiday = taxasHora(v, "QTDHORAINICIALFERIADO", "VRHORAFERIADO", "VRHORAFERIADOFRACAO");
+        taxasHora(v, QStringLiteral("QTDHORAINICIALFINALSEMANA"), QStringLiteral("VRHORAFIMDESEMANA"),
+                  QStringLiteral("VRHORAFIMDESEMANAFRACAO"));
+    t.rates.holiday = taxasHora(v, QStringLiteral("QTDHORAINICIALFERIADO"), QStringLiteral("VRHORAFERIADO"),
+                                QStringLiteral("VRHORAFERIADOFRACAO"));
     t.rates.hourly = dinheiro(v, data::col::VRHORA);
     t.rates.daily = dinheiro(v, data::col::VRDIARIA);
     t.workingDay = {dinheiro(v, valor::VRFRACAO), t.rates.daily};
