@@ -9,6 +9,8 @@
 #include "data/paths.h"
 #include "desk/eventos.h"
 #include "desk/lancamento.h"
+#include "desk/pixcobranca.h"
+#include "pixapi/vigia.h"
 #include "receivables/receber.h"
 #include "registry/cadastro.h"
 #include "reports/relatorios.h"
@@ -139,6 +141,9 @@ int main(int argc, char** argv) {
         // The booth's name goes on every receipt and drawer movement it writes.
         modulo->setEstacao(cash::leConfigCaixa(data::iniPath(dir)).estacao);
         principal = std::make_unique<app::TFrmPrincipal>(*servicos);
+        // Before the desk: its payment mark follows the charges' watch.
+        if (const QString pix = desk::ligaCobrancaPix(*servicos, principal.get()); !pix.isEmpty())
+            ui::Prompt::info(pix);
         // The desk lives as long as the main window and stays in front of it; closing it only hides it.
         lancamento = new desk::TFLancamento(*servicos, principal.get());
         desk::instalaEventos(*servicos, lancamento);
@@ -175,6 +180,9 @@ int main(int argc, char** argv) {
     iniciado = true;
     principal->show();
     lancamento->show();
+    // Charges left pending by a program that stopped are watched again.
+    if (pixapi::Vigia* v = servicos->vigiaPix())
+        ui::guarded([v] { v->retomaPendentes(); });
     // A request read by a message box of the first showing: the loop would not see it again.
     const int rc = terminar ? 0 : app.exec();
     principal.reset();

@@ -11,6 +11,7 @@
 #include "data/paths.h"
 #include "data/preservacondicao.h"
 #include "data/sqltext.h"
+#include "pixapi/vigia.h"
 #include "printing/printer_error.h"
 #include "ui/campodata.h"
 #include "ui/dbcontrols.h"
@@ -96,8 +97,11 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     BtnSangria = botao(this, "BtnSangria", QStringLiteral("Sa&ngria"));
     BtnReimprimir = botao(this, "BtnReimprimir", QStringLiteral("Reimpri&mir"));
     m_config = leConfigCaixa(data::iniPath(servicos.dataDir()));
+    BtnConferirPix = botao(this, "BtnConferirPix", QStringLiteral("Conferir PI&X"));
+    BtnConferirPix->setVisible(m_servicos.vigiaPix() != nullptr);
     auto* botoes = new QHBoxLayout;
-    for (QPushButton* b : {BtnFecharCaixa, BtnImprime, BtnResumo, BtnSuprimento, BtnSangria, BtnReimprimir})
+    for (QPushButton* b :
+         {BtnFecharCaixa, BtnImprime, BtnResumo, BtnSuprimento, BtnSangria, BtnReimprimir, BtnConferirPix})
         botoes->addWidget(b);
     botoes->addStretch();
     botoes->addWidget(BtnSair);
@@ -178,6 +182,7 @@ TFCaixa::TFCaixa(Servicos& servicos, QWidget* parent)
     liga(BtnFecharCaixa, [this] { BtnFecharCaixaClick(); });
     liga(BtnImprime, [this] { BtnImprimeClick(); });
     liga(BtnResumo, [this] { BtnResumoClick(); });
+    liga(BtnConferirPix, [this] { BtnConferirPixClick(); });
     liga(BtnFiltroData, [this] { BtnFiltroDataClick(); });
     liga(BtnCancelaFiltro, [this] { BtnCancelaFiltroClick(); });
     liga(BtnParticular, [this] { BtnNaturezaClick(kParticular); });
@@ -454,12 +459,47 @@ void TFCaixa::ImprimeCaixa(const QDate& dia) {
     aplica(condicao::fechados(dia, caixasDoDia));
     const ResumoCaixa resumo = resumoDe(m_modulo.TBRecebimentos->aggregate(expressoesResumo(dia)));
     const Parcela pix = pixDe(m_modulo.TBRecebimentos->aggregate(expressoesPix()));
+    const Parcela confirmado = pixDe(m_modulo.TBRecebimentos->aggregate(expressoesPixConfirmado()));
+    std::optional<Parcela> divide;
+    if (m_servicos.vigiaPix() || confirmado.qtd > 0)
+        divide = confirmado;
     m_servicos.ImprimeCabecalho(QStringLiteral("N"));
     for (const QString& linha : linhasResumoCaixa(dia, resumo))
         m_servicos.ImprimeLinha(linha);
-    for (const QString& linha : linhasFormas(resumo, pix))
+    for (const QString& linha : linhasFormas(resumo, pix, divide))
         m_servicos.ImprimeLinha(linha);
     m_servicos.FinalizaCupom();
+}
+
+// The day's PIX received at the institution confirm the open receipts whose txid they carry; the
+// answer comes later, the window staying usable meanwhile.
+void TFCaixa::BtnConferirPixClick() {
+    pixapi::Vigia* v = m_servicos.vigiaPix();
+    if (!v)
+        return;
+    BtnConferirPix->setEnabled(false);
+    BtnConferirPix->setText(QStringLiteral("Conferindo…"));
+    auto* conexao = new QMetaObject::Connection;
+    *conexao = connect(
+        v, &pixapi::Vigia::conferido, this, [this, conexao](int confirmados, const QStringList& avisos) {
+            disconnect(*conexao);
+            delete conexao;
+            BtnConferirPix->setEnabled(true);
+            BtnConferirPix->setText(QStringLiteral("Conferir PI&X"));
+            ui::guarded([&] {
+                m_modulo.TBRecebimentos->refresh();
+                QString texto =
+                    confirmados == 0 ? QStringLiteral("Nenhum PIX novo confirmado hoje.")
+                    : confirmados == 1
+                        ? QStringLiteral("1 recebimento confirmado pelo PIX que chegou à instituição.")
+                        : QStringLiteral("%1 recebimentos confirmados pelos PIX que chegaram à instituição.")
+                              .arg(confirmados);
+                if (!avisos.isEmpty())
+                    texto += QLatin1Char('\n') + avisos.join(QLatin1Char('\n'));
+                ui::Prompt::info(texto);
+            });
+        });
+    v->confere(m_servicos.agora().date());
 }
 
 void TFCaixa::BtnResumoClick() {

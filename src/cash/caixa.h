@@ -34,6 +34,7 @@ public:
     void BtnFecharCaixaClick();
     void BtnImprimeClick();
     void BtnResumoClick();
+    void BtnConferirPixClick();
     void BtnFiltroDataClick();
     void BtnCancelaFiltroClick();
     void BtnNaturezaClick(const QString& natureza);
@@ -79,6 +80,7 @@ private:
     QPushButton* BtnSuprimento;
     QPushButton* BtnSangria;
     QPushButton* BtnReimprimir;
+    QPushButton* BtnConferirPix;
     QDateEdit* DataInicial;
     QDateEdit* DataFinal;
     QPushButton* BtnFiltroData;

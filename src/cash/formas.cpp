@@ -14,11 +14,18 @@ QStringList expressoesPix() {
             QStringLiteral("SUM(CASE WHEN %1 THEN VALOR END)").arg(caso)};
 }
 
+QStringList expressoesPixConfirmado() {
+    const QString caso = QStringLiteral("FORMA = 'P' AND ENDTOENDID IS NOT NULL AND NATUREZA = ") +
+                         data::sql::text(kParticular);
+    return {QStringLiteral("COUNT(CASE WHEN %1 THEN 1 END)").arg(caso),
+            QStringLiteral("SUM(CASE WHEN %1 THEN VALOR END)").arg(caso)};
+}
+
 Parcela pixDe(const QVector<QVariant>& v) {
     return {v.value(0).toLongLong(), dinheiro(v.value(1))};
 }
 
-QStringList linhasFormas(const ResumoCaixa& r, const Parcela& pix) {
+QStringList linhasFormas(const ResumoCaixa& r, const Parcela& pix, const std::optional<Parcela>& confirmado) {
     if (pix.qtd == 0)
         return {};
     const auto linha = [](const char* rotulo, const Parcela& p) {
@@ -26,11 +33,15 @@ QStringList linhasFormas(const ResumoCaixa& r, const Parcela& pix) {
                fmt::f8(p.valor);
     };
     const Parcela total = r.total();
-    return {
+    QStringList linhas{
         regua(),
         linha("  Em dinheiro:     ", {total.qtd - pix.qtd, total.valor - pix.valor}),
         linha("  Em PIX:          ", pix),
     };
+    if (confirmado)
+        linhas << linha("   PIX confirmado: ", *confirmado)
+               << linha("   PIX não confirm:", {pix.qtd - confirmado->qtd, pix.valor - confirmado->valor});
+    return linhas;
 }
 
 QString textoFormas(Money soma, const Parcela& pix) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "cash/resumocaixa.h"
 
 namespace tarvona::cash {
@@ -11,9 +13,15 @@ namespace tarvona::cash {
 QStringList expressoesPix();
 Parcela pixDe(const QVector<QVariant>& valores);
 
+// Count and sum of the PIX receipts the institution confirmed (an end-to-end id stored).
+QStringList expressoesPixConfirmado();
+
 // The lines after the summary that split its total into the drawer's cash and PIX; none when nothing
-// was paid by PIX, so the printout of a cash-only day stays as it was.
-QStringList linhasFormas(const ResumoCaixa& r, const Parcela& pix);
+// was paid by PIX, so the printout of a cash-only day stays as it was. With `confirmado` (the PIX
+// charge through the institution on, or any receipt confirmed), PIX is split again into confirmed and
+// not confirmed.
+QStringList linhasFormas(const ResumoCaixa& r, const Parcela& pix,
+                         const std::optional<Parcela>& confirmado = std::nullopt);
 // The same split after a sum on screen: " (dinheiro R$ ..., PIX R$ ...)", empty when nothing was PIX.
 QString textoFormas(Money soma, const Parcela& pix);
 

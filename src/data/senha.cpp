@@ -44,38 +44,44 @@ QString keyPath(const QString& dir) {
     return QDir(dir).filePath(QStringLiteral("tarv.chave"));
 }
 
-StoredPassword storedPassword(const QString& dir) {
+StoredPassword storedSecret(const QString& dir, const Segredo& g) {
     const IniFile ini(iniPath(dir));
     StoredPassword s;
-    const QString cifrada = ini.read(kSecao, kCifrada).trimmed();
-    if (!cifrada.isEmpty()) {
-        s.stored = true;
-        const auto lida =
-            QByteArray::fromBase64Encoding(cifrada.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        const QByteArray& cifra = lida.decoded;
-        QFile f(keyPath(dir));
-        if (!lida) {
-            s.problem = QStringLiteral("a senha do banco gravada no tarv.ini (SenhaCifrada) está danificada");
-        } else if (!f.open(QIODevice::ReadOnly)) {
-            s.problem = QStringLiteral("o arquivo de chave %1 da senha do banco não pôde ser lido (%2)")
-                            .arg(f.fileName(), f.errorString());
-        } else {
-            const QByteArray chave = f.read(cifra.size() + 1);
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString senha = chave.size() == cifra.size() ? utf8(misturado(cifra, chave)) : QString();
-            if (chave.size() != cifra.size() || utf8.hasError())
-                s.problem =
-                    QStringLiteral("o arquivo de chave %1 não é o da senha do banco gravada no tarv.ini")
-                        .arg(f.fileName());
-            else
-                s.password = senha;
-        }
-        if (s.problem.isEmpty())
-            return s;
-        s.problem += QStringLiteral("; grave a senha de novo em Cadastros, aba Avançado");
+    const QString cifrada = ini.read(g.secao, g.chave).trimmed();
+    if (cifrada.isEmpty())
+        return s;
+    s.stored = true;
+    const auto lida =
+        QByteArray::fromBase64Encoding(cifrada.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray& cifra = lida.decoded;
+    QFile f(QDir(dir).filePath(g.arquivo));
+    if (!lida) {
+        s.problem = QStringLiteral("o valor %1 gravado no tarv.ini (%2) está danificado").arg(g.de, g.chave);
+    } else if (!f.open(QIODevice::ReadOnly)) {
+        s.problem = QStringLiteral("o arquivo de chave %1 %2 não pôde ser lido (%3)")
+                        .arg(f.fileName(), g.de, f.errorString());
+    } else {
+        const QByteArray chave = f.read(cifra.size() + 1);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString senha = chave.size() == cifra.size() ? utf8(misturado(cifra, chave)) : QString();
+        if (chave.size() != cifra.size() || utf8.hasError())
+            s.problem = QStringLiteral("o arquivo de chave %1 não é o %2 gravado no tarv.ini")
+                            .arg(f.fileName(), g.de);
+        else
+            s.password = senha;
     }
+    if (!s.problem.isEmpty())
+        s.problem += QStringLiteral("; grave de novo em Cadastros, aba Avançado");
+    return s;
+}
+
+StoredPassword storedPassword(const QString& dir) {
+    StoredPassword s = storedSecret(
+        dir, {kSecao, kCifrada, QStringLiteral("tarv.chave"), QStringLiteral("da senha do banco")});
+    if (s.stored && s.problem.isEmpty())
+        return s;
     // Files written before the password was kept apart.
-    const QString clara = ini.read(kSecao, kClara);
+    const QString clara = IniFile(iniPath(dir)).read(kSecao, kClara);
     if (!clara.isEmpty()) {
         s.stored = true;
         s.password = clara;
@@ -84,27 +90,37 @@ StoredPassword storedPassword(const QString& dir) {
     return s;
 }
 
-void storePassword(const QString& dir, const QString& password) {
-    const QByteArray clara = password.toUtf8();
+void storeSecret(const QString& dir, const Segredo& g, const QString& valor) {
+    const QString caminho = QDir(dir).filePath(g.arquivo);
+    IniFile ini(iniPath(dir));
+    if (valor.isEmpty()) {
+        ini.remove(g.secao, g.chave);
+        QFile::remove(caminho);
+        return;
+    }
+    const QByteArray clara = valor.toUtf8();
     const QByteArray chave = bloco(clara.size());
-    const QString caminho = keyPath(dir);
     QFile antiga(caminho);
     const bool tinha = antiga.open(QIODevice::ReadOnly);
     const QByteArray chaveAntiga = tinha ? antiga.readAll() : QByteArray();
     antiga.close();
     gravaChave(caminho, chave);
-    IniFile ini(iniPath(dir));
     try {
-        ini.write(kSecao, kCifrada, QString::fromLatin1(misturado(clara, chave).toBase64()));
+        ini.write(g.secao, g.chave, QString::fromLatin1(misturado(clara, chave).toBase64()));
     } catch (const Error&) {
-        // The SenhaCifrada still in tarv.ini goes with the earlier key.
+        // The value still in tarv.ini goes with the earlier key.
         if (tinha)
             gravaChave(caminho, chaveAntiga);
         else
             QFile::remove(caminho);
         throw;
     }
-    ini.remove(kSecao, kClara);
+}
+
+void storePassword(const QString& dir, const QString& password) {
+    storeSecret(dir, {kSecao, kCifrada, QStringLiteral("tarv.chave"), QStringLiteral("da senha do banco")},
+                password);
+    IniFile(iniPath(dir)).remove(kSecao, kClara);
 }
 
 } // namespace tarvona::data

@@ -18,6 +18,15 @@ struct StoredPassword {
 // reported in `problem` with an empty password.
 StoredPassword storedPassword(const QString& dataDir);
 
+// Another secret of tarv.ini kept the same way: `secao`/`chave` holds it XOR the pad in `arquivo`
+// beside tarv.ini (readable by its owner only); `de` names it in a problem ("do segredo do PIX").
+struct Segredo {
+    QString secao, chave, arquivo, de;
+};
+StoredPassword storedSecret(const QString& dataDir, const Segredo& segredo);
+// Stores a new value (a fresh pad), or with an empty value removes the key and its pad.
+void storeSecret(const QString& dataDir, const Segredo& segredo, const QString& valor);
+
 // Stores a new password: a fresh pad in the key file, SenhaCifrada in tarv.ini, a clear Senha= line
 // removed; every other line of tarv.ini kept. Throws Error naming the file; the earlier key is put
 // back when tarv.ini cannot be written.

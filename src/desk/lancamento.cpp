@@ -150,7 +150,7 @@ void TFLancamento::ligaAcoes() {
     };
     // After the key preview, so that a scanner's burst is taken before the desk sees its keys.
     new LeitorCodigo(this, m_t.edt_NumSaida);
-    new FormaPagamento(m_servicos, m_servico, m_t.EditDinheiro, m_t.LBFormaPagamento);
+    new FormaPagamento(m_servicos, m_servico, m_t.EditDinheiro, m_t.LBFormaPagamento, m_t.LBQrPix);
 }
 
 bool TFLancamento::executa(const std::function<void()>& acao) {

@@ -96,9 +96,12 @@ QString erroConfiguracao(const Configuracao& c) {
     if (c.segredo.isEmpty())
         return QStringLiteral("O campo Client secret do PIX está vazio.");
     if (c.validade < 60 || c.validade > 86400)
-        return QStringLiteral("O campo Validade da cobrança aceita de 60 a 86400 segundos.");
+        return QStringLiteral("O campo Validade da cobrança aceita de 60 a 86400 segundos (vazio: 600).");
     if (c.intervaloMs < 1000 || c.intervaloMs > 60000)
-        return QStringLiteral("O campo Intervalo de consulta aceita de 1 a 60 segundos.");
+        return QStringLiteral("O campo Intervalo de consulta aceita de 1 a 60 segundos (vazio: 2).");
+    if (c.certificado.isEmpty() || c.chave.isEmpty())
+        return QStringLiteral("Os campos Certificado do cliente e Chave do certificado são obrigatórios: a "
+                              "instituição só aceita a conexão com eles.");
     QString erro;
     if (!tls(c, &erro))
         return erro;

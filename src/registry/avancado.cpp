@@ -7,6 +7,7 @@
 #include "data/paths.h"
 #include "data/senha.h"
 #include "export/destino.h"
+#include "pixapi/ajustes.h"
 #include "ui/guard.h"
 #include "ui/prompt.h"
 
@@ -27,6 +28,7 @@ namespace {
 const char kVornex[] = "Vornex";
 const char kBackup[] = "Backup";
 const char kBanco[] = "Banco";
+const char kSegredoPix[] = "SegredoPix"; // not a tarv.ini key: the secret is kept apart
 
 // The client gives up on a silent server after three minutes anyway.
 constexpr int kConexaoMaxima = 300;
@@ -62,6 +64,11 @@ QString criaPasta(const QString& caminho) {
 
 AbaAvancado::AbaAvancado(Servicos& servicos, QWidget* parent) : QWidget(parent), m_servicos(servicos) {
     auto* lay = new QVBoxLayout(this);
+    // Two columns: the PIX group beside the others keeps the tab within 768 lines.
+    auto* colunas = new QHBoxLayout;
+    lay->addLayout(colunas);
+    auto* esquerda = new QVBoxLayout;
+    colunas->addLayout(esquerda, 1);
 
     auto* entrega = new QGroupBox(QStringLiteral("Entrega ao Caixa Vornex (vale já)"), this);
     entrega->setObjectName(QStringLiteral("GrupoEntrega"));
@@ -82,7 +89,7 @@ AbaAvancado::AbaAvancado(Servicos& servicos, QWidget* parent) : QWidget(parent),
     e->addRow(QStringLiteral("Pasta l&ocal"),
               campo("edt_PastaVornex", kVornex, "CaixaVornexPasta", QStringLiteral("Pasta local"),
                     QStringLiteral("entrega numa pasta deste computador; vazio: no compartilhamento")));
-    lay->addWidget(entrega);
+    esquerda->addWidget(entrega);
 
     auto* backup = new QGroupBox(QStringLiteral("Backup (vale já)"), this);
     backup->setObjectName(QStringLiteral("GrupoBackup"));
@@ -98,7 +105,7 @@ AbaAvancado::AbaAvancado(Servicos& servicos, QWidget* parent) : QWidget(parent),
                     QStringLiteral("1 a %1 (tarvona-backup.timer); vazio: %2")
                         .arg(backup::kMaxManter)
                         .arg(backup::kManterPadrao)));
-    lay->addWidget(backup);
+    esquerda->addWidget(backup);
 
     auto* banco = new QGroupBox(QStringLiteral("Banco de dados (vale no próximo início do programa)"), this);
     banco->setObjectName(QStringLiteral("GrupoBanco"));
@@ -117,7 +124,49 @@ AbaAvancado::AbaAvancado(Servicos& servicos, QWidget* parent) : QWidget(parent),
     d->addRow(QStringLiteral("Tempo de cone&xão (segundos)"),
               campo("edt_TempoConexao", kBanco, "TempoConexao", QStringLiteral("Tempo de conexão"),
                     QStringLiteral("1 a %1; vazio: %2").arg(kConexaoMaxima).arg(kConexaoPadrao)));
-    lay->addWidget(banco);
+    esquerda->addWidget(banco);
+    esquerda->addStretch();
+
+    const QString pix = pixapi::kSecao;
+    const QByteArray secaoPix = pix.toLatin1();
+    auto* grupoPix =
+        new QGroupBox(QStringLiteral("PIX confirmado pela instituição (vale no próximo início)"), this);
+    grupoPix->setObjectName(QStringLiteral("GrupoPixApi"));
+    auto* p = new QFormLayout(grupoPix);
+    p->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    p->addRow(QStringLiteral("Endereço da &API PIX"),
+              campo("edt_PixEndereco", secaoPix.constData(), pixapi::kEndereco,
+                    QStringLiteral("Endereço da API PIX"),
+                    QStringLiteral("https://…/v2; vazio: só o código PIX estático")));
+    p->addRow(QStringLiteral("Endereço do to&ken"),
+              campo("edt_PixToken", secaoPix.constData(), pixapi::kEnderecoToken,
+                    QStringLiteral("Endereço do token"), QStringLiteral("https://…/oauth/token")));
+    p->addRow(QStringLiteral("Client I&D"),
+              campo("edt_PixClienteId", secaoPix.constData(), pixapi::kClienteId, QStringLiteral("Client ID"),
+                    QStringLiteral("dado pela instituição")));
+    m_segredoPix = new QLineEdit(grupoPix);
+    m_segredoPix->setObjectName(QStringLiteral("edt_PixSegredo"));
+    m_segredoPix->setEchoMode(QLineEdit::Password);
+    p->addRow(QStringLiteral("Client s&ecret"), m_segredoPix);
+    p->addRow(QStringLiteral("Certi&ficado do cliente (PEM)"),
+              campo("edt_PixCertificado", secaoPix.constData(), pixapi::kCertificado,
+                    QStringLiteral("Certificado do cliente"),
+                    QStringLiteral("arquivo; relativo à pasta de dados")));
+    p->addRow(QStringLiteral("C&have do certificado (PEM)"),
+              campo("edt_PixChaveCertificado", secaoPix.constData(), pixapi::kChaveCertificado,
+                    QStringLiteral("Chave do certificado"),
+                    QStringLiteral("arquivo sem senha, só deste usuário")));
+    p->addRow(QStringLiteral("Autoridade certificadora (CA, PEM)"),
+              campo("edt_PixCa", secaoPix.constData(), pixapi::kCa,
+                    QStringLiteral("Certificados da autoridade (CA)"),
+                    QStringLiteral("vazio: as autoridades do sistema")));
+    p->addRow(QStringLiteral("Validade da cob&rança (segundos)"),
+              campo("edt_PixValidade", secaoPix.constData(), pixapi::kValidade,
+                    QStringLiteral("Validade da cobrança"), QStringLiteral("60 a 86400; vazio: 600")));
+    p->addRow(QStringLiteral("&Intervalo de consulta (segundos)"),
+              campo("edt_PixIntervalo", secaoPix.constData(), pixapi::kIntervalo,
+                    QStringLiteral("Intervalo de consulta"), QStringLiteral("1 a 60; vazio: 2")));
+    colunas->addWidget(grupoPix, 1);
     lay->addStretch();
 
     auto* gravar = new QPushButton(QStringLiteral("&Gravar"), this);
@@ -155,6 +204,10 @@ QString AbaAvancado::valor(const char* chave) const {
 void AbaAvancado::recusa(const char* chave, const QString& texto) {
     QLineEdit* editor = m_senha;
     QString rotulo = QStringLiteral("Senha");
+    if (QLatin1String(chave) == QLatin1String(kSegredoPix)) {
+        editor = m_segredoPix;
+        rotulo = QStringLiteral("Client secret");
+    }
     for (const Campo& c : m_campos)
         if (c.chave == QLatin1String(chave)) {
             editor = c.edit;
@@ -176,6 +229,12 @@ void AbaAvancado::mostra() {
                                                      "de novo)")
                                 : s.stored ? QStringLiteral("(senha gravada — digite para trocar)")
                                            : QStringLiteral("(sem senha gravada — digite para gravar)"));
+    const data::StoredPassword pix = data::storedSecret(m_servicos.dataDir(), pixapi::segredo());
+    m_segredoPix->clear();
+    m_segredoPix->setPlaceholderText(!pix.problem.isEmpty()
+                                         ? QStringLiteral("(o gravado não pôde ser lido — digite-o)")
+                                     : pix.stored ? QStringLiteral("(gravado — digite para trocar)")
+                                                  : QStringLiteral("(nenhum gravado)"));
 }
 
 void AbaAvancado::valida() {
@@ -184,6 +243,8 @@ void AbaAvancado::valida() {
             recusa(c.chave.toLatin1().constData(), QStringLiteral("o texto tem caracteres de controle."));
     if (exportacao::temControle(m_senha->text()))
         recusa("", QStringLiteral("o texto tem caracteres de controle."));
+    if (exportacao::temControle(m_segredoPix->text()))
+        recusa(kSegredoPix, QStringLiteral("o texto tem caracteres de controle."));
 
     const QString dir = m_servicos.dataDir();
     if (const QString cred = valor("CaixaVornexCredenciais"); !cred.isEmpty()) {
@@ -264,6 +325,54 @@ void AbaAvancado::valida() {
                    .arg(kConexaoPadrao));
 }
 
+// The institution's settings as the client will take them: the same checks, the files read.
+void AbaAvancado::validaPix() {
+    if (valor(pixapi::kEndereco).isEmpty())
+        return;
+    const QString dir = m_servicos.dataDir();
+    const QString segredo = !m_segredoPix->text().isEmpty()
+                                ? m_segredoPix->text()
+                                : data::storedSecret(dir, pixapi::segredo()).password;
+    const pixapi::Configuracao c = pixapi::configuracaoDe(
+        dir, valor(pixapi::kEndereco), valor(pixapi::kEnderecoToken), valor(pixapi::kClienteId), segredo,
+        valor(pixapi::kCertificado), valor(pixapi::kChaveCertificado), valor(pixapi::kCa),
+        valor(pixapi::kValidade), valor(pixapi::kIntervalo));
+    const QString erro = pixapi::erroConfiguracao(c);
+    if (erro.isEmpty())
+        return;
+    // The message names its field; the editor of that field takes the focus.
+    const struct {
+        const char* palavra;
+        const char* chave;
+    } campos[] = {{"API PIX", pixapi::kEndereco},
+                  {"token", pixapi::kEnderecoToken},
+                  {"Client ID", pixapi::kClienteId},
+                  {"Client secret", kSegredoPix},
+                  {"Validade", pixapi::kValidade},
+                  {"Intervalo", pixapi::kIntervalo},
+                  {"Chave do certificado", pixapi::kChaveCertificado},
+                  {"Certificado do cliente", pixapi::kCertificado},
+                  {"(CA)", pixapi::kCa}};
+    const char* chave = pixapi::kEndereco;
+    for (const auto& c : campos)
+        if (erro.contains(QLatin1String(c.palavra))) {
+            chave = c.chave;
+            break;
+        }
+    editorDe(chave)->setFocus(Qt::OtherFocusReason);
+    editorDe(chave)->selectAll();
+    ui::refuse(erro);
+}
+
+QLineEdit* AbaAvancado::editorDe(const char* chave) const {
+    if (QLatin1String(chave) == QLatin1String(kSegredoPix))
+        return m_segredoPix;
+    for (const Campo& c : m_campos)
+        if (c.chave == QLatin1String(chave))
+            return c.edit;
+    return m_senha;
+}
+
 // Only once everything else is sound: a refused save leaves no folder behind.
 void AbaAvancado::criaPastas() {
     const QString dir = m_servicos.dataDir();
@@ -277,6 +386,7 @@ void AbaAvancado::criaPastas() {
 
 void AbaAvancado::grava() {
     valida();
+    validaPix();
     criaPastas();
     const QString dir = m_servicos.dataDir();
     data::IniFile ini(data::iniPath(dir));
@@ -306,6 +416,16 @@ void AbaAvancado::grava() {
                 : antes.stored           ? QStringLiteral("mantida")
                                          : QStringLiteral("nenhuma");
     }
+    QString pix;
+    if (!m_segredoPix->text().isEmpty()) {
+        data::storeSecret(dir, pixapi::segredo(), m_segredoPix->text());
+        m_segredoPix->clear();
+    }
+    // Said only when set up: without it the tab's message stays as it was.
+    if (!valor(pixapi::kEndereco).isEmpty())
+        pix = QStringLiteral("\nPIX confirmado pela instituição, vale no próximo início do programa: %1, Client ID "
+                             "%2, segredo guardado cifrado.")
+                  .arg(valor(pixapi::kEndereco), valor(pixapi::kClienteId));
     mostra();
     // The delivery settings are read from the workstation's settings at each export.
     m_servicos.carregaEstacao();
@@ -328,7 +448,7 @@ void AbaAvancado::grava() {
                  ou(valor("Usuario"), QStringLiteral("SYSDBA")),
                  ou(valor("TempoConexao"), QString::number(kConexaoPadrao)))
             .arg(ou(valor("Manter"), QString::number(backup::kManterPadrao))) +
-        QStringLiteral("senha %1.").arg(senha);
+        QStringLiteral("senha %1.").arg(senha) + pix;
     if (!qEnvironmentVariableIsEmpty("TARVONA_DB_PASSWORD"))
         texto += QStringLiteral(
             "\nNeste computador a senha do banco vem de TARVONA_DB_PASSWORD; a gravada só vale "

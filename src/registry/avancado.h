@@ -9,8 +9,8 @@ class QLineEdit;
 namespace tarvona::registry {
 
 // The registrations' "Avançado" tab: the tarv.ini settings of the point-of-sale delivery, the backup
-// and the database connection. Each key is written only when changed, every other line of the file
-// kept. The database password is typed, never shown, and kept apart from tarv.ini (data/senha.h).
+// the database connection and the PIX institution. Each key is written only when changed, every other line of
+// the file kept. The database password is typed, never shown, and kept apart from tarv.ini (data/senha.h).
 class AbaAvancado : public QWidget {
     Q_OBJECT
 public:
@@ -33,10 +33,13 @@ private:
     [[noreturn]] void recusa(const char* chave, const QString& texto);
     void valida();
     void criaPastas();
+    void validaPix();
+    QLineEdit* editorDe(const char* chave) const;
 
     Servicos& m_servicos;
     QList<Campo> m_campos;
     QLineEdit* m_senha = nullptr;
+    QLineEdit* m_segredoPix = nullptr;
 };
 
 } // namespace tarvona::registry

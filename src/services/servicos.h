@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace tarvona {
+namespace pixapi {
+class Vigia;
+}
 
 // The refusal of a command while the desk holds an unsaved ticket.
 inline const QString kGravarOuCancelar =
@@ -87,6 +90,10 @@ public:
     void registraEncerramento(std::function<void()> encerra);
     void encerramento();
 
+    // The watch of PIX charges made through the institution; null when the static code is used.
+    void setVigiaPix(pixapi::Vigia* vigia) { m_vigiaPix = vigia; }
+    pixapi::Vigia* vigiaPix() const { return m_vigiaPix; }
+
 signals:
     // Status bar text (printer waiting and busy messages); empty clears it.
     void mensagem(const QString& text);
@@ -105,6 +112,7 @@ private:
     std::vector<std::function<bool()>> m_fechamento;
     std::vector<std::function<void()>> m_encerramento;
     int m_emComando = 0;
+    pixapi::Vigia* m_vigiaPix = nullptr;
     pagamento::EtapaPix m_etapaPix;
 };
 

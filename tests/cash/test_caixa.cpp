@@ -401,6 +401,27 @@ private slots:
         QCOMPARE(texto(&resumo, "TextTotal"), QStringLiteral("   10,00  (dinheiro R$ 4,00, PIX R$ 6,00)"));
     }
 
+    // PIX confirmed by the institution (an end-to-end id stored) and PIX not confirmed, apart.
+    void printoutSplitsConfirmedPix() {
+        TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00", "'S'"),
+                                recebimento(2, "2026-12-14", "Particular", "12.50", "'S'"),
+                                recebimento(3, "2026-12-14", "Particular", "7.00", "'S'"),
+                                "UPDATE TBRECEBIMENTOS SET FORMA = 'P', TXID = 'TVAAAAAA' || LPAD(CODIGO, 10, '0') "
+                                "|| '20261214100000' WHERE CODIGO IN (2, 3)",
+                                "UPDATE TBRECEBIMENTOS SET ENDTOENDID = 'E12345678202612141000abcdefghijk', "
+                                "DATACONFIRMACAO = '2026-12-14 10:00:00' WHERE CODIGO = 2"});
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        clica(w, "BtnImprime");
+        const QByteArray cupom = conteudo(m_cupom);
+        const QByteArray esperado = QStringLiteral("\n  Em dinheiro:          1           10,00"
+                                                   "\n  Em PIX:               2           19,50"
+                                                   "\n   PIX confirmado:      1           12,50"
+                                                   "\n   PIX n")
+                                        .toLatin1();
+        QVERIFY2(cupom.contains(esperado), cupom.right(400).constData());
+        QVERIFY2(cupom.contains("o confirm:     1            7,00\n"), cupom.right(400).constData());
+    }
+
     void warningAboutEarlierDays_data() {
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<QString>("aviso");
