@@ -90,9 +90,8 @@ void TFCadastro::TabelaPdfClick() {
             QStringLiteral("Grave os valores antes de gerar a tabela de preços: ela mostra o que o balcão "
                            "cobra."));
     const QString caminho =
-        ui::Prompt::saveFile(QStringLiteral("Tabela de Preços"),
-                             QDir(m_servicos.dataDir()).filePath(QStringLiteral("TabelaPrecos.pdf")),
-                             QStringLiteral("PDF (*.pdf)"));
+        ui::Prompt::saveFile(QStringLiteral("Tabela de Preços"), QStringLiteral("pdf"),
+                             QStringLiteral("TabelaPrecos.pdf"), QStringLiteral("PDF (*.pdf)"));
     if (caminho.isEmpty())
         throw Abort();
     if (!m_valores.active())

@@ -290,12 +290,9 @@ void TFrmRelatorios::exporta(bool pdf) {
     if (temPeriodo(m_filtro))
         nome += QStringLiteral("-%1-%2").arg(m_de.toString(QStringLiteral("ddMMyyyy")),
                                              m_ate.toString(QStringLiteral("ddMMyyyy")));
-    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (pasta.isEmpty())
-        pasta = QDir::homePath();
     QString caminho = ui::Prompt::saveFile(
-        pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"),
-        QDir(pasta).filePath(nome + QLatin1Char('.') + ext),
+        pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"), ext,
+        nome + QLatin1Char('.') + ext,
         pdf ? QStringLiteral("Arquivos PDF (*.pdf)") : QStringLiteral("Arquivos CSV (*.csv)"));
     if (caminho.isEmpty())
         return;

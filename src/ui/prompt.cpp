@@ -310,13 +310,6 @@ QString Prompt::saveFile(const QString& caption, const QString& tipo, const QStr
     return escolhido;
 }
 
-QString Prompt::saveFile(const QString& caption, const QString& caminho, const QString& filter) {
-    g_asked << Asked{QStringLiteral("save"), caminho,        caption,       Icon::None,
-                     Buttons::OkCancel,      Default::First, nomeDaJanela()};
-    FileAnswer a;
-    return takeQueued(a, caption) ? a.path : dialogo(QFileDialog::AcceptSave, caption, caminho, filter);
-}
-
 void Prompt::setTestMode(bool on) {
     g_testMode = on;
 }

@@ -48,8 +48,6 @@ public:
     static QString openFile(const QString& caption, const QString& tipo, const QString& filter);
     static QString saveFile(const QString& caption, const QString& tipo, const QString& nome,
                             const QString& filter);
-    // A save dialog starting at `caminho` as given, remembering nothing.
-    static QString saveFile(const QString& caption, const QString& caminho, const QString& filter);
     // The folder the next dialog for `tipo` opens in.
     static QString pastaDoTipo(const QString& tipo);
 
