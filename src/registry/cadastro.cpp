@@ -174,14 +174,20 @@ bool TFCadastro::teclaVeiculos(QWidget* w, QKeyEvent* key) {
 void TFCadastro::abaMudou(int index) {
     const int anterior = m_abaAnterior;
     m_abaAnterior = index;
+    if (m_saindoDaAba || index == anterior)
+        return;
     if (anterior == m_abas->indexOf(m_abaVeiculos))
         executa([this] { saiVeiculos(); });
-    // Edits of a monthly customer are saved or dropped when leaving the tab; Cancelar stays on it.
-    if (anterior == m_abas->indexOf(m_abaMensalistas) && index != anterior &&
-        !executa([this] { m_abaMensalistas->sai(); })) {
+    // Edits of the tab being left are saved or dropped; Cancelar, or a refused value, stays on it.
+    m_saindoDaAba = true;
+    const bool saiu = executa([this, anterior] { saiDaAba(m_abas->widget(anterior)); });
+    m_saindoDaAba = false;
+    if (!saiu) {
+        // Back to the tab left, or to the one a refusal showed.
+        const int volta = m_abaAnterior != index ? m_abaAnterior : anterior;
         const QSignalBlocker quieto(m_abas);
-        m_abas->setCurrentIndex(anterior);
-        m_abaAnterior = anterior;
+        m_abas->setCurrentIndex(volta);
+        m_abaAnterior = volta;
         return;
     }
     if (m_abas->widget(index) == m_abaMensalistas)
@@ -207,18 +213,23 @@ void TFCadastro::reject() {
         QDialog::reject();
 }
 
+void TFCadastro::saiDaAba(QWidget* aba) {
+    if (aba == m_abaMensalistas)
+        m_abaMensalistas->sai();
+    else if (aba == m_abaConvenios)
+        saiCliente();
+    else if (aba == m_abaValores || aba == m_abaImpressao || aba == m_abaMensagens)
+        saiValores(m_abas->tabText(m_abas->indexOf(aba)));
+}
+
 void TFCadastro::fecha() {
+    // Nothing is written that was not saved: each kind of edit is asked about.
     m_abaMensalistas->sai();
-    // Only what is being typed is saved: an empty register has nothing to post.
-    validaCliente();
-    validaValores();
+    saiCliente();
+    QWidget* atual = m_abas->currentWidget();
+    const bool naAbaDaLinha = atual == m_abaValores || atual == m_abaImpressao || atual == m_abaMensagens;
+    saiValores(m_abas->tabText(m_abas->indexOf(naAbaDaLinha ? atual : m_abaValores)));
     postaVeiculo();
-    m_servicos.comando([this] {
-        if (editandoCliente())
-            m_cliente.post();
-        if (m_valores.editing())
-            m_valores.post();
-    });
     m_cliente.refresh();
     m_cliente.close();
     m_veiculo.close();

@@ -118,7 +118,14 @@ private:
     void validaCliente(); // refuses a client that cannot be posted, typing kept
     void gravaCliente();  // validates, posts and commits a client being typed
     void validaValores(); // writes the typed numbers into the settings row, refusing bad ones
-    void postaVeiculo();  // the make being typed: posted, or dropped when empty
+    // Unsaved edits are asked about when their tab or the window is left: Sim saves them through
+    // the tab's own Gravar, Não drops them, Cancelar (Abort) stays.
+    bool valoresAlterados() const;
+    bool clienteAlterado() const;
+    void saiValores(const QString& aba);
+    void saiCliente();
+    void saiDaAba(QWidget* aba);
+    void postaVeiculo(); // the make being typed: posted, or dropped when empty
 
     Servicos& m_servicos;
     data::TModulo& m_modulo;
@@ -127,6 +134,7 @@ private:
     data::Table& m_veiculo;
     QTabWidget* m_abas = nullptr;
     QWidget *m_abaConvenios = nullptr, *m_abaParametros = nullptr, *m_abaVeiculos = nullptr;
+    QWidget *m_abaValores = nullptr, *m_abaImpressao = nullptr, *m_abaMensagens = nullptr;
     AbaAvancado* m_abaAvancado = nullptr;
     AbaMensalistas* m_abaMensalistas = nullptr;
     QLineEdit *m_nomeOficial = nullptr, *m_nome = nullptr;
@@ -146,6 +154,7 @@ private:
     GradeVeiculos* m_grade = nullptr;
     int m_abaAnterior = -1;
     bool m_fechando = false;
+    bool m_saindoDaAba = false; // a tab being left: a switch made by its own refusal asks nothing
 };
 
 } // namespace tarvona::registry

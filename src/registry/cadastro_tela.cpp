@@ -159,9 +159,12 @@ void TFCadastro::montaTela() {
     lay->addWidget(m_abas);
     m_abaConvenios = montaConvenios();
     m_abas->addTab(m_abaConvenios, QStringLiteral("Convênios"));
-    m_abas->addTab(montaValores(), QStringLiteral("Valores"));
-    m_abas->addTab(montaImpressao(), QStringLiteral("Impressão"));
-    m_abas->addTab(montaMensagens(), QStringLiteral("Mensagens"));
+    m_abaValores = montaValores();
+    m_abas->addTab(m_abaValores, QStringLiteral("Valores"));
+    m_abaImpressao = montaImpressao();
+    m_abas->addTab(m_abaImpressao, QStringLiteral("Impressão"));
+    m_abaMensagens = montaMensagens();
+    m_abas->addTab(m_abaMensagens, QStringLiteral("Mensagens"));
     m_abaParametros = montaParametros();
     m_abas->addTab(m_abaParametros, QStringLiteral("Parâmetros"));
     m_abaAvancado = new AbaAvancado(m_servicos);

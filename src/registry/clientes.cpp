@@ -28,6 +28,35 @@ bool TFCadastro::editandoCliente() const {
     return m_cliente.editing();
 }
 
+bool TFCadastro::clienteAlterado() const {
+    if (editandoCliente())
+        return true;
+    for (const ui::FieldLink* l : m_linksCliente)
+        if (l->pending())
+            return true;
+    return false;
+}
+
+void TFCadastro::saiCliente() {
+    if (!clienteAlterado())
+        return;
+    const QString nome = m_nome->text().trimmed();
+    const QString quem =
+        nome.isEmpty() ? QStringLiteral("novo convênio") : QStringLiteral("%1 (convênio)").arg(nome);
+    switch (Prompt::saveChanges(quem)) {
+    case Prompt::Answer::Yes:
+        btngravarClick();
+        break;
+    case Prompt::Answer::No:
+        btncancelarClick();
+        for (ui::FieldLink* l : std::as_const(m_linksCliente))
+            l->refresh();
+        break;
+    default:
+        throw Abort();
+    }
+}
+
 void TFCadastro::habilitaGravaCancela(bool on) {
     m_gravar->setEnabled(on);
     m_cancelar->setEnabled(on);

@@ -125,6 +125,33 @@ void TFCadastro::TabelaImprimeClick() {
     }
 }
 
+bool TFCadastro::valoresAlterados() const {
+    if (m_valores.editing())
+        return true;
+    for (const ui::FieldLink* l : m_linksValores)
+        if (l->pending())
+            return true;
+    return false;
+}
+
+void TFCadastro::saiValores(const QString& aba) {
+    if (!valoresAlterados())
+        return;
+    switch (ui::Prompt::saveChanges(aba)) {
+    case ui::Prompt::Answer::Yes:
+        GravarValoresClick();
+        break;
+    case ui::Prompt::Answer::No:
+        if (m_valores.editing())
+            m_valores.cancel();
+        for (ui::FieldLink* l : std::as_const(m_linksValores))
+            l->refresh();
+        break;
+    default:
+        throw Abort();
+    }
+}
+
 void TFCadastro::GravarValoresClick() {
     validaValores();
     // None chosen counts as a holiday, as the choice is read back.

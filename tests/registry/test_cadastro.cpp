@@ -361,7 +361,8 @@ private slots:
         QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBCLIENTE"), 1);
         QCOMPARE(clientes().state(), DsState::Insert); // typing kept
         QCOMPARE(edit("EditCliNome")->text(), digitado);
-        // Closing is refused the same way; a different name saves.
+        // Saving on closing is refused the same way; a different name saves.
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         c->close();
         QVERIFY(!fechou());
@@ -438,7 +439,8 @@ private slots:
         botao("btngravar")->click();
         QCOMPARE(mensagens().last(), QStringLiteral("O Campo Nome não pode ser nulo."));
         QCOMPARE(clientes().state(), DsState::Insert);
-        // A new client without a short name keeps the window open until cancelled.
+        // Saving a new client without a short name on closing keeps the window open.
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         c->close();
         QVERIFY(!fechou());
@@ -477,16 +479,147 @@ private slots:
         QVERIFY(!clientes().active());
     }
 
-    void closingSavesWhatIsBeingTyped() {
+    // Unsaved edits are asked about when their tab or the window is left, naming the tab (or the
+    // client): Sim saves through the tab's Gravar, Não drops them, Cancelar stays with the typing
+    // kept. The database holds only what was saved: checked by reopening the window.
+    void leavingAsksAboutUnsavedEdits_data() {
+        QTest::addColumn<QString>("aba");
+        QTest::addColumn<QString>("controle");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("sai"); // "Alt+S" (the tab's Sair), "close", or "Ctrl+Tab"
+        QTest::addColumn<int>("resposta");
+        QTest::addColumn<QString>("pergunta");
+        QTest::addColumn<bool>("grava");
+        const int sim = int(Prompt::Answer::Yes), nao = int(Prompt::Answer::No),
+                  cancela = int(Prompt::Answer::Cancel);
+        const QString valores = "Gravar as alterações de Valores?";
+        QTest::addRow("rate, Sair, Não") << "TabValores"
+                                         << "EditVrHora"
+                                         << "45,00"
+                                         << "Alt+S" << nao << valores << false;
+        QTest::addRow("rate, Sair, Sim") << "TabValores"
+                                         << "EditVrHora"
+                                         << "45,00"
+                                         << "Alt+S" << sim << valores << true;
+        QTest::addRow("rate, Sair, Cancelar") << "TabValores"
+                                              << "EditVrHora"
+                                              << "45,00"
+                                              << "Alt+S" << cancela << valores << false;
+        QTest::addRow("rate, window closed, Não") << "TabValores"
+                                                  << "EditVrCompleta"
+                                                  << "45,00"
+                                                  << "close" << nao << valores << false;
+        QTest::addRow("rate, tab changed, Não") << "TabValores"
+                                                << "EditVrHora"
+                                                << "45,00"
+                                                << "Ctrl+Tab" << nao << valores << false;
+        QTest::addRow("rate, tab changed, Sim") << "TabValores"
+                                                << "EditVrHora"
+                                                << "45,00"
+                                                << "Ctrl+Tab" << sim << valores << true;
+        QTest::addRow("rate, tab changed, Cancelar") << "TabValores"
+                                                     << "EditVrHora"
+                                                     << "45,00"
+                                                     << "Ctrl+Tab" << cancela << valores << false;
+        QTest::addRow("shop name, Sair, Não")
+            << "TabImpressao"
+            << "EditNomeEstacionamento"
+            << "POSTO NOVO"
+            << "Alt+S" << nao << "Gravar as alterações de Impressão?" << false;
+        QTest::addRow("shop name, tab changed, Sim")
+            << "TabImpressao"
+            << "EditNomeEstacionamento"
+            << "POSTO NOVO"
+            << "Ctrl+Tab" << sim << "Gravar as alterações de Impressão?" << true;
+        QTest::addRow("client phone, window closed, Não")
+            << "TabConvenios"
+            << "EditCliFone"
+            << "5555-0101"
+            << "close" << nao << "Gravar as alterações de ACME (convênio)?" << false;
+        QTest::addRow("client phone, tab changed, Sim")
+            << "TabConvenios"
+            << "EditCliFone"
+            << "5555-0101"
+            << "Ctrl+Tab" << sim << "Gravar as alterações de ACME (convênio)?" << true;
+        QTest::addRow("client phone, tab changed, Cancelar")
+            << "TabConvenios"
+            << "EditCliFone"
+            << "5555-0101"
+            << "Ctrl+Tab" << cancela << "Gravar as alterações de ACME (convênio)?" << false;
+    }
+    void leavingAsksAboutUnsavedEdits() {
+        QFETCH(QString, aba);
+        QFETCH(QString, controle);
+        QFETCH(QString, digitado);
+        QFETCH(QString, sai);
+        QFETCH(int, resposta);
+        QFETCH(QString, pergunta);
+        QFETCH(bool, grava);
+        const QByteArray nome = controle.toLatin1();
         abre({cliente(1, "ACME")});
-        aba("TabConvenios");
-        preenche("EditCliFone", "5555-0101");
+        this->aba(aba.toLatin1().constData());
+        const QString antes = edit(nome.constData())->text();
+        QVERIFY(antes != digitado);
+        preenche(nome.constData(), digitado);
+        tecla(Qt::Key_Tab); // the typed value reaches the row, unsaved
+        const auto answer = Prompt::Answer(resposta);
+        Prompt::queueAnswer(answer);
+        if (answer == Prompt::Answer::Yes && aba != "TabConvenios")
+            Prompt::queueAnswer(Prompt::Answer::Ok); // what Gravar says it saved
+        if (sai == "Alt+S")
+            QTest::keyClick(foco(), Qt::Key_S, Qt::AltModifier);
+        else if (sai == "close")
+            c->close();
+        else
+            QTest::keyClick(foco(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(mensagens().value(0), pergunta);
+        QCOMPARE(Prompt::asked().first().buttons, Prompt::Buttons::YesNoCancel);
+        QCOMPARE(mensagens().size(), answer == Prompt::Answer::Yes && aba != "TabConvenios" ? 2 : 1);
+        if (answer == Prompt::Answer::Cancel) {
+            // Stays where it was, typing kept, nothing written; leaving again asks again.
+            QVERIFY(!fechou());
+            QCOMPARE(abas()->currentWidget(), w(aba.toLatin1().constData()));
+            QCOMPARE(edit(nome.constData())->text(), digitado);
+            Prompt::clear();
+            Prompt::queueAnswer(Prompt::Answer::No);
+            c->close();
+            QCOMPARE(mensagens(), QStringList{pergunta});
+        } else if (sai == "Ctrl+Tab") {
+            QVERIFY(!fechou());
+            QVERIFY(abas()->currentWidget() != w(aba.toLatin1().constData()));
+            QCOMPARE(edit(nome.constData())->text(), grava ? digitado : antes);
+            Prompt::clear();
+            c->close(); // nothing left to ask about
+            QVERIFY(Prompt::asked().isEmpty());
+        }
+        QVERIFY(fechou());
+        m->db().rollback(); // only what was committed
+        abreCadastro();
+        this->aba(aba.toLatin1().constData());
+        QCOMPARE(edit(nome.constData())->text(), grava ? digitado : antes);
+    }
+
+    // Gravar's checks stand when Sim answers: a refused rate keeps the window open and writes nothing.
+    void savingOnLeaveIsRefusedLikeGravar() {
+        abre();
         aba("TabValores");
-        preenche("EditVrHora", "7,50");
+        const QString antes = edit("EditVrHora")->text();
+        preenche("EditVrHora", "abc");
+        Prompt::queueAnswer(Prompt::Answer::Yes);
+        Prompt::queueAnswer(Prompt::Answer::Ok); // the refusal
+        QTest::keyClick(foco(), Qt::Key_S, Qt::AltModifier);
+        QVERIFY(!fechou());
+        QCOMPARE(mensagens().size(), 2);
+        QVERIFY2(mensagens().last().contains("Valor da Hora"), qPrintable(mensagens().last()));
+        QCOMPARE(foco(), edit("EditVrHora"));
+        QCOMPARE(edit("EditVrHora")->text(), QStringLiteral("abc"));
+        Prompt::queueAnswer(Prompt::Answer::No);
         c->close();
         QVERIFY(fechou());
-        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE WHERE FONE = '5555-0101'"), 1);
-        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 7.50"), 1);
+        m->db().rollback();
+        abreCadastro();
+        aba("TabValores");
+        QCOMPARE(edit("EditVrHora")->text(), antes);
     }
 
     void cancelDropsTheTyping() {
