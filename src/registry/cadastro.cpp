@@ -180,7 +180,8 @@ void TFCadastro::abaMudou(int index) {
         executa([this] { saiVeiculos(); });
     // Edits of the tab being left are saved or dropped; Cancelar, or a refused value, stays on it.
     m_saindoDaAba = true;
-    const bool saiu = executa([this, anterior] { saiDaAba(m_abas->widget(anterior)); });
+    const bool saiu =
+        executa([this, anterior, index] { saiDaAba(m_abas->widget(anterior), m_abas->widget(index)); });
     m_saindoDaAba = false;
     if (!saiu) {
         // Back to the tab left, or to the one a refusal showed.
@@ -213,12 +214,17 @@ void TFCadastro::reject() {
         QDialog::reject();
 }
 
-void TFCadastro::saiDaAba(QWidget* aba) {
+bool TFCadastro::daLinha(QWidget* aba) const {
+    return aba == m_abaValores || aba == m_abaImpressao || aba == m_abaMensagens;
+}
+
+void TFCadastro::saiDaAba(QWidget* aba, QWidget* destino) {
     if (aba == m_abaMensalistas)
         m_abaMensalistas->sai();
     else if (aba == m_abaConvenios)
         saiCliente();
-    else if (aba == m_abaValores || aba == m_abaImpressao || aba == m_abaMensagens)
+    // The three tabs of the settings row share one edit and each one's Gravar saves it all.
+    else if (daLinha(aba) && !daLinha(destino))
         saiValores(m_abas->tabText(m_abas->indexOf(aba)));
 }
 
@@ -227,9 +233,9 @@ void TFCadastro::fecha() {
     m_abaMensalistas->sai();
     saiCliente();
     QWidget* atual = m_abas->currentWidget();
-    const bool naAbaDaLinha = atual == m_abaValores || atual == m_abaImpressao || atual == m_abaMensagens;
-    saiValores(m_abas->tabText(m_abas->indexOf(naAbaDaLinha ? atual : m_abaValores)));
+    saiValores(m_abas->tabText(m_abas->indexOf(daLinha(atual) ? atual : m_abaValores)));
     postaVeiculo();
+    m_servicos.ConfirmaTransacao(); // what the makes grid changed
     m_cliente.refresh();
     m_cliente.close();
     m_veiculo.close();

@@ -124,7 +124,8 @@ private:
     bool clienteAlterado() const;
     void saiValores(const QString& aba);
     void saiCliente();
-    void saiDaAba(QWidget* aba);
+    bool daLinha(QWidget* aba) const;
+    void saiDaAba(QWidget* aba, QWidget* destino);
     void postaVeiculo(); // the make being typed: posted, or dropped when empty
 
     Servicos& m_servicos;

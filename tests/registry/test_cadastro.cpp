@@ -486,7 +486,7 @@ private slots:
         QTest::addColumn<QString>("aba");
         QTest::addColumn<QString>("controle");
         QTest::addColumn<QString>("digitado");
-        QTest::addColumn<QString>("sai"); // "Alt+S" (the tab's Sair), "close", or "Ctrl+Tab"
+        QTest::addColumn<QString>("sai"); // "Alt+S" (the tab's Sair), "close", or a tab change
         QTest::addColumn<int>("resposta");
         QTest::addColumn<QString>("pergunta");
         QTest::addColumn<bool>("grava");
@@ -512,25 +512,25 @@ private slots:
         QTest::addRow("rate, tab changed, Não") << "TabValores"
                                                 << "EditVrHora"
                                                 << "45,00"
-                                                << "Ctrl+Tab" << nao << valores << false;
+                                                << "Ctrl+Shift+Tab" << nao << valores << false;
         QTest::addRow("rate, tab changed, Sim") << "TabValores"
                                                 << "EditVrHora"
                                                 << "45,00"
-                                                << "Ctrl+Tab" << sim << valores << true;
+                                                << "Ctrl+Shift+Tab" << sim << valores << true;
         QTest::addRow("rate, tab changed, Cancelar") << "TabValores"
                                                      << "EditVrHora"
                                                      << "45,00"
-                                                     << "Ctrl+Tab" << cancela << valores << false;
+                                                     << "Ctrl+Shift+Tab" << cancela << valores << false;
         QTest::addRow("shop name, Sair, Não")
             << "TabImpressao"
             << "EditNomeEstacionamento"
             << "POSTO NOVO"
             << "Alt+S" << nao << "Gravar as alterações de Impressão?" << false;
-        QTest::addRow("shop name, tab changed, Sim")
+        QTest::addRow("shop name, Sair, Sim")
             << "TabImpressao"
             << "EditNomeEstacionamento"
             << "POSTO NOVO"
-            << "Ctrl+Tab" << sim << "Gravar as alterações de Impressão?" << true;
+            << "Alt+S" << sim << "Gravar as alterações de Impressão?" << true;
         QTest::addRow("client phone, window closed, Não")
             << "TabConvenios"
             << "EditCliFone"
@@ -567,12 +567,14 @@ private slots:
         if (answer == Prompt::Answer::Yes && aba != "TabConvenios")
             Prompt::queueAnswer(Prompt::Answer::Ok); // what Gravar says it saved
         if (sai == "Alt+S")
-            QTest::keyClick(foco(), Qt::Key_S, Qt::AltModifier);
+            QTest::keyClick(c, Qt::Key_S, Qt::AltModifier); // "&Sair", clicked a moment later
         else if (sai == "close")
             c->close();
         else
-            QTest::keyClick(foco(), Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(mensagens().value(0), pergunta);
+            QTest::keyClick(foco(), Qt::Key_Tab,
+                            sai == "Ctrl+Tab" ? Qt::ControlModifier
+                                              : Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(mensagens().value(0), pergunta);
         QCOMPARE(Prompt::asked().first().buttons, Prompt::Buttons::YesNoCancel);
         QCOMPARE(mensagens().size(), answer == Prompt::Answer::Yes && aba != "TabConvenios" ? 2 : 1);
         if (answer == Prompt::Answer::Cancel) {
@@ -584,7 +586,7 @@ private slots:
             Prompt::queueAnswer(Prompt::Answer::No);
             c->close();
             QCOMPARE(mensagens(), QStringList{pergunta});
-        } else if (sai == "Ctrl+Tab") {
+        } else if (sai.startsWith("Ctrl")) {
             QVERIFY(!fechou());
             QVERIFY(abas()->currentWidget() != w(aba.toLatin1().constData()));
             QCOMPARE(edit(nome.constData())->text(), grava ? digitado : antes);
@@ -607,9 +609,9 @@ private slots:
         preenche("EditVrHora", "abc");
         Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok); // the refusal
-        QTest::keyClick(foco(), Qt::Key_S, Qt::AltModifier);
+        QTest::keyClick(c, Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(mensagens().size(), 2);
         QVERIFY(!fechou());
-        QCOMPARE(mensagens().size(), 2);
         QVERIFY2(mensagens().last().contains("Valor da Hora"), qPrintable(mensagens().last()));
         QCOMPARE(foco(), edit("EditVrHora"));
         QCOMPARE(edit("EditVrHora")->text(), QStringLiteral("abc"));
@@ -786,7 +788,8 @@ private slots:
         QCOMPARE(foco(), edit(editor.constData()));
         QCOMPARE(edit(editor.constData())->text(), texto);
         QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBVALOR WHERE VRHORA = 5 AND VRDIARIA IS NULL"), 1);
-        // Closing is refused too; corrected, it saves.
+        // Saving on closing is refused too; corrected, it saves.
+        Prompt::queueAnswer(Prompt::Answer::Yes);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         c->close();
         QVERIFY(!fechou());
