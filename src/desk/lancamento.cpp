@@ -608,9 +608,8 @@ void TFLancamento::cancelaDigitado() {
     QString ticket = QStringLiteral("Entrada Nº %1").arg(m_servico.integer(c::ENTRADAN));
     if (!m_t.EditPlaca->text().isEmpty())
         ticket += QStringLiteral(" - Placa ") + m_t.EditPlaca->text();
-    if (Prompt::message(QStringLiteral("Deseja cancelar o lançamento digitado?\r") + ticket,
-                        QStringLiteral("Cancela"), Prompt::Icon::Question, Prompt::Buttons::YesNo,
-                        Prompt::Default::No) != Prompt::Answer::Yes)
+    if (!Prompt::yesDestroys(QStringLiteral("Deseja cancelar o lançamento digitado?\r") + ticket,
+                             QStringLiteral("Cancela")))
         return;
     btncancelarClick();
     // A command's move: leaving the plate or make box this way prints or checks nothing.
@@ -640,11 +639,10 @@ void TFLancamento::BtnDeletaClick() {
     if (!m_servico.active() || m_servico.isNull(c::ENTRADAN))
         ui::refuse(QStringLiteral("Nenhum Registro a ser excluído."));
     // Named, as the closing question is: the list may stand on another car than the one meant.
-    if (Prompt::message(QStringLiteral("Deseja excluir esta entrada?\rEntrada Nº %1 - Placa %2")
-                            .arg(m_servico.integer(c::ENTRADAN))
-                            .arg(m_servico.text(c::PLACA)),
-                        QStringLiteral("Confirme"), Prompt::Icon::Question, Prompt::Buttons::YesNo,
-                        Prompt::Default::No) == Prompt::Answer::Yes) {
+    if (Prompt::yesDestroys(QStringLiteral("Deseja excluir esta entrada?\rEntrada Nº %1 - Placa %2")
+                                .arg(m_servico.integer(c::ENTRADAN))
+                                .arg(m_servico.text(c::PLACA)),
+                            QStringLiteral("Confirme"))) {
         // Refused before the reason is asked; the audit, the open receipt, the unpaid charge and the
         // ticket then go together.
         if (const QString recusa = recusaExclusao(modulo().db(), m_servico.value(c::ENTRADAN));

@@ -423,8 +423,9 @@ void AbaAvancado::grava() {
     }
     // Said only when set up: without it the tab's message stays as it was.
     if (!valor(pixapi::kEndereco).isEmpty())
-        pix = QStringLiteral("\nPIX confirmado pela instituição, vale no próximo início do programa: %1, Client ID "
-                             "%2, segredo guardado cifrado.")
+        pix = QStringLiteral(
+                  "\nPIX confirmado pela instituição, vale no próximo início do programa: %1, Client ID "
+                  "%2, segredo guardado cifrado.")
                   .arg(valor(pixapi::kEndereco), valor(pixapi::kClienteId));
     mostra();
     // The delivery settings are read from the workstation's settings at each export.

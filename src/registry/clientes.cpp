@@ -158,10 +158,12 @@ void TFCadastro::btnexcluirClick() {
                     .arg(p.quantidade)
                     .arg(fmt::currency(p.total)));
     }
-    const bool sim = Prompt::message(QStringLiteral("Deseja excluir o Registro deste Cliente? "),
-                                     QStringLiteral("Confirme"), Prompt::Icon::Question,
-                                     Prompt::Buttons::YesNo, Prompt::Default::No) == Prompt::Answer::Yes;
-    if (sim) {
+    // Named: the form may stand on another client than the one meant.
+    QString quem = QStringLiteral("Cliente Nº %1").arg(m_cliente.integer(kCodigo));
+    if (const QString nome = m_cliente.text(kNomeFantasia).trimmed(); !nome.isEmpty())
+        quem += QStringLiteral(" - ") + nome;
+    if (Prompt::yesDestroys(QStringLiteral("Deseja excluir o Registro deste Cliente?\r") + quem,
+                            QStringLiteral("Confirme"))) {
         if (m_cliente.state() == DsState::Insert)
             m_cliente.cancel();
         else

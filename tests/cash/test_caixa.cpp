@@ -403,13 +403,14 @@ private slots:
 
     // PIX confirmed by the institution (an end-to-end id stored) and PIX not confirmed, apart.
     void printoutSplitsConfirmedPix() {
-        TFCaixa* w = abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00", "'S'"),
-                                recebimento(2, "2026-12-14", "Particular", "12.50", "'S'"),
-                                recebimento(3, "2026-12-14", "Particular", "7.00", "'S'"),
-                                "UPDATE TBRECEBIMENTOS SET FORMA = 'P', TXID = 'TVAAAAAA' || LPAD(CODIGO, 10, '0') "
-                                "|| '20261214100000' WHERE CODIGO IN (2, 3)",
-                                "UPDATE TBRECEBIMENTOS SET ENDTOENDID = 'E12345678202612141000abcdefghijk', "
-                                "DATACONFIRMACAO = '2026-12-14 10:00:00' WHERE CODIGO = 2"});
+        TFCaixa* w =
+            abreCaixa({recebimento(1, "2026-12-14", "Particular", "10.00", "'S'"),
+                       recebimento(2, "2026-12-14", "Particular", "12.50", "'S'"),
+                       recebimento(3, "2026-12-14", "Particular", "7.00", "'S'"),
+                       "UPDATE TBRECEBIMENTOS SET FORMA = 'P', TXID = 'TVAAAAAA' || LPAD(CODIGO, 10, '0') "
+                       "|| '20261214100000' WHERE CODIGO IN (2, 3)",
+                       "UPDATE TBRECEBIMENTOS SET ENDTOENDID = 'E12345678202612141000abcdefghijk', "
+                       "DATACONFIRMACAO = '2026-12-14 10:00:00' WHERE CODIGO = 2"});
         Prompt::queueAnswer(Prompt::Answer::Yes);
         clica(w, "BtnImprime");
         const QByteArray cupom = conteudo(m_cupom);

@@ -6,6 +6,7 @@
 #include "data/modulo.h"
 #include "data/paths.h"
 #include "printing/lines.h"
+#include "support/ajudantes.h"
 #include "verificacao.h"
 
 #include <QFile>
@@ -72,11 +73,6 @@ class TestGaveta : public QObject {
         qint64 n = 0;
         m.comando([&] { n = f.fecha(cond, visto, kAgora, contagem); });
         return n;
-    }
-    void verificaLivro() {
-        A->db().rollback();
-        const QVector<tools::Violacao> v = tools::verificaBanco(A->db());
-        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
     }
 
 private slots:
@@ -239,7 +235,7 @@ private slots:
         QCOMPARE(g.esperado, Money::fromUnits(90));
         QCOMPARE(fecha(*A), 0);
         QCOMPARE(fecha(*B), 0);
-        verificaLivro();
+        teste::verificaLivro(A->db());
     }
 
     // Float put in and nothing sold: the closing still takes the drawer.
@@ -252,7 +248,7 @@ private slots:
         QCOMPARE(n, 1);
         QCOMPARE(*leFechamento(A->db(), n).diferenca(), Money());
         QCOMPARE(f.movimentosAFechar(), 0);
-        verificaLivro();
+        teste::verificaLivro(A->db());
     }
 
     void countWithoutAttendant() {
@@ -279,7 +275,7 @@ private slots:
         QCOMPARE(conta("SELECT COUNT(*) FROM TBCAIXA"), 1);
         QCOMPARE(fecha(*B), 2);
         QCOMPARE(leFechamento(A->db(), 2).total, Money::fromUnits(40));
-        verificaLivro();
+        teste::verificaLivro(A->db());
     }
 
     void countTotal_data() {

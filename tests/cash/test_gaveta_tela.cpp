@@ -154,11 +154,6 @@ class TestGavetaTela : public QObject {
         m->db().rollback();
         return m->db().scalar(sql).toLongLong();
     }
-    void verificaLivro() {
-        m->db().rollback();
-        const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
-        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
-    }
     // A movement typed in its window: amount, reason, attendant, then Enter (Gravar).
     void movimento(Qt::Key letra, const QString& valor, const QString& motivo, const QString& atendente,
                    bool cancelaDepois = false) {
@@ -245,7 +240,7 @@ private slots:
         for (const char* s : {"Esta\xE7\xE3o: CABINE 1", "Atendente: Ana", "Dinheiro contado", "R$ 87,00",
                               "Dinheiro esperado", "R$ 85,00", "Sobra R$ 2,00", "em PIX (fora do caixa)"})
             QVERIFY2(papel.contains(QString::fromLatin1(s)), s);
-        verificaLivro();
+        teste::verificaLivro(m->db());
 
         // Reimprimir gives the closing again.
         QFile::remove(m_cupom);
@@ -389,7 +384,7 @@ private slots:
             1);
         QVERIFY(impresso().contains(QStringLiteral("Dinheiro esperado")));
         QVERIFY(!impresso().contains(QStringLiteral("contado")));
-        verificaLivro();
+        teste::verificaLivro(m->db());
     }
 };
 

@@ -51,7 +51,7 @@ private slots:
     }
 
     // Every single-digit change of a valid number is caught by the check digits.
-    void umDigitoTrocado() {
+    void singleDigitChangeIsCaught() {
         for (const QString& valido : {QStringLiteral("52998224725"), QStringLiteral("11222333000181")}) {
             for (int i = 0; i < valido.size(); ++i) {
                 for (char d = '0'; d <= '9'; ++d) {

@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/money.h"
 #include "desk/lancamento.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
 #include "support/pty.h"
 #include "support/relogio.h"
@@ -95,17 +96,6 @@ class TestMensalista : public QObject {
     }
     QVariant campo(const QString& sql) { return m->db().scalar(sql); }
     qint64 conta(const QString& sql) { return campo(sql).toLongLong(); }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.text;
-        return out;
-    }
-    void verificaLivro() {
-        m->db().rollback();
-        const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
-        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
-    }
 
 private slots:
     void initTestCase() {
@@ -122,7 +112,8 @@ private slots:
         m.reset();
         m_pty.reset();
         TestClock::reset();
-        QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
+        QVERIFY2(!teste::mensagens().join(' ').contains("Teste sem resposta"),
+                 qPrintable(teste::mensagens().join(" | ")));
     }
 
     void typedPlateMakesTheTicketMonthly() {
@@ -153,8 +144,8 @@ private slots:
         QCOMPARE(m->TBServico->text("TIPO"), QStringLiteral("P"));
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QTest::keyClick(foco(), Qt::Key_4, Qt::ControlModifier);
-        QVERIFY2(mensagens().value(0).contains("XYZ9876 não é de nenhum mensalista ativo"),
-                 qPrintable(mensagens().join(" | ")));
+        QVERIFY2(teste::mensagens().value(0).contains("XYZ9876 não é de nenhum mensalista ativo"),
+                 qPrintable(teste::mensagens().join(" | ")));
         QCOMPARE(m->TBServico->text("TIPO"), QStringLiteral("P"));
     }
 
@@ -233,7 +224,7 @@ private slots:
         const QByteArray papel = m_pty->available();
         QCOMPARE(papel.contains("RECIBO DE MENSALIDADE"), !meses2.isEmpty());
         if (!meses2.isEmpty()) {
-            QVERIFY(mensagens().first().startsWith("Mensalidade vencida em 10/02/2027 (12 dias)"));
+            QVERIFY(teste::mensagens().first().startsWith("Mensalidade vencida em 10/02/2027 (12 dias)"));
             QVERIFY(papel.contains("  Valor Pago:   R$ 250,00"));
             // Committed before it printed: the receipt is there with its months.
             QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE NATUREZA = 'Mensalidade' AND REFDE = "
@@ -242,7 +233,7 @@ private slots:
         }
         QVERIFY2(papel.contains("  Mensalista:   Jo\xe3o Silva"),
                  papel.constData()); // in the printer's code page
-        verificaLivro();
+        teste::verificaLivro(m->db());
     }
 
     void tooFewMonthsRefusedNothingWritten() {
@@ -254,11 +245,12 @@ private slots:
         Prompt::queueInput(QStringLiteral("1"));
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QTest::keyClick(foco(), Qt::Key_F5);
-        QVERIFY2(mensagens().last().contains("receba ao menos 3"), qPrintable(mensagens().join(" | ")));
+        QVERIFY2(teste::mensagens().last().contains("receba ao menos 3"),
+                 qPrintable(teste::mensagens().join(" | ")));
         m->db().rollback();
         QVERIFY(campo("SELECT DATASAIDA FROM TBSERVICO WHERE ENTRADAN = 1").isNull());
         QCOMPARE(conta("SELECT COUNT(*) FROM TBRECEBIMENTOS WHERE NATUREZA = 'Mensalidade'"), qint64(1));
-        verificaLivro();
+        teste::verificaLivro(m->db());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "desk/rules/breakdown.h"
 #include "desk/rules/pricetable.h"
 #include "desk/rules/tariff_settings.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
 #include "support/pty.h"
 #include "support/relogio.h"
@@ -80,12 +81,6 @@ class TestTarifas : public QObject {
     Table& servico() { return *m->TBServico; }
     QVariant campo(const QString& sql) { return m->db().scalar(sql); }
     Money dinheiro(const QString& sql) { return campo(sql).value<Money>(); }
-    QStringList mensagens() {
-        QStringList out;
-        for (const Prompt::Asked& a : Prompt::asked())
-            out << a.text;
-        return out;
-    }
     void tecla(Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier) { QTest::keyClick(foco(), k, mod); }
     void fecha(qint64 entradaN) {
         QVERIFY(servico().locate("ENTRADAN", entradaN));
@@ -93,10 +88,6 @@ class TestTarifas : public QObject {
         tecla(Qt::Key_F5);
     }
     QString cupom() { return decode(m_pty->available()); }
-    void ledgerHolds() {
-        const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
-        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
-    }
 
 private slots:
     void initTestCase() {
@@ -110,13 +101,14 @@ private slots:
     }
     void cleanup() {
         if (m)
-            ledgerHolds();
+            teste::verificaLivro(m->db());
         m_principal.reset();
         d = nullptr;
         m.reset();
         m_pty.reset();
         TestClock::reset();
-        QVERIFY2(!mensagens().join(' ').contains("Teste sem resposta"), qPrintable(mensagens().join(" | ")));
+        QVERIFY2(!teste::mensagens().join(' ').contains("Teste sem resposta"),
+                 qPrintable(teste::mensagens().join(" | ")));
     }
 
     // Closed at the desk by keys: the charge, the explanation under the total and on the receipt, the
@@ -203,7 +195,7 @@ private slots:
         QVERIFY(servico().locate("ENTRADAN", 1));
         Prompt::queueAnswer(Prompt::Answer::Yes);
         tecla(Qt::Key_F4);
-        QVERIFY2(cupom().contains("  Tolerância: 10 minutos\n"), qPrintable(mensagens().join('|')));
+        QVERIFY2(cupom().contains("  Tolerância: 10 minutos\n"), qPrintable(teste::mensagens().join('|')));
     }
 
     void clockToTheMinute() {
@@ -225,7 +217,7 @@ private slots:
         // A full lot asks before a new entry; Não leaves no ticket started.
         Prompt::queueAnswer(Prompt::Answer::No);
         tecla(Qt::Key_F2);
-        QCOMPARE(mensagens().last(),
+        QCOMPARE(teste::mensagens().last(),
                  QStringLiteral("Estacionamento lotado (3 de 3 vagas). Registrar a entrada mesmo assim?"));
         QCOMPARE(servico().state(), DsState::Browse);
         fecha(1);
@@ -247,7 +239,7 @@ private slots:
         QVERIFY(!d->findChild<QLabel*>("LbVagas")->isVisible());
         tecla(Qt::Key_F2);
         QCOMPARE(servico().state(), DsState::Insert);
-        QVERIFY(mensagens().isEmpty());
+        QVERIFY(teste::mensagens().isEmpty());
         d->executa([this] { d->btncancelarClick(); });
     }
 
@@ -260,7 +252,7 @@ private slots:
         Prompt::queueAnswer(Prompt::Answer::Yes); // this one
         Prompt::queueAnswer(Prompt::Answer::Yes); // paid in cash, the exact amount
         tecla(Qt::Key_T, Qt::ControlModifier);
-        const QStringList m = mensagens();
+        const QStringList m = teste::mensagens();
         QCOMPARE(m.size(), 4);
         QCOMPARE(m[3],
                  QStringLiteral(
@@ -278,7 +270,8 @@ private slots:
         Prompt::queueInput(QStringLiteral("zzz"));
         Prompt::queueAnswer(Prompt::Answer::Ok);
         tecla(Qt::Key_T, Qt::ControlModifier);
-        QCOMPARE(mensagens().last(), QStringLiteral("Nenhum veículo estacionado com a placa \"zzz\"."));
+        QCOMPARE(teste::mensagens().last(),
+                 QStringLiteral("Nenhum veículo estacionado com a placa \"zzz\"."));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "desk/lancamento.h"
 #include "registry/cadastro.h"
+#include "support/ajudantes.h"
 #include "support/balcao.h"
 #include "support/relogio.h"
 #include "ui/prompt.h"
@@ -134,9 +135,7 @@ private slots:
     void cleanup() {
         if (c)
             delete c;
-        m->db().rollback();
-        const QVector<tools::Violacao> v = tools::verificaBanco(m->db());
-        QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
+        teste::verificaLivro(m->db());
         m_principal.reset();
         d = nullptr;
         m_servicos.reset();

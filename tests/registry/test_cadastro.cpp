@@ -558,10 +558,10 @@ private slots:
             << 1;
         QTest::addRow("charges all paid, Sim")
             << QStringList{cliente(1, "ACME"), receber(1, 1, "ACME", "10", true)} << Prompt::Answer::Yes
-            << "Deseja excluir o Registro deste Cliente? " << 0;
+            << "Deseja excluir o Registro deste Cliente?\rCliente Nº 1 - ACME" << 0;
         QTest::addRow("another client's charges, Não")
             << QStringList{cliente(1, "ACME"), receber(1, 2, "BETA", "10", false)} << Prompt::Answer::No
-            << "Deseja excluir o Registro deste Cliente? " << 1;
+            << "Deseja excluir o Registro deste Cliente?\rCliente Nº 1 - ACME" << 1;
     }
     void deleteClient() {
         QFETCH(QStringList, linhas);
@@ -576,6 +576,71 @@ private slots:
         if (resposta != Prompt::Answer::Ok)
             QCOMPARE(Prompt::asked().first().title, QStringLiteral("Confirme"));
         QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE"), restam);
+    }
+
+    // Enter on a question whose Sim destroys data answers Não, and the data stays: the desk's ticket
+    // and the ticket being typed, the agreement client, the make from its grid and from the navigator.
+    void enterOnADestroyingQuestionKeepsTheData_data() {
+        QTest::addColumn<QString>("onde");
+        QTest::addColumn<QString>("pergunta");
+        QTest::addRow("ticket") << "entrada"
+                                << "Deseja excluir esta entrada?\rEntrada Nº 1 - Placa AAA0001";
+        QTest::addRow("typed ticket")
+            << "digitado"
+            << "Deseja cancelar o lançamento digitado?\rEntrada Nº 2 - Placa ABC1234";
+        QTest::addRow("client") << "cliente"
+                                << "Deseja excluir o Registro deste Cliente?\rCliente Nº 1 - ACME";
+        QTest::addRow("make") << "marca"
+                              << "Excluir a marca UNO da tabela de veículos?";
+        QTest::addRow("navigator") << "navegador"
+                                   << "Excluir o registro?";
+    }
+    void enterOnADestroyingQuestionKeepsTheData() {
+        QFETCH(QString, onde);
+        QFETCH(QString, pergunta);
+        abre({cliente(1, "ACME"), "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')",
+              "INSERT INTO TBSERVICO (ENTRADAN, PLACA, VEICULO, TIPO, ESPECIE, CONVENIO, DATAENTRADA, "
+              "HORAENTRADA) VALUES (1, 'AAA0001', 'UNO', 'P', 'H', 'Particular', '2026-12-16', '08:00:00')"});
+        if (onde == "entrada" || onde == "digitado") {
+            c->close();
+            QVERIFY(fechou());
+            d->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(d));
+        }
+        if (onde == "digitado") {
+            tecla(Qt::Key_F2);
+            digita("abc1234");
+            tecla(Qt::Key_Return);
+        } else if (onde == "cliente") {
+            aba("TabConvenios");
+        } else if (onde == "marca" || onde == "navegador") {
+            aba("TabVeiculos");
+            auto* grade = w<QTableView>("DBGridVeiculos");
+            grade->setFocus();
+            grade->setCurrentIndex(
+                grade->model()->match(grade->model()->index(0, 0), Qt::DisplayRole, "UNO").first());
+        }
+        Prompt::clear();
+        Prompt::queueEnter();
+        if (onde == "entrada")
+            tecla(Qt::Key_F7);
+        else if (onde == "digitado")
+            tecla(Qt::Key_Escape);
+        else if (onde == "cliente")
+            QTest::keyClick(c, Qt::Key_E, Qt::AltModifier);
+        else if (onde == "marca")
+            tecla(Qt::Key_Delete);
+        else
+            w<ui::DbNavigator>("DBNavigatorVeiculos")->button("delete")->click();
+        QTRY_COMPARE(mensagens(), QStringList{pergunta});
+        QCOMPARE(Prompt::asked().first().padrao, Prompt::Default::No);
+        if (onde == "digitado") {
+            QCOMPARE(m->TBServico->state(), DsState::Insert);
+            QCOMPARE(d->tela().EditPlaca->text(), QStringLiteral("ABC1234"));
+        }
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBSERVICO"), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBCLIENTE"), 1);
+        QCOMPARE(gravados("SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'UNO'"), 1);
     }
 
     // --- Rates and receipt texts -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "data/paths.h"
 #include "printing/lines.h"
 #include "registry/mensalistas.h"
+#include "support/ajudantes.h"
 #include "verificacao.h"
 
 #include <QTemporaryDir>
@@ -76,10 +77,6 @@ class TestMensalistas : public QObject {
             r << v.regra + QStringLiteral(": ") + v.detalhe;
         return r;
     }
-    void verificaLivro() {
-        const QStringList r = regras();
-        QVERIFY2(r.isEmpty(), qPrintable(r.join(u'\n')));
-    }
 
 private slots:
     void init() {
@@ -93,7 +90,7 @@ private slots:
     }
     void cleanup() {
         if (A)
-            verificaLivro();
+            teste::verificaLivro(A->db());
         B.reset();
         A.reset();
     }
@@ -342,7 +339,7 @@ private slots:
              })
             A->db().executeImmediate(s);
         A->ConfirmaTransacao();
-        verificaLivro();
+        teste::verificaLivro(A->db());
         for (const QString& s : sql)
             A->db().executeImmediate(s);
         A->ConfirmaTransacao();

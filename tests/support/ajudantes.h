@@ -2,6 +2,11 @@
 
 #include "ui/prompt.h"
 
+#if __has_include("verificacao.h")
+#include "data/database.h"
+#include "verificacao.h"
+#endif
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -51,5 +56,15 @@ inline void clica(QWidget* janela, const char* nome) {
     else
         QTest::mouseClick(w, Qt::LeftButton);
 }
+
+#if __has_include("verificacao.h")
+// The ledger adds up on what is committed: the test's open transaction is rolled back first.
+// (Only in the tests that link the checker.)
+inline void verificaLivro(data::Database& db) {
+    db.rollback();
+    const QVector<tools::Violacao> v = tools::verificaBanco(db);
+    QVERIFY2(v.isEmpty(), qPrintable(tools::descreve(v)));
+}
+#endif
 
 } // namespace tarvona::teste

@@ -49,13 +49,13 @@ private slots:
     }
 
     // A real box: Enter presses Não on a question that destroys data, Sim on any other.
-    void enterNaCaixa_data() {
+    void enterInARealBox_data() {
         QTest::addColumn<bool>("destroi");
         QTest::addColumn<bool>("sim");
         QTest::addRow("a restore: Enter keeps the data") << true << false;
         QTest::addRow("an ordinary question: Enter says Sim") << false << true;
     }
-    void enterNaCaixa() {
+    void enterInARealBox() {
         QFETCH(bool, destroi);
         QFETCH(bool, sim);
         QString padrao;
@@ -100,7 +100,7 @@ private slots:
 
     // The payment question by keys: cash first, the change shown as typed; P for PIX; a short amount
     // refused with its message, the box kept; Esc gives up.
-    void pagamentoPorTeclas_data() {
+    void paymentByKeys_data() {
         QTest::addColumn<QString>(
             "teclas"); // typed into the box; '>' Enter, '^' Esc, 'P' and 'D' the method keys
         QTest::addColumn<QString>("trocoVisto");
@@ -120,7 +120,7 @@ private slots:
         QTest::addRow("Esc gives up") << "50^"
                                       << "Troco: R$ 37,50" << -1 << 0LL;
     }
-    void pagamentoPorTeclas() {
+    void paymentByKeys() {
         QFETCH(QString, teclas);
         QFETCH(QString, trocoVisto);
         QFETCH(int, metodo);
@@ -152,7 +152,7 @@ private slots:
         }
     }
 
-    void pagamentoCurtoRecusado() {
+    void shortPaymentRefused() {
         QString aviso, depois;
         quandoAbrir([&](QWidget* w) {
             auto* dlg = qobject_cast<ui::TFPagamento*>(w);
@@ -182,7 +182,7 @@ private slots:
     }
 
     // Queued Enter gives what the default button would, so window tests can press it too.
-    void enterEnfileirado() {
+    void queuedEnter() {
         Prompt::setTestMode(true);
         Prompt::queueEnter();
         QVERIFY(!Prompt::yesDestroys(QStringLiteral("Excluir?")));
@@ -224,7 +224,7 @@ private slots:
     }
 
     // The real dialog opens where the kind's folder is and names folders in Portuguese.
-    void dialogoReal() {
+    void realFileDialog() {
         QTemporaryDir tmp;
         QVERIFY(QDir().mkpath(tmp.filePath("copias/antigas")));
         QSettings().setValue("Pastas/backup", tmp.filePath("copias"));
