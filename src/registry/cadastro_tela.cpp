@@ -511,6 +511,7 @@ QWidget* TFCadastro::montaVeiculos() {
     lay->addWidget(m_grade);
     auto* navegador = new ui::DbNavigator(&m_veiculo, aba);
     navegador->setObjectName(QStringLiteral("DBNavigatorVeiculos"));
+    navegador->setFocusTarget(m_grade);
     auto* baixo = new QHBoxLayout;
     baixo->addWidget(navegador);
     baixo->addStretch();

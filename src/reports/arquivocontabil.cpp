@@ -309,7 +309,7 @@ bool exportaCsv(data::Database& db, const Selecao& s, const QString& caminho, co
     linha({});
     linha({QStringLiteral("Filtro"), celulaCsv(nomeFiltro(s.filtro))});
     linha({QStringLiteral("Período"), periodoTexto(s)});
-    linha({QStringLiteral("Tickets"), QString::number(s.totais.tickets)});
+    linha({QStringLiteral("Entradas"), QString::number(s.totais.tickets)});
     for (const auto& [nome, valor] : linhasTotais(s))
         linha({nome, decimal(valor)});
     total += buf.size();
@@ -393,14 +393,23 @@ bool exportaPdf(data::Database& db, const Selecao& s, const QString& caminho, co
     y += h * 1.3;
     p.setFont(normal);
     h = p.fontMetrics().height() * 1.25;
-    const QStringList cabecalho{QStringLiteral("Filtro: ") + nomeFiltro(s.filtro),
-                                QStringLiteral("Período: ") + periodoTexto(s)};
+    // The shop, as the receipt's header names it.
+    QStringList cabecalho;
+    percorre(db.statement(QStringLiteral("SELECT FIRST 1 NOME, ENDERECO FROM TBVALOR")),
+             [&](const QVector<QVariant>& row) {
+                 for (const QVariant& v : row)
+                     if (!v.toString().trimmed().isEmpty())
+                         cabecalho << v.toString().trimmed();
+                 return false;
+             });
+    cabecalho << QStringLiteral("Filtro: ") + nomeFiltro(s.filtro)
+              << QStringLiteral("Período: ") + periodoTexto(s);
     for (const QString& t : cabecalho) {
         p.drawText(QRectF(0, y, largura, h), Qt::AlignLeft | Qt::AlignVCenter, t);
         y += h;
     }
     y += h * 0.5;
-    QList<QPair<QString, QString>> resumo{{QStringLiteral("Tickets"), QString::number(s.totais.tickets)}};
+    QList<QPair<QString, QString>> resumo{{QStringLiteral("Entradas"), QString::number(s.totais.tickets)}};
     for (const auto& [nome, valor] : linhasTotais(s))
         resumo.append({nome, fmt::currency(valor)});
     for (const auto& [nome, valor] : resumo) {
@@ -470,7 +479,7 @@ bool exportaPdf(data::Database& db, const Selecao& s, const QString& caminho, co
     }
     if (s.totais.tickets == 0)
         p.drawText(QRectF(0, y, largura, lh), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Nenhum ticket no período."));
+                   QStringLiteral("Nenhuma entrada no período."));
     rodape();
     if (!p.end()) {
         arq.cancelWriting();

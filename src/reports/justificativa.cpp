@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarvona::reports {
 
@@ -71,6 +72,7 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
     auto* grade =
         new ui::DbGrid(&m_exclusoes,
                        {Col{data::col::CODIGO, QStringLiteral("Código"), {}, {}},
+                        Col{data::col::ENTRADAN, QStringLiteral("Entrada Nº"), {}, {}},
                         Col{QStringLiteral("DATAEXCLUSAO"), QStringLiteral("Data Exclusão"), {}, {}},
                         Col{QStringLiteral("HORAEXCLUSAO"), QStringLiteral("Hora Exclusão"), {}, {}},
                         Col{data::col::VALOR, QStringLiteral("VALOR"), {}, {}},
@@ -83,13 +85,11 @@ TFJustificativa::TFJustificativa(Servicos& servicos, QWidget* parent)
     grade->horizontalHeader()->setFont(titulos);
     grade->setColumnWidth(0, 56);
     // The entry number, the moment, the amount and the plate show whole.
-    const QString amostras[] = {QStringLiteral("00000000"),
-                                QStringLiteral("00/00/0000"),
-                                QStringLiteral("00:00:00"),
-                                QStringLiteral("000.000,00"),
-                                {},
+    const QString amostras[] = {QStringLiteral("00000000"),   QStringLiteral("00000000"),
+                                QStringLiteral("00/00/0000"), QStringLiteral("00:00:00"),
+                                QStringLiteral("000.000,00"), {},
                                 QStringLiteral("WWW0W000")};
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < int(std::size(amostras)); ++c)
         if (!amostras[c].isEmpty())
             ui::larguraParaAmostra(grade, c, amostras[c]);
 

@@ -9,6 +9,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/encaixe.h"
 #include "ui/guard.h"
+#include "ui/larguras.h"
 #include "ui/progresso.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvona::reports {
 
@@ -136,7 +139,7 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
                               Col{data::col::HORAENTRADA, QStringLiteral("Hora entrada"), {}, dir},
                               Col{data::col::HORASAIDA, QStringLiteral("Hora saída"), {}, dir},
                               Col{data::col::QTDHORA, QStringLiteral("Qtd Hora"), qtdHora, esq},
-                              Col{data::col::TOTAL, QStringLiteral("TOTAL"), {}, esq},
+                              Col{data::col::TOTAL, QStringLiteral("TOTAL"), {}, dir},
                               Col{data::col::TIPO, QStringLiteral("TIPO"), {}, dir}},
                              this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
@@ -146,6 +149,9 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
     const int larguras[] = {76, 100, 89, 66, 97, 93, 92, 128};
     for (int i = 0; i < 8; ++i)
         DBGrid2->setColumnWidth(i, larguras[i]);
+    // TIPO holds one letter: its title decides its width.
+    DBGrid2->setColumnWidth(8, 0);
+    ui::larguraParaAmostra(DBGrid2, 8, QStringLiteral("W"));
 
     // The totals of the last "Analítico"; the last one is what the tickets actually charged.
     auto* rodape = new QGridLayout;
@@ -168,14 +174,18 @@ TFrmRelatorios::TFrmRelatorios(Servicos& servicos, QWidget* parent)
     LbDesconto = valor(2, "LbDesconto", QStringLiteral("Descontos"), Qt::red);
     LbTotal = valor(3, "LbTotal", QStringLiteral("Total"), Qt::blue, 16);
     LbCobrado = valor(4, "LbCobrado", QStringLiteral("Total cobrado"));
-    LbCobrado->setToolTip(QStringLiteral("Soma do TOTAL dos tickets: o que foi de fato cobrado no período."));
+    LbCobrado->setToolTip(
+        QStringLiteral("Soma do TOTAL das entradas: o que foi de fato cobrado no período."));
 
     auto* v = new QVBoxLayout(this);
     v->addLayout(topo);
     v->addWidget(DBGrid2, 1);
     v->addLayout(rodape);
 
-    resize(871, 525);
+    // Every column shows without scrolling sideways.
+    resize(std::max(871, ui::larguraDasColunas(DBGrid2) + v->contentsMargins().left() +
+                             v->contentsMargins().right()),
+           525);
     ui::encaixaNaTela(this, QPoint(42, 87));
     m_servico.open();
     if (m_servico.filtered() && m_servico.filter().trimmed().compare(kEstacionados, Qt::CaseInsensitive) == 0)
@@ -240,7 +250,11 @@ void TFrmRelatorios::SpeedButton1Click() {
     aplica(Filtro::Particular);
 }
 void TFrmRelatorios::SpeedButton6Click() {
+    // The washes of the period have their totals too: what the grid lists, summed.
+    mostraTotais(nullptr);
     aplica(Filtro::Lavacao);
+    const Totais t = calculaTotais(m_servico);
+    mostraTotais(&t);
 }
 void TFrmRelatorios::BtCarroEstClick() {
     aplica(Filtro::Estacionados);
@@ -306,7 +320,7 @@ void TFrmRelatorios::exporta(bool pdf) {
     bool feito = false;
     {
         ui::Progresso progresso(this, pdf ? QStringLiteral("Exportar PDF") : QStringLiteral("Exportar CSV"),
-                                QStringLiteral("Exportando %1 tickets...").arg(sel.totais.tickets),
+                                QStringLiteral("Exportando %1 entradas...").arg(sel.totais.tickets),
                                 sel.totais.tickets);
         const Progresso passo = [&](qint64 linhas) { return progresso.passo(linhas); };
         data::Database& db = m_servicos.modulo().db();
@@ -314,7 +328,7 @@ void TFrmRelatorios::exporta(bool pdf) {
             pdf ? reports::exportaPdf(db, sel, caminho, passo) : reports::exportaCsv(db, sel, caminho, passo);
     }
     if (feito)
-        ui::Prompt::info(QStringLiteral("%1 tickets exportados para\r%2")
+        ui::Prompt::info(QStringLiteral("%1 entradas exportadas para\r%2")
                              .arg(sel.totais.tickets)
                              .arg(QDir::toNativeSeparators(caminho)),
                          QStringLiteral("Exportação"));

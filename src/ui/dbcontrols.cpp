@@ -310,6 +310,8 @@ DbNavigator::DbNavigator(Table* table, QWidget* parent) : QWidget(parent), m_tab
         connect(b, &QToolButton::clicked, this, [this, run] {
             if (m_table)
                 guarded([&] { run(m_table); });
+            if (m_target && m_target->isVisible())
+                m_target->setFocus(Qt::OtherFocusReason);
         });
         lay->addWidget(b);
         m_buttons << b;

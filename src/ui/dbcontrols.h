@@ -146,10 +146,14 @@ class DbNavigator : public QWidget {
 public:
     explicit DbNavigator(data::Table* table, QWidget* parent = nullptr);
     QToolButton* button(const QString& name) const; // "first", "prior", ... by objectName suffix
+    // Where the focus goes after a button: a button disabled by its own action would pass the
+    // focus on to whatever follows it (a Sair that a stray Enter then presses).
+    void setFocusTarget(QWidget* target) { m_target = target; }
 
 private:
     void updateButtons();
     QPointer<data::Table> m_table;
+    QPointer<QWidget> m_target;
     QList<QToolButton*> m_buttons;
 };
 

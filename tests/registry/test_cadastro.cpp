@@ -1854,6 +1854,42 @@ private slots:
         QCOMPARE(marcasDoBalcao(), (QStringList{"FUSCA", "GOL G5"}));
     }
 
+    // + and the check mark disable themselves: the focus stays on the grid's row, so a stray Enter
+    // neither closes the window nor reaches Sair.
+    void makesNavigatorKeepsTheFocusOnTheRow() {
+        abre({"INSERT INTO TBVEICULO (VEICULO) VALUES ('GOL')",
+              "INSERT INTO TBVEICULO (VEICULO) VALUES ('UNO')"});
+        auto* grade = w<QTableView>("DBGridVeiculos");
+        auto* navegador = w<ui::DbNavigator>("DBNavigatorVeiculos");
+        Table& veiculos = *m->TbVeiculo;
+        auto pressiona = [this, navegador](const char* nome) {
+            navegador->button(QString::fromLatin1(nome))->setFocus();
+            tecla(Qt::Key_Space);
+            QApplication::processEvents();
+        };
+
+        pressiona("insert");
+        QCOMPARE(veiculos.state(), DsState::Insert);
+        QCOMPARE(foco(), grade);
+        QCOMPARE(grade->model()->rowCount(), 3);
+        QCOMPARE(grade->currentIndex().data().toString(), QString()); // on the new row
+        digita("FUSCA");                                              // typing on the row starts its cell
+        tecla(Qt::Key_Return);
+        QApplication::processEvents();
+
+        pressiona("post");
+        QCOMPARE(veiculos.state(), DsState::Browse);
+        QCOMPARE(foco(), grade);
+        QCOMPARE(grade->currentIndex().data().toString(), QStringLiteral("FUSCA"));
+        tecla(Qt::Key_Return); // opens the cell, never Sair
+        QApplication::processEvents();
+        QVERIFY(!fechou());
+        QVERIFY(grade->isAncestorOf(foco()));
+        tecla(Qt::Key_Escape);
+        QApplication::processEvents();
+        QCOMPARE(conta(*m, "SELECT COUNT(*) FROM TBVEICULO WHERE VEICULO = 'FUSCA'"), 1);
+    }
+
     // Esc never closes the window, whatever tab and control has the focus.
     void escapeActsTheSameOnEveryTab_data() {
         QTest::addColumn<QString>("aba");

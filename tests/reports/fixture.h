@@ -48,10 +48,13 @@ inline QString fechado(int n, const QString& entrada, const QString& saida,
 
 inline QString exclusao(int codigo, const QString& dia, const QString& motivo,
                         const QString& placa = QStringLiteral("XYZ1234")) {
-    return QStringLiteral("INSERT INTO TBEXCLUSOES (CODIGO, DATAEXCLUSAO, HORAEXCLUSAO, JUSTIFICATIVA, "
-                          "VALOR, VEICULO, PLACA) "
-                          "VALUES (%1, '%2', '11:30:00', '%3', 12.50, 'UNO', '%4')")
+    // The deleted entry's number differs from the row's own code.
+    return QStringLiteral(
+               "INSERT INTO TBEXCLUSOES (CODIGO, ENTRADAN, DATAEXCLUSAO, HORAEXCLUSAO, JUSTIFICATIVA, "
+               "VALOR, VEICULO, PLACA) "
+               "VALUES (%1, %2, '%3', '11:30:00', '%4', 12.50, 'UNO', '%5')")
         .arg(codigo)
+        .arg(codigo + 100)
         .arg(dia, motivo, placa);
 }
 

@@ -99,7 +99,7 @@ private slots:
         Prompt::queueFile(caminho);
         Prompt::queueAnswer(Prompt::Answer::Ok);
         clica(w.get(), "BtExportaCsv");
-        QCOMPARE(avisos(), QStringList{"3 tickets exportados para\r" + QDir::toNativeSeparators(caminho)});
+        QCOMPARE(avisos(), QStringList{"3 entradas exportadas para\r" + QDir::toNativeSeparators(caminho)});
 
         QFile f(caminho);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -125,7 +125,7 @@ private slots:
             "",
             "Filtro;Analítico",
             "Período;01/12/2026 a 31/12/2026",
-            "Tickets;3",
+            "Entradas;3",
             "Lavador;20,00",
             "Estacionamento;1284,56",
             "Descontos;4,56",
@@ -154,6 +154,7 @@ private slots:
                                                                  "R$ 4,56",
                                                                  "R$ 1.300,00",
                                                                  "Total cobrado",
+                                                                 "Entradas",
                                                                  "Página 1"};
         QTest::addRow("ten years, charged per month")
             << QDate(2017, 1, 1) << QDate(2026, 12, 31)
@@ -161,13 +162,17 @@ private slots:
                            "AAA0004"};
         QTest::addRow("an empty period")
             << QDate(2026, 12, 20) << QDate(2026, 12, 19)
-            << QStringList{"Nenhum valor cobrado no período.", "Nenhum ticket no período.", "R$ 0,00"};
+            << QStringList{"Nenhum valor cobrado no período.", "Nenhuma entrada no período.", "R$ 0,00"};
     }
     void pdfHoldsTheTotals() {
         QFETCH(QDate, de);
         QFETCH(QDate, ate);
         QFETCH(QStringList, textos);
-        abreJanela(movimento());
+        // The receipt header's shop is the report's too.
+        abreJanela(movimento() << "INSERT INTO TBVALOR (NOME) SELECT '' FROM RDB$DATABASE WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM TBVALOR)"
+                               << "UPDATE TBVALOR SET NOME = 'Estacionamento Bom Lugar', "
+                                  "ENDERECO = 'Rua das Palmeiras, 120'");
         analitico(de, ate);
         const QString caminho = arquivo("saida.pdf");
         Prompt::queueFile(caminho);
@@ -175,8 +180,9 @@ private slots:
         clica(w.get(), "BtExportaPdf");
         QCOMPARE(avisos().size(), 1);
         const QString texto = pdfTexto(caminho);
-        for (const QString& t : textos)
+        for (const QString& t : textos + QStringList{"Estacionamento Bom Lugar", "Rua das Palmeiras, 120"})
             QVERIFY2(texto.contains(t), qPrintable(t + " não está em:\n" + texto));
+        QVERIFY2(!texto.contains("icket", Qt::CaseInsensitive), qPrintable(texto));
     }
 
     void pdfRowsGoOnOverPages() {
@@ -267,7 +273,7 @@ private slots:
         clica(w.get(), qPrintable(botao));
         QCOMPARE(avisos().size(), 1);
         QVERIFY2(avisos().first().contains(QDir::toNativeSeparators(caminho)) &&
-                     !avisos().first().contains("exportados"),
+                     !avisos().first().contains("exportadas"),
                  qPrintable(avisos().first()));
         QFile depois(caminho);
         QVERIFY(depois.open(QIODevice::ReadOnly));
@@ -281,7 +287,7 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         QTest::addRow("dialog cancelled: nothing written") << "" << QStringList{} << "";
         QTest::addRow("a name without extension gets .csv")
-            << "saida" << QStringList{"saida.csv"} << "exportados";
+            << "saida" << QStringList{"saida.csv"} << "exportadas";
         QTest::addRow("a folder that does not exist")
             << "nao-existe/saida.csv" << QStringList{} << "Não foi possível gravar o arquivo";
     }
@@ -318,7 +324,7 @@ private slots:
         QVERIFY(linhas[1].startsWith("3;AAA0003;"));
         QVERIFY(linhas.contains("Filtro;Estacionados"));
         QVERIFY(linhas.contains("Período;todos os dias"));
-        QVERIFY(linhas.contains("Tickets;1"));
+        QVERIFY(linhas.contains("Entradas;1"));
     }
 };
 

@@ -139,6 +139,16 @@ private slots:
                           grade->visualRect(grade->model()->index(linha, 0)).center());
         QVERIFY(t.integer("CODIGO") != 3);
         QCOMPARE(memo(), t.text("JUSTIFICATIVA"));
+        // The row names the deleted entry by its number, shown whole.
+        QAbstractItemModel* modelo = grade->model();
+        int coluna = -1;
+        for (int c = 0; c < modelo->columnCount(); ++c)
+            if (modelo->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Entrada Nº"))
+                coluna = c;
+        QVERIFY(coluna >= 0);
+        QCOMPARE(modelo->index(linha, coluna).data().toString(), QString::number(t.integer("CODIGO") + 100));
+        QVERIFY(grade->columnWidth(coluna) >=
+                grade->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
         QVERIFY(!memo().isEmpty());
         filtra(QDate(2026, 12, 20), QDate(2026, 12, 25));
         QCOMPARE(linhasDaGrade(), 0);

@@ -7,6 +7,8 @@
 #include "ui/guard.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRandomGenerator>
 
@@ -252,12 +254,68 @@ private slots:
         clica(w.get(), "SpeedButton7");
         const QStringList antes = totais();
         QCOMPARE(antes[1], QStringLiteral("R$    3,00"));
-        for (const char* b :
-             {"SpeedButton3", "SpeedButton1", "SpeedButton6", "BtCarroEst", "BtCancelaFiltro"}) {
+        for (const char* b : {"SpeedButton3", "SpeedButton1", "BtCarroEst", "BtCancelaFiltro"}) {
             periodo(QDate(2026, 1, 1), QDate(2026, 12, 31));
             clica(w.get(), b);
             QCOMPARE(totais(), antes);
         }
+    }
+
+    // Lavação fills the totals with its own selection's: the washes that left in the period, and
+    // neither a ticket without items nor one still parked.
+    void lavacaoShowsTheTotalsOfItsWashes() {
+        abreJanela(
+            {fechado(
+                 1, "2026-12-10", "2026-12-10",
+                 {{"ITENS", "'I'"}, {"VRITENS", "20"}, {"VRHORA", "5"}, {"DESCONTO", "1"}, {"TOTAL", "24"}}),
+             fechado(2, "2026-12-11", "2026-12-12",
+                     {{"ITENS", "'E'"},
+                      {"VRITENS", "30"},
+                      {"VRCERA", "7"},
+                      {"ESPECIE", "'D'"},
+                      {"VRDIARIA", "40"},
+                      {"TOTAL", "77"}}),
+             fechado(3, "2026-12-10", "2026-12-10", {{"VRHORA", "900"}, {"TOTAL", "900"}}),
+             fechado(4, "2026-11-10", "2026-11-10", {{"ITENS", "'I'"}, {"VRITENS", "500"}}),
+             ticket(5, {{"ITENS", "'I'"}, {"VRITENS", "600"}})});
+        QCOMPARE(totais(), QStringList(5, QString()));
+        periodo(QDate(2026, 12, 1), QDate(2026, 12, 31));
+        clica(w.get(), "SpeedButton6");
+        QCOMPARE(listados(servico(), "ENTRADAN"), (QList<int>{1, 2}));
+        QCOMPARE(totais(), (QStringList{fmt::reais(Money::fromUnits(57)), fmt::reais(Money::fromUnits(45)),
+                                        fmt::reais(Money::fromUnits(1)), fmt::reais(Money::fromUnits(101)),
+                                        fmt::reais(Money::fromUnits(101))}));
+        // A period without washes shows zeros, never the figures of the one before.
+        periodo(QDate(2026, 12, 20), QDate(2026, 12, 31));
+        clica(w.get(), "SpeedButton6");
+        QCOMPARE(totais()[3], fmt::reais(Money()));
+    }
+
+    // TOTAL reads as an amount, and every column, TIPO the last, shows whole without scrolling.
+    void gridShowsAmountsRightAlignedAndEveryColumnWhole() {
+        abreJanela(movimento());
+        clica(w.get(), "BtCancelaFiltro");
+        auto* grade = w->findChild<ui::DbGrid*>("DBGrid2");
+        QAbstractItemModel* modelo = grade->model();
+        int total = -1, tipo = -1;
+        for (int c = 0; c < modelo->columnCount(); ++c) {
+            const QString titulo = modelo->headerData(c, Qt::Horizontal).toString();
+            if (titulo == QLatin1String("TOTAL"))
+                total = c;
+            if (titulo == QLatin1String("TIPO"))
+                tipo = c;
+        }
+        QVERIFY(total >= 0 && tipo == modelo->columnCount() - 1);
+        QVERIFY(modelo->rowCount() > 0);
+        QVERIFY(modelo->index(0, total).data(Qt::TextAlignmentRole).value<int>() & Qt::AlignRight);
+        QFont negrito = grade->horizontalHeader()->font();
+        QVERIFY(grade->columnWidth(tipo) > QFontMetrics(negrito).horizontalAdvance(QStringLiteral("TIPO")));
+        QVERIFY2(grade->columnViewportPosition(tipo) + grade->columnWidth(tipo) <= grade->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3")
+                                .arg(grade->columnViewportPosition(tipo))
+                                .arg(grade->columnWidth(tipo))
+                                .arg(grade->viewport()->width())));
+        QVERIFY(w->width() <= 1024);
     }
 
     // A sum the server cannot hold: no figures stay on screen as if they were the period's totals.
