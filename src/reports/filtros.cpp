@@ -59,7 +59,7 @@ QString nomeFiltro(Filtro filtro) {
     case Filtro::Estacionados:
         return QStringLiteral("Estacionados");
     case Filtro::Nenhum:
-        return QStringLiteral("Todos os tickets");
+        return QStringLiteral("Todas as entradas");
     case Filtro::Outro:
         break;
     }

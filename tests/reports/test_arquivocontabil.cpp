@@ -325,6 +325,16 @@ private slots:
         QVERIFY(linhas.contains("Filtro;Estacionados"));
         QVERIFY(linhas.contains("Período;todos os dias"));
         QVERIFY(linhas.contains("Entradas;1"));
+
+        clica(w.get(), "BtCancelaFiltro"); // every entry, named in Portuguese
+        Prompt::queueFile(caminho);
+        Prompt::queueAnswer(Prompt::Answer::Ok);
+        clica(w.get(), "BtExportaCsv");
+        QFile todas(caminho);
+        QVERIFY(todas.open(QIODevice::ReadOnly));
+        const QStringList todasAsLinhas = decode(todas.readAll()).split("\r\n");
+        QVERIFY2(todasAsLinhas.contains("Filtro;Todas as entradas"), qPrintable(todasAsLinhas.join(" | ")));
+        QVERIFY(todasAsLinhas.contains("Entradas;4"));
     }
 };
 
