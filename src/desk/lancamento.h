@@ -177,6 +177,7 @@ private:
     std::optional<pagamento::Pagamento> pagamentoGravado(qint64 entradaN);
     // The closing: the bill, the question with the payment, the commit, the receipt (`segundaVia` on
     // it: a lost ticket's).
+    void fechaPorTipo(bool segundaVia);
     void fechaConta(bool segundaVia);
     // The explanation of the current ticket's total, under it.
     void mostraCalculo();

@@ -55,7 +55,13 @@ void TFLancamento::BtnFecharClick() {
         btngravarClick();
     if (!m_servico.active() || m_servico.isEmpty())
         return;
-    // Closing twice would stamp a new exit, charge the stay again and write a second settlement.
+    fechaPorTipo(false);
+}
+
+// The closing as the ticket's type asks; the lost-ticket closing takes the same road.
+void TFLancamento::fechaPorTipo(bool segundaVia) {
+    // Closing twice would stamp a new exit, charge the stay again and write a second settlement; the
+    // other booth's closing meanwhile is refused the same way.
     if (!m_servico.isNull(c::DATASAIDA))
         ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
     const QString tipo = m_servico.text(c::TIPO);
@@ -70,7 +76,7 @@ void TFLancamento::BtnFecharClick() {
     // What can be checked is checked before the exit is stamped.
     if (tipo == data::codigo::kConvenio && !m_liquidacao.clienteEscolhido())
         exigeCliente();
-    fechaConta(false);
+    fechaConta(segundaVia);
 }
 
 void TFLancamento::fechaConta(bool segundaVia) {
@@ -185,21 +191,8 @@ void TFLancamento::TicketPerdidoClick() {
                 ui::refuse(QStringLiteral("A Entrada Nº %1 não existe mais.").arg(e.entradaN),
                            QStringLiteral("Ticket perdido"));
         }
-        // Closed as any closing; the other booth's closing meanwhile is refused the same way.
-        if (!m_servico.isNull(c::DATASAIDA))
-            ui::refuse(kJaFechada, QStringLiteral("Conta já fechada."));
-        const QString tipo = m_servico.text(c::TIPO);
-        if (tipo == data::codigo::kPrePago) {
-            FechaPago();
-            throw Abort();
-        }
-        if (tipo == data::codigo::kMensalista) {
-            FechaMensalista();
-            return;
-        }
-        if (tipo == data::codigo::kConvenio && !m_liquidacao.clienteEscolhido())
-            exigeCliente();
-        fechaConta(true);
+        // Closed as any closing.
+        fechaPorTipo(true);
         return;
     }
     throw Abort();
