@@ -57,9 +57,7 @@ class TestPixBalcao : public QObject {
     std::unique_ptr<app::TFrmPrincipal> m_principal;
     desk::TFLancamento* d = nullptr;
     std::unique_ptr<Pty> m_pty;
-    QElapsedTimer m_relogio;
-    QTimer m_sonda;
-    qint64 m_ultimo = 0, m_maiorIntervalo = 0;
+    teste::SondaTela m_sonda;
 
     // The desk with the institution set up in tarv.ini, the secret kept as the settings tab keeps it.
     void abre() {
@@ -112,10 +110,6 @@ private slots:
         if (!m_inst->pronta())
             QSKIP(qPrintable(m_inst->erro()));
         m_modelo = teste::criaModelo(m_dir.filePath(QStringLiteral("modelo")));
-        connect(&m_sonda, &QTimer::timeout, this, [this] {
-            m_maiorIntervalo = std::max(m_maiorIntervalo, m_relogio.elapsed() - m_ultimo);
-            m_ultimo = m_relogio.elapsed();
-        });
     }
     void init() {
         Prompt::clear();
@@ -124,7 +118,7 @@ private slots:
         m_inst->erroServidor(0);
     }
     void cleanup() {
-        m_sonda.stop();
+        m_sonda.para();
         if (m) {
             const QString falhas = tools::descreve(tools::verificaBanco(m->db()));
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas));
@@ -135,8 +129,8 @@ private slots:
         m.reset();
         m_pty.reset();
         teste::TestClock::reset();
-        qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_maiorIntervalo);
-        QVERIFY2(m_maiorIntervalo < teste::kTelaPresaMs, qPrintable(QString::number(m_maiorIntervalo)));
+        qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_sonda.maior());
+        QVERIFY2(m_sonda.maior() < teste::kTelaPresaMs, qPrintable(QString::number(m_sonda.maior())));
     }
 
     // '*' marks PIX: the charge's code on screen, then "PIX recebido" when the institution says paid,
@@ -144,9 +138,7 @@ private slots:
     void pixConfirmedAtTheDesk() {
         abre();
         fecha();
-        m_relogio.start();
-        m_ultimo = 0;
-        m_sonda.start(10);
+        m_sonda.liga();
         QTest::keyClick(foco(), Qt::Key_Asterisk);
         QTRY_VERIFY_WITH_TIMEOUT(marca().contains(QStringLiteral("aguardando o pagamento")), 15000);
         QVERIFY(d->tela().LBQrPix->isVisible());
@@ -160,7 +152,7 @@ private slots:
                                             "ENDTOENDID IS NOT NULL AND DATACONFIRMACAO IS NOT NULL"))
                      .toLongLong(),
                  1LL);
-        m_sonda.stop();
+        m_sonda.para();
         Prompt::queueAnswer(Prompt::Answer::Ok);
         QTest::keyClick(foco(), Qt::Key_Asterisk);
         QVERIFY2(Prompt::asked().last().text.contains(QStringLiteral("já foi confirmado")),
@@ -174,9 +166,7 @@ private slots:
         m_inst->erroServidor(503);
         abre();
         fecha();
-        m_relogio.start();
-        m_ultimo = 0;
-        m_sonda.start(10);
+        m_sonda.liga();
         QTest::keyClick(foco(), Qt::Key_Asterisk);
         QTRY_VERIFY_WITH_TIMEOUT(marca().startsWith(QStringLiteral("PIX não confirmado")), 15000);
         QVERIFY(d->tela().LBQrPix->isVisible());

@@ -26,9 +26,7 @@ class TestCliente : public QObject {
 
     std::unique_ptr<Instituicao> m_inst;
     std::unique_ptr<Cliente> m_cliente;
-    QElapsedTimer m_relogio;
-    QTimer m_sonda;
-    qint64 m_ultimo = 0, m_maiorIntervalo = 0;
+    teste::SondaTela m_sonda;
     int m_n = 0;
 
     QString novoTxid() {
@@ -65,10 +63,6 @@ private slots:
         m_inst = std::make_unique<Instituicao>();
         if (!m_inst->pronta())
             QSKIP(qPrintable(m_inst->erro()));
-        connect(&m_sonda, &QTimer::timeout, this, [this] {
-            m_maiorIntervalo = std::max(m_maiorIntervalo, m_relogio.elapsed() - m_ultimo);
-            m_ultimo = m_relogio.elapsed();
-        });
     }
     void init() {
         m_inst->concluiApos(0);
@@ -81,16 +75,14 @@ private slots:
         m_inst->validadeToken(3600);
         m_inst->itensPorPagina(100);
         m_cliente = std::make_unique<Cliente>(m_inst->configuracao());
-        m_maiorIntervalo = 0;
-        m_relogio.start();
-        m_ultimo = 0;
-        m_sonda.start(10);
+        m_sonda.zera();
+        m_sonda.liga();
     }
     void cleanup() {
-        m_sonda.stop();
+        m_sonda.para();
         m_cliente.reset();
-        qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_maiorIntervalo);
-        QVERIFY2(m_maiorIntervalo < teste::kTelaPresaMs, qPrintable(QString::number(m_maiorIntervalo)));
+        qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_sonda.maior());
+        QVERIFY2(m_sonda.maior() < teste::kTelaPresaMs, qPrintable(QString::number(m_sonda.maior())));
     }
 
     // Created, asked about until paid, with the payment's end-to-end id; one token for it all.

@@ -38,9 +38,7 @@ class TestVigia : public QObject {
     std::unique_ptr<Cliente> m_cliente;
     std::unique_ptr<Vigia> m_vigia;
     QStringList m_diario;
-    QElapsedTimer m_relogio;
-    QTimer m_sonda;
-    qint64 m_ultimo = 0, m_maiorIntervalo = 0;
+    teste::SondaTela m_sonda;
 
     // A workstation of its own per case: the stand-in outlives the cases, and a txid is its receiver's.
     Recebedor recebedor() const {
@@ -74,11 +72,7 @@ class TestVigia : public QObject {
         });
     }
     // The screen's thread measured from here: what the case does with the charge, not its set-up.
-    void mede() {
-        m_maiorIntervalo = 0;
-        m_relogio.restart();
-        m_ultimo = 0;
-    }
+    void mede() { m_sonda.zera(); }
     void fecha() {
         m_vigia.reset();
         m_cliente.reset();
@@ -123,10 +117,6 @@ private slots:
         m_inst = std::make_unique<Instituicao>();
         if (!m_inst->pronta())
             QSKIP(qPrintable(m_inst->erro()));
-        connect(&m_sonda, &QTimer::timeout, this, [this] {
-            m_maiorIntervalo = std::max(m_maiorIntervalo, m_relogio.elapsed() - m_ultimo);
-            m_ultimo = m_relogio.elapsed();
-        });
     }
     void init() {
         m_inst->concluiApos(0);
@@ -138,13 +128,11 @@ private slots:
         m_pasta = m_dir.filePath(QString::number(++m_n));
         QDir().mkpath(m_pasta);
         abre();
-        m_maiorIntervalo = 0;
-        m_relogio.start();
-        m_ultimo = 0;
-        m_sonda.start(10);
+        m_sonda.zera();
+        m_sonda.liga();
     }
     void cleanup() {
-        m_sonda.stop();
+        m_sonda.para();
         if (QTest::currentTestFailed())
             qInfo("%s", qPrintable(m_diario.join(u'\n')));
         m_diario.clear();
@@ -153,8 +141,8 @@ private slots:
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas));
         }
         fecha();
-        qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_maiorIntervalo);
-        QVERIFY2(m_maiorIntervalo < teste::kTelaPresaMs, qPrintable(QString::number(m_maiorIntervalo)));
+        qInfo("Maior tempo sem o temporizador disparar: %lld ms", m_sonda.maior());
+        QVERIFY2(m_sonda.maior() < teste::kTelaPresaMs, qPrintable(QString::number(m_sonda.maior())));
     }
 
     // Paid with the receipt's amount: the code shown first, then the confirmation stored with the

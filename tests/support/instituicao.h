@@ -4,11 +4,14 @@
 #include "pixapi/configuracao.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +22,35 @@ namespace tarvona::teste {
 // Above what a loaded machine's scheduler costs, below every stall the stand-in injects: only a call
 // that waits on the institution on the screen's thread reaches it. The figure itself is logged.
 constexpr qint64 kTelaPresaMs = 1000;
+
+// The screen's thread's longest gap between two ticks of a 10 ms timer.
+class SondaTela : public QObject {
+public:
+    SondaTela() {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_maior = std::max(m_maior, m_relogio.elapsed() - m_ultimo);
+            m_ultimo = m_relogio.elapsed();
+        });
+    }
+    // Forgets the gaps seen so far and counts from now.
+    void zera() {
+        m_maior = 0;
+        m_relogio.start();
+        m_ultimo = 0;
+    }
+    void liga() {
+        m_relogio.start();
+        m_ultimo = 0;
+        m_timer.start(10);
+    }
+    void para() { m_timer.stop(); }
+    qint64 maior() const { return m_maior; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_relogio;
+    qint64 m_ultimo = 0, m_maior = 0;
+};
 
 // A payment institution on 127.0.0.1 for the tests, never shipped: the API Pix subset the desk uses
 // (the OAuth 2 token, PUT/GET/PATCH /cob/{txid}, GET /pix) over TLS, with a CA, a server and a client
